@@ -1,0 +1,5 @@
+#include "commands/commands.hpp"
+
+namespace velto {
+CommandResult has_session(AppState&) { return CommandResult::failure("has_session is not available yet"); }
+} // namespace velto

@@ -1,0 +1,22 @@
+#pragma once
+// What the portable core may ask of the running desktop shell. The GTK shell
+// fills these in; tests supply their own. Every member may be empty (absent).
+#include "lib/command_result.hpp"
+
+#include <functional>
+#include <string>
+
+namespace velto {
+
+struct AppHandle {
+    // Emit an event to every page. Safe to call from any thread.
+    std::function<void(const std::string& event, const Json& payload)> emit;
+    // Run work on the main (GTK) thread. Safe to call from any thread.
+    std::function<void(std::function<void()>)> run_on_main;
+    // Window commands that only the shell can carry out (main thread).
+    std::function<CommandResult()> open_ribbon_window;
+    std::function<CommandResult()> close_ribbon_window;
+    std::function<void()> restart;
+};
+
+} // namespace velto

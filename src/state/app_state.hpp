@@ -1,0 +1,30 @@
+#pragma once
+// The one application state object: everything the commands share. Fields that
+// never change after construction are read without locking; each mutable field
+// has its own mutex. Lock order where two are needed: cookies, then remember_me.
+#include "lib/app_handle.hpp"
+#include "state/cookie_state.hpp"
+#include "state/guarded.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace velto {
+
+class HttpClient;
+
+using RateLimitSlot = Guarded<std::optional<std::chrono::steady_clock::time_point>>;
+
+struct AppState {
+    AppHandle app;
+    std::filesystem::path data_dir;
+    std::shared_ptr<HttpClient> client;
+    Guarded<CookieState> cookies;
+    Guarded<bool> remember_me{true};
+    RateLimitSlot mail_limit;
+    RateLimitSlot support_limit;
+};
+
+} // namespace velto
