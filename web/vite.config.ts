@@ -1,4 +1,4 @@
-import { defineConfig } from "vite";
+import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 
 // One page document, one module bundle, one style sheet, plus the local font
@@ -12,9 +12,6 @@ export default defineConfig({
     assetsInlineLimit: 0,
     cssCodeSplit: false,
     modulePreload: false,
-    rollupOptions: {
-      output: { inlineDynamicImports: true },
-    },
   },
   test: {
     globals: true,

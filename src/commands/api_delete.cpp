@@ -1,7 +1,9 @@
+#include "commands/api_request.hpp"
 #include "commands/commands.hpp"
 
 namespace velto {
-CommandResult api_delete(AppState&, const std::string&, const std::optional<Json>&) {
-    return CommandResult::failure("api_delete is not available yet");
+CommandResult api_delete(AppState& state, const std::string& path,
+                         const std::optional<Json>& body) {
+    return api_request(state, "DELETE", path, body);
 }
 } // namespace velto

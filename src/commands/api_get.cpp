@@ -1,7 +1,8 @@
+#include "commands/api_request.hpp"
 #include "commands/commands.hpp"
 
 namespace velto {
-CommandResult api_get(AppState&, const std::string&) {
-    return CommandResult::failure("api_get is not available yet");
+CommandResult api_get(AppState& state, const std::string& path) {
+    return api_request(state, "GET", path, std::nullopt);
 }
 } // namespace velto

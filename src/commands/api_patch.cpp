@@ -1,7 +1,8 @@
+#include "commands/api_request.hpp"
 #include "commands/commands.hpp"
 
 namespace velto {
-CommandResult api_patch(AppState&, const std::string&, const std::optional<Json>&) {
-    return CommandResult::failure("api_patch is not available yet");
+CommandResult api_patch(AppState& state, const std::string& path, const std::optional<Json>& body) {
+    return api_request(state, "PATCH", path, body);
 }
 } // namespace velto

@@ -1,5 +1,9 @@
 #include "commands/commands.hpp"
 
 namespace velto {
-CommandResult has_session(AppState&) { return CommandResult::failure("has_session is not available yet"); }
+// The device value plays no part: only a session means signed in.
+CommandResult has_session(AppState& state) {
+    return CommandResult::success(
+        state.cookies.with([](const CookieState& c) { return c.session.has_value(); }));
+}
 } // namespace velto

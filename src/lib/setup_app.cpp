@@ -1,19 +1,28 @@
 #include "lib/setup_app.hpp"
 
-#include <cstdlib>
+#include "http/http_client.hpp"
+#include "state/app_data_dir.hpp"
+#include "state/session_file.hpp"
 
 namespace velto {
 
-// Placeholder until the session side lands: resolves the directory only.
 SetupResult prepare_app_state(AppHandle app) {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return {nullptr, "resolve app data dir: no home directory"};
+    AppDataDir dir = resolve_app_data_dir();
+    if (!dir.path) return {nullptr, "resolve app data dir: " + dir.error};
+
+    // A missing, unreadable or damaged file only means that there is no session.
+    CookieState cookies = read_session_file(*dir.path);
+
+    std::string client_error;
+    auto client = HttpClient::create(client_error);
+    if (!client) return {nullptr, "build http client: " + client_error};
+
     auto state = std::make_shared<AppState>();
     state->app = std::move(app);
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::filesystem::path base = (xdg && *xdg) ? std::filesystem::path(xdg)
-                                               : std::filesystem::path(home) / ".local/share";
-    state->data_dir = base / "com.velto.panel";
+    state->data_dir = std::move(*dir.path);
+    state->client = std::move(client);
+    state->cookies.set(std::move(cookies));
+    state->remember_me.set(true); // every start; the choice is not stored here
     return {state, {}};
 }
 

@@ -1,0 +1,81 @@
+import type { PasswordHash } from "./passwords.js";
+
+export interface LinkedIdentity {
+  eveltoAddress: string;
+  accountType: string;
+  eKimlik: string;
+}
+
+export interface StudentProfile {
+  schoolName: string;
+  gradeLevel: string;
+}
+
+export interface Account {
+  /** Canonical (lower-case) Velto address; the account's key. */
+  eveltoAddress: string;
+  /** Lower-case user name, the other way to sign in. */
+  username: string;
+  displayName: string;
+  passwordHash: PasswordHash;
+  eKimlik: string;
+  accountType: string;
+  locale: string;
+  createdAt: string;
+  avatarUrl: string | null;
+  linkedIdentities: LinkedIdentity[];
+  studentProfile: StudentProfile | null;
+}
+
+export interface Device {
+  /** Public id, used in device paths. */
+  id: number;
+  /** Secret value of the velto_device cookie. */
+  token: string;
+  accountAddress: string;
+  deviceName: string;
+  isApprovalDevice: boolean;
+  createdAt: string;
+  lastSeenAt: string;
+  lastSeenIp: string | null;
+}
+
+export interface Session {
+  token: string;
+  accountAddress: string;
+  deviceId: number;
+  createdAt: string;
+}
+
+export type ApprovalStatus = "PENDING" | "APPROVED" | "DENIED" | "EXPIRED";
+
+/** A sign-in from an unknown device, waiting for the account's approval device. */
+export interface LoginApproval {
+  id: string;
+  accountAddress: string;
+  requestingDeviceName: string;
+  requestingIp: string | null;
+  fallbackCode: string;
+  createdAt: string;
+  /** Epoch milliseconds. */
+  expiresAtMs: number;
+  status: ApprovalStatus;
+  decidedAtMs: number | null;
+  /** Filled when the requesting device first collects an approved sign-in; later polls get the same. */
+  grant: { sessionToken: string; deviceToken: string } | null;
+}
+
+/** The profile record that GET /auth/me answers. */
+export interface MeRecord {
+  current: {
+    eveltoAddress: string;
+    eKimlik: string;
+    accountType: string;
+    locale: string;
+    createdAt: string;
+    avatarUrl: string | null;
+  };
+  device: { deviceName: string; isApprovalDevice: boolean };
+  linkedIdentities: LinkedIdentity[];
+  studentProfile: StudentProfile | null;
+}

@@ -1,0 +1,74 @@
+// Starts the real program through WebKitWebDriver and talks to its pages.
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Builder, Capabilities } from 'selenium-webdriver';
+
+const launcher = join(dirname(fileURLToPath(import.meta.url)), 'launch-app.sh');
+const driverUrl = process.env.VELTO_WEBDRIVER_URL;
+if (!driverUrl) throw new Error('VELTO_WEBDRIVER_URL is not set: run the tests through e2e/run.sh');
+
+export const SERVICE = process.env.VELTO_SERVICE ?? 'http://127.0.0.1:47600';
+
+/** Starts the program with a private home folder and waits for its page. */
+export async function startApp({ home } = {}) {
+  const ownHome = !home;
+  home ??= await mkdtemp(join(tmpdir(), 'velto-e2e-home-'));
+  const caps = new Capabilities();
+  caps.set('browserName', 'velto-panel');
+  caps.set('webkitgtk:browserOptions', { binary: launcher, args: [home] });
+  const driver = await new Builder().usingServer(driverUrl).withCapabilities(caps).build();
+  await driver.manage().setTimeouts({ script: 15000 });
+  await waitForPage(driver);
+  return {
+    driver,
+    home,
+    async quit() {
+      await driver.quit().catch(() => {});
+      if (ownHome) await rm(home, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Waits until the current window shows a loaded page with the bridge. */
+export async function waitForPage(driver, timeout = 15000) {
+  await driver.wait(
+    () =>
+      driver.executeScript(
+        'return document.readyState === "complete" && typeof window.__VELTO_IPC__ === "object"',
+      ),
+    timeout,
+    'the page did not load',
+  );
+}
+
+const settle = `
+  const [kind, name, args, done] = arguments;
+  window.__VELTO_IPC__[kind](name, args).then(
+    (value) => done({ ok: true, value: value === undefined ? null : value }),
+    (error) => done({ ok: false, error, isString: typeof error === 'string' }),
+  );`;
+
+/** Calls a program command through the page's bridge: {ok, value} or {ok: false, error}. */
+export const invoke = (driver, command, args = {}) =>
+  driver.executeAsyncScript(settle, 'invoke', command, args);
+
+/** Calls a built-in shell operation through the page's bridge. */
+export const op = (driver, operation, args = {}) =>
+  driver.executeAsyncScript(settle, 'op', operation, args);
+
+/** The program's process id (the launcher records it before it execs). */
+export async function appPid(home) {
+  return Number((await readFile(join(home, 'pid'), 'utf8')).trim());
+}
+
+/** Whether a process is still running (not a zombie). */
+export async function isRunning(pid) {
+  try {
+    const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
+}

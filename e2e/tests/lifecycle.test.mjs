@@ -1,0 +1,63 @@
+// Quitting while the main window may be hidden, and the strip window's
+// lifecycle through the shell's handle.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { afterEach, beforeEach, describe, test } from 'node:test';
+import { appPid, isRunning, op, startApp } from '../support/app.mjs';
+
+const gone = async (pid, timeout = 5000) => {
+  for (const end = Date.now() + timeout; Date.now() < end; ) {
+    if (!(await isRunning(pid))) return true;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return false;
+};
+
+describe('program lifecycle', () => {
+  let app;
+  beforeEach(async () => {
+    app = await startApp();
+  });
+  afterEach(async () => {
+    await app?.quit();
+  });
+
+  test('SIGTERM ends the program', async () => {
+    const pid = await appPid(app.home);
+    assert.equal(await isRunning(pid), true);
+    process.kill(pid, 'SIGTERM');
+    assert.equal(await gone(pid), true);
+  });
+
+  test('Ctrl+Q quits even with the main window hidden behind another window', async () => {
+    const pid = await appPid(app.home);
+    assert.equal((await op(app.driver, 'e2e:open_window', { label: 'other' })).ok, true);
+    assert.equal((await op(app.driver, 'e2e:request_close', { label: 'main' })).ok, true);
+    const [window] = execFileSync('xdotool', ['search', '--sync', '--pid', String(pid), '--name', 'other'], {
+      encoding: 'utf8',
+    })
+      .trim()
+      .split('\n');
+    execFileSync('xdotool', ['windowactivate', '--sync', window]);
+    execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+q']);
+    assert.equal(await gone(pid), true);
+  });
+
+  test('the strip window opens once, closes, and its closing is announced', async () => {
+    const { driver } = app;
+    await driver.executeAsyncScript(`const done = arguments[0];
+      window.__destroyed = [];
+      window.__VELTO_IPC__.listen('window://destroyed', (p) => window.__destroyed.push(p)).then(() => done());`);
+    assert.deepEqual(await op(driver, 'e2e:ribbon', { action: 'open' }), { ok: true, value: null });
+    assert.deepEqual(await op(driver, 'e2e:ribbon', { action: 'open' }), { ok: true, value: null });
+    assert.deepEqual((await op(driver, 'window:list')).value, [{ label: 'main' }, { label: 'ribbon' }]);
+
+    assert.deepEqual(await op(driver, 'e2e:ribbon', { action: 'close' }), { ok: true, value: null });
+    await driver.wait(() => driver.executeScript('return window.__destroyed.length > 0'), 5000);
+    assert.deepEqual(await driver.executeScript('return window.__destroyed'), [{ label: 'ribbon' }]);
+    // Closing again when there is none is fine; the main window is untouched.
+    assert.deepEqual(await op(driver, 'e2e:ribbon', { action: 'close' }), { ok: true, value: null });
+    assert.deepEqual((await op(driver, 'window:list')).value, [{ label: 'main' }]);
+    assert.deepEqual(await op(driver, 'e2e:window_visible', { label: 'main' }), { ok: true, value: true });
+  });
+});

@@ -1,0 +1,48 @@
+#include "commands/api_request.hpp"
+
+#include "commands/command_errors.hpp"
+#include "commands/reply_value.hpp"
+#include "http/http_client.hpp"
+#include "lib/config.hpp"
+#include "state/session_cookies.hpp"
+
+namespace velto {
+
+CommandResult api_request(AppState& state, const std::string& method, const std::string& path,
+                          const std::optional<Json>& body) {
+    return api_request_at(state, std::string(API_BASE), method, path, body);
+}
+
+CommandResult api_request_at(AppState& state, const std::string& base, const std::string& method,
+                             const std::string& path, const std::optional<Json>& body,
+                             std::chrono::milliseconds timeout) {
+    HttpRequest request;
+    request.method = method;
+    request.url = base + path; // callers pass the path with its query, as is
+    request.timeout = timeout;
+    if (auto cookie = session_cookie_header(state)) request.headers.push_back("Cookie: " + *cookie);
+    if (body && !body->is_null()) {
+        request.headers.emplace_back("Content-Type: application/json");
+        request.body = compact_json(*body);
+    }
+    // Cookies are taken in as soon as the head is there, whatever the status
+    // and whether or not the body then arrives.
+    request.on_head = [&state](long, const HttpHeaders& headers) {
+        capture_set_cookies(state, headers);
+        return true;
+    };
+
+    const HttpResult result = state.client->perform(request);
+    if (!result.head_received)
+        return CommandResult::failure(coded_error("NETWORK_ERROR", result.error));
+
+    // A body that could not be read in full counts as empty.
+    const std::string text =
+        result.error.empty() ? decode_utf8_lossy(result.response.body) : std::string();
+    Json value = reply_value(text);
+    const long status = result.response.status;
+    if (status >= 200 && status <= 299) return CommandResult::success(std::move(value));
+    return CommandResult::failure(http_status_error(value, status));
+}
+
+} // namespace velto

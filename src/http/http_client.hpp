@@ -1,0 +1,96 @@
+#pragma once
+// The one HTTP client every service request goes through. One configuration
+// (user agent, redirects, TLS verification against the system store, no cookie
+// engine) and a share handle for DNS and TLS sessions. Connections are kept in
+// a pool of easy handles: a finished request returns its handle with its open
+// connections, and the next request takes the most recently used handle, so
+// sequential requests ride one kept-alive connection.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+typedef void CURL;
+struct curl_mime;
+
+namespace velto {
+
+// Response headers in the order received; names keep their case.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Every value of the header `name` (ASCII case-insensitive), in order.
+std::vector<std::string> header_values(const HttpHeaders& headers, std::string_view name);
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::string> headers; // "Name: value"; "Name:" removes a default header
+    std::optional<std::string> body;  // sent as is; no Content-Type is added for it
+    // Multipart body, built on the request's handle; the client frees it.
+    std::function<curl_mime*(CURL*)> mime;
+    // Limit for the whole exchange, from connecting to the last body byte.
+    std::chrono::milliseconds timeout{0};
+    // Called once the final answer's head is complete, before any body byte.
+    // Returning false ends the exchange.
+    std::function<bool(long status, const HttpHeaders& headers)> on_head;
+    // When set, body bytes are handed here instead of being collected.
+    // Returning false ends the exchange.
+    std::function<bool(std::string_view chunk)> on_body;
+    // Raised from another thread to end the exchange early.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+struct HttpResponse {
+    long status = 0;
+    HttpHeaders headers;
+    std::string body; // collected body (empty when on_body took it)
+};
+
+struct HttpResult {
+    // False: the exchange failed before the answer's head was complete.
+    bool head_received = false;
+    HttpResponse response;
+    // The client's failure text; empty when the whole exchange succeeded.
+    // With head_received it means that reading the body failed or was ended.
+    std::string error;
+    bool aborted = false;     // on_head, on_body or cancel ended it
+    long new_connections = 0; // connections opened for this request
+};
+
+class HttpClient {
+  public:
+    static constexpr const char* kUserAgent = "VeltoPanel/4.11.0 (Macintosh; Mac OS X 10_15_7)";
+
+    // Builds the client; on failure returns null and sets `error`.
+    static std::shared_ptr<HttpClient> create(std::string& error);
+
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Runs one exchange on the calling thread. Safe to call from many threads.
+    HttpResult perform(const HttpRequest& request);
+
+    // Connections opened over the client's life (for diagnostics and benches).
+    long connections_opened() const { return connections_opened_.load(); }
+
+  private:
+    struct Shared;
+    explicit HttpClient(std::unique_ptr<Shared> shared);
+
+    CURL* acquire_handle();
+    void release_handle(CURL* handle);
+
+    std::unique_ptr<Shared> shared_;
+    std::mutex pool_mutex_;
+    std::vector<CURL*> idle_; // most recently used last
+    std::atomic<long> connections_opened_{0};
+};
+
+} // namespace velto

@@ -1,0 +1,92 @@
+#include "lib/app_context.hpp"
+
+#include "lib/config.hpp"
+#include "lib/window_icon.hpp"
+
+#include <pthread.h>
+
+namespace velto {
+
+namespace {
+
+WindowConfig main_window() {
+    WindowConfig w;
+    w.label = "main";
+    w.page = "index.html";
+    w.title = PRODUCT_NAME;
+    w.width = 1280;
+    w.height = 820;
+    w.min_width = 960;
+    w.min_height = 640;
+    w.transparent = true;
+    w.hidden_title = true;
+    w.title_bar_style = TitleBarStyle::overlay;
+    w.create_at_start = true;
+    return w; // everything else keeps the defaults of WindowConfig
+}
+
+} // namespace
+
+const WindowConfig* AppContext::window(std::string_view label) const {
+    for (const WindowConfig& w : windows) {
+        if (w.label == label) return &w;
+    }
+    return nullptr;
+}
+
+AppContext build_app_context() {
+    AppContext ctx;
+    ctx.product = {PRODUCT_NAME, VERSION, IDENTIFIER, PACKAGE_NAME, DESCRIPTION, {AUTHORS}};
+    ctx.windows = {main_window()};
+    ctx.app_scheme = APP_SCHEME;
+    ctx.app_host = APP_HOST;
+    ctx.app_origin = APP_ORIGIN;
+    ctx.service_origin = SERVICE_ORIGIN;
+    ctx.api_base = API_BASE;
+    ctx.notify_base = NOTIFY_BASE;
+    ctx.speedtest_url = SPEEDTEST_URL;
+    ctx.support_address = SUPPORT_ADDRESS;
+    ctx.csp = build_page_policy(SERVICE_ORIGIN);
+    ctx.updater = {{std::string(UPDATE_ENDPOINT)}, UPDATE_PUBKEY};
+    ctx.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                        "icons/icon.icns", "icons/icon.ico"};
+    ctx.window_icon = {generated::kWindowIconSize, generated::kWindowIconSize,
+                       generated::kWindowIconRgba};
+    ctx.assets = &embedded_assets();
+    ctx.permissions = &granted_permissions();
+    return ctx;
+}
+
+namespace {
+
+struct BigStackJob {
+    BigStackBuild result;
+};
+
+void* build_on_thread(void* arg) {
+    static_cast<BigStackJob*>(arg)->result.context = build_app_context();
+    return nullptr;
+}
+
+} // namespace
+
+BigStackBuild build_app_context_on_big_stack() {
+    BigStackJob job;
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) {
+        job.result.error = "unable to create thread with 8MiB stack";
+        return std::move(job.result);
+    }
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attr, kContextThreadStack) == 0 &&
+                         pthread_create(&thread, &attr, build_on_thread, &job) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) {
+        job.result.error = "unable to create thread with 8MiB stack";
+        return std::move(job.result);
+    }
+    pthread_join(thread, nullptr);
+    return std::move(job.result);
+}
+
+} // namespace velto

@@ -1,0 +1,64 @@
+#include "app_scheme.hpp"
+
+#include "app_origin.hpp"
+#include "lib/assets.hpp"
+#include "lib/config.hpp"
+#include "shell.hpp"
+
+#include <string>
+
+namespace velto::shell {
+
+namespace {
+
+void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const std::string& text) {
+    GError* error = g_error_new_literal(G_IO_ERROR, code, text.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+void on_app_request(WebKitURISchemeRequest* request, gpointer) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (!uri || !is_app_uri(uri)) {
+        finish_with_error(request, G_IO_ERROR_PERMISSION_DENIED, "not the app's origin");
+        return;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    ServeResult served = serve_asset(the_shell().app, path ? path : "/");
+    if (!served.ok || !served.body) {
+        finish_with_error(request, G_IO_ERROR_NOT_FOUND, served.error);
+        return;
+    }
+
+    // The bytes stay owned by the asset cache; the GBytes keeps them alive.
+    auto* keep = new AssetBytes(served.body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        served.body->data(), served.body->size(),
+        [](gpointer data) { delete static_cast<AssetBytes*>(data); }, keep);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    if (served.csp) soup_message_headers_append(headers, "Content-Security-Policy", served.csp->c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response, headers); // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+} // namespace
+
+void register_app_scheme(WebKitWebContext* context) {
+    const std::string scheme(APP_SCHEME);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_app_request, nullptr,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+} // namespace velto::shell

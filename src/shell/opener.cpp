@@ -1,0 +1,51 @@
+#include "opener.hpp"
+
+#include "lib/permissions.hpp"
+#include "ops.hpp"
+#include "page_scripts.hpp"
+#include "shell.hpp"
+
+#include <gio/gio.h>
+
+namespace velto::shell {
+
+namespace {
+
+void on_launched(GObject*, GAsyncResult* result, gpointer data) {
+    auto* reply = static_cast<ReplyFn*>(data);
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+        (*reply)(CommandResult::success(nullptr));
+    } else {
+        (*reply)(CommandResult::failure(error ? error->message : "could not open the address"));
+        g_clear_error(&error);
+    }
+    delete reply;
+}
+
+void install(OpTable& ops) {
+    ops["opener:open_url"] = [](OpCall&& call) {
+        open_url(string_arg(call.args, "url"), std::move(call.reply));
+    };
+}
+
+} // namespace
+
+void open_url(const std::string& url, ReplyFn reply) {
+    const Shell& shell = the_shell();
+    const PermissionSet& granted =
+        shell.app.permissions ? *shell.app.permissions : granted_permissions();
+    if (url.empty() || !url_in_opener_scope(granted, url)) {
+        reply(CommandResult::failure("Not allowed to open url " + url));
+        return;
+    }
+    // GIO hands the address to the desktop's default handler; no shell command.
+    GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+    g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
+                                            on_launched, new ReplyFn(std::move(reply)));
+    g_object_unref(launch);
+}
+
+ShellPlugin url_opener_plugin() { return {"opener", page_scripts::opener, install}; }
+
+} // namespace velto::shell

@@ -1,0 +1,133 @@
+#include "run.hpp"
+
+#include "app_handle.hpp"
+#include "bridge.hpp"
+#include "fatal.hpp"
+#include "page_scripts.hpp"
+#include "process_control.hpp"
+#include "quit.hpp"
+#include "render_guard.hpp"
+#include "setup_hook.hpp"
+#include "shell.hpp"
+#include "single_instance.hpp"
+#include "user_dirs.hpp"
+#include "web_context.hpp"
+#include "window.hpp"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace velto::shell {
+
+namespace {
+
+void register_plugin(Shell& shell, const ShellPlugin& plugin) {
+    plugin.install(shell.ops);
+    if (!plugin.page_script.empty()) shell.page_scripts.push_back(plugin.page_script);
+}
+
+WindowSpec spec_from_config(const WindowConfig& config) {
+    WindowSpec spec;
+    spec.label = config.label;
+    spec.page = config.page;
+    spec.title = config.title;
+    spec.width = config.width;
+    spec.height = config.height;
+    spec.min_width = config.min_width;
+    spec.min_height = config.min_height;
+    spec.resizable = config.resizable;
+    spec.decorated = config.decorated;
+    spec.overlay_title_bar = config.title_bar_style == TitleBarStyle::overlay;
+    spec.transparent = config.transparent;
+    spec.keep_above = config.always_on_top;
+    return spec;
+}
+
+GdkPixbuf* window_icon(const AppContext& app) {
+    const WindowIcon& icon = app.window_icon;
+    if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return nullptr;
+    GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                  icon.height, icon.width * 4);
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+// The first time the loop is ready: the configured windows, then the setup
+// hook. Nothing else runs in between, so every page call finds the state.
+gboolean on_first_ready(gpointer) {
+    Shell& shell = the_shell();
+    for (const WindowConfig& config : shell.app.windows) {
+        if (!config.create_at_start) continue;
+        std::string error;
+        if (!create_window(spec_from_config(config), &error))
+            fatal_stop("Failed to setup app: " + error);
+    }
+    shell.setup_hook(shell);
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+void run(int argc, char** argv) {
+    remember_command_line(argc, argv);
+    guard_dmabuf_renderer();
+    Shell& shell = the_shell();
+
+    // Plugins, in order, then the program's own hooks.
+    shell.page_scripts.push_back(page_scripts::ipc);
+    register_plugin(shell, url_opener_plugin());
+    register_plugin(shell, dialogs_plugin());
+    register_plugin(shell, notifications_plugin());
+    register_plugin(shell, updater_plugin());
+    register_plugin(shell, process_control_plugin());
+    shell.setup_hook = setup_app;
+    shell.window_event_handler = handle_window_event;
+    shell.command_handler = invoke_handler_entry;
+
+    // The context is built off the main thread's stack, on a thread of 8 MiB.
+    BigStackBuild built = build_app_context_on_big_stack();
+    if (!built.context) fatal_stop(built.error);
+    shell.app = std::move(*built.context);
+
+    std::optional<UserDirs> dirs = resolve_user_dirs();
+    if (!dirs) fatal_stop("resolve app data dir: no home directory");
+    shell.data_dir = dirs->data;
+    if (!acquire_instance_lock(dirs->data)) {
+        std::printf("%s is already running.\n", std::string(shell.app.product.name).c_str());
+        std::exit(0);
+    }
+
+    // The shell itself: GTK, its services, the web context, the event loop.
+    if (!gtk_init_check(nullptr, nullptr))
+        fatal_stop("error while building the application: cannot open the display");
+    g_set_prgname(std::string(shell.app.product.package).c_str());
+    g_set_application_name(std::string(shell.app.product.name).c_str());
+    install_app_ops(shell.ops);
+    install_event_ops(shell.ops);
+    install_window_ops(shell.ops);
+    install_test_ops(shell.ops);
+    shell.page_scripts.push_back(page_scripts::drag_regions);
+    shell.handle = make_app_handle();
+    shell.dispatch = std::make_unique<DispatchContext>(
+        DispatchContext{shell.states, task_executor(), blocking_executor(), shell.handle});
+    shell.automation = VELTO_AUTOMATION;
+    shell.context = create_web_context(dirs->data, dirs->cache, shell.automation);
+    if (GdkPixbuf* icon = window_icon(shell.app)) {
+        gtk_window_set_default_icon(icon);
+        install_status_icon(icon);
+        g_object_unref(icon);
+    } else {
+        install_status_icon(nullptr);
+    }
+    install_quit_signals();
+
+    g_idle_add_full(G_PRIORITY_HIGH, on_first_ready, nullptr, nullptr);
+    gtk_main();
+
+    // No clean-up of our own at exit; the web processes end with their peer.
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+} // namespace velto::shell

@@ -1,0 +1,32 @@
+#include "setup_hook.hpp"
+
+#include "backdrop.hpp"
+#include "fatal.hpp"
+#include "lib/setup_app.hpp"
+
+namespace velto::shell {
+
+namespace {
+constexpr int kMainCornerRadius = 12;
+} // namespace
+
+void setup_app(Shell& shell) {
+    SetupResult prepared = prepare_app_state(shell.handle);
+    if (!prepared.state) fatal_stop(prepared.fatal);
+    // A state registered before stays; the new one is released.
+    shell.states.manage(std::move(prepared.state));
+
+    ShellWindow* main = find_window("main");
+    if (!main) fatal_stop("main window");
+    // Without a compositor the backdrop falls back to opaque; never fatal here.
+    apply_backdrop(main->window, BackdropMaterial::window, kMainCornerRadius);
+}
+
+void handle_window_event(ShellWindow& window, WindowEvent event, bool& prevent_default) {
+    if (window.label != "main" || event != WindowEvent::close_requested) return;
+    // The main window lives as long as the process: closing only hides it.
+    prevent_default = true;
+    gtk_widget_hide(GTK_WIDGET(window.window));
+}
+
+} // namespace velto::shell

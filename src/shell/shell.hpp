@@ -1,0 +1,71 @@
+#pragma once
+// The running shell: one web context, the open windows, the built-in operations
+// and the hooks into the portable core. One per process, used on the main
+// thread only (other threads reach it through AppHandle::run_on_main).
+#include "lib/app_context.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/invoke.hpp"
+#include "lib/state_registry.hpp"
+#include "ops.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace velto::shell {
+
+struct ShellWindow {
+    std::string label;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr; // one per view: it names the caller
+
+    // The last button press on the page; a drag started by the page uses it.
+    struct Press {
+        bool valid = false;
+        guint button = 0;
+        gint x_root = 0, y_root = 0;
+        guint32 time = 0;
+    } last_press;
+
+    std::map<std::int64_t, std::string> listeners; // listener id -> event name
+};
+
+enum class WindowEvent { close_requested };
+
+struct Shell {
+    AppContext app;
+    WebKitWebContext* context = nullptr;
+    std::string data_dir;
+    std::vector<std::unique_ptr<ShellWindow>> windows;
+    OpTable ops;
+    std::vector<std::string_view> page_scripts; // in plugin order, after the bridge's own
+    StateRegistry states;
+    std::unique_ptr<DispatchContext> dispatch;
+    AppHandle handle;
+    bool automation = false;
+    std::int64_t next_listener_id = 1;
+
+    // The program's own code that the shell calls back.
+    std::function<void(Shell&)> setup_hook;
+    std::function<void(ShellWindow&, WindowEvent, bool& prevent_default)> window_event_handler;
+    std::function<void(InvokeMessage&&)> command_handler;
+};
+
+Shell& the_shell();
+
+ShellWindow* find_window(std::string_view label);
+ShellWindow* find_window(WebKitWebView* view);
+
+// Whether the caller runs on the GTK main thread.
+bool on_main_thread();
+
+} // namespace velto::shell

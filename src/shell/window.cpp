@@ -1,0 +1,160 @@
+#include "window.hpp"
+
+#include "app_origin.hpp"
+#include "bridge.hpp"
+#include "events.hpp"
+#include "navigation_policy.hpp"
+#include "quit.hpp"
+#include "window_controls.hpp"
+
+#include <algorithm>
+
+namespace velto::shell {
+
+namespace {
+
+WebKitSettings* shared_settings() {
+    static WebKitSettings* settings = webkit_settings_new_with_settings(
+        "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras",
+        VELTO_AUTOMATION ? TRUE : FALSE, "enable-back-forward-navigation-gestures", FALSE,
+        nullptr);
+    return settings;
+}
+
+WebKitUserContentManager* new_content_manager() {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::string source;
+    for (std::string_view script : the_shell().page_scripts) {
+        source.append(script);
+        source += '\n';
+    }
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    return content;
+}
+
+// Every view after the first shares its web process: one process, less memory.
+WebKitWebView* new_view(WebKitUserContentManager* content) {
+    Shell& shell = the_shell();
+    const gboolean automated = shell.automation ? TRUE : FALSE;
+    WebKitWebView* related = shell.windows.empty() ? nullptr : shell.windows.front()->view;
+    GObject* view =
+        related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                        "user-content-manager", content, "settings",
+                                        shared_settings(), "is-controlled-by-automation",
+                                        automated, nullptr))
+                : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context,
+                                        "user-content-manager", content, "settings",
+                                        shared_settings(), "is-controlled-by-automation",
+                                        automated, nullptr));
+    return WEBKIT_WEB_VIEW(view);
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer view) {
+    ShellWindow* window = find_window(static_cast<WebKitWebView*>(view));
+    if (!window) return FALSE;
+    bool prevent = false;
+    the_shell().window_event_handler(*window, WindowEvent::close_requested, prevent);
+    return prevent ? TRUE : FALSE;
+}
+
+// window.close() from the page or a driver's close request.
+void on_view_close(WebKitWebView* view, gpointer) {
+    if (ShellWindow* window = find_window(view)) request_close(*window);
+}
+
+void on_destroy(GtkWidget*, gpointer view) {
+    auto& windows = the_shell().windows;
+    auto it = std::find_if(windows.begin(), windows.end(), [view](const auto& w) {
+        return w->view == static_cast<WebKitWebView*>(view);
+    });
+    if (it == windows.end()) return;
+    std::string label = (*it)->label;
+    g_object_unref((*it)->content);
+    windows.erase(it);
+    emit_to_pages("window://destroyed", Json{{"label", label}});
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer view) {
+    if (ShellWindow* window = find_window(static_cast<WebKitWebView*>(view))) {
+        window->last_press = {true, event->button, static_cast<gint>(event->x_root),
+                              static_cast<gint>(event->y_root), event->time};
+    }
+    return FALSE; // the page sees every press
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    if (ShellWindow* window = find_window(view)) forget_listeners(*window);
+}
+
+} // namespace
+
+ShellWindow* create_window(const WindowSpec& spec, std::string* error) {
+    if (find_window(spec.label)) {
+        if (error) *error = "a window with the label `" + spec.label + "` already exists";
+        return nullptr;
+    }
+    auto window = std::make_unique<ShellWindow>();
+    window->label = spec.label;
+    window->content = new_content_manager();
+    window->view = new_view(window->content);
+    window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWindow* gtk_window = window->window;
+
+    gtk_window_set_title(gtk_window, spec.title.c_str());
+    gtk_window_set_role(gtk_window, spec.label.c_str());
+    gtk_window_set_resizable(gtk_window, spec.resizable);
+    gtk_window_set_decorated(gtk_window, spec.decorated);
+    gtk_window_set_keep_above(gtk_window, spec.keep_above);
+    if (spec.placement) {
+        gtk_widget_set_size_request(GTK_WIDGET(gtk_window), spec.placement->width,
+                                    spec.placement->height);
+        gtk_window_move(gtk_window, spec.placement->x, spec.placement->y);
+    } else {
+        gtk_window_set_default_size(gtk_window, spec.width, spec.height);
+        if (spec.min_width > 0 || spec.min_height > 0) {
+            GdkGeometry geometry{};
+            geometry.min_width = spec.min_width;
+            geometry.min_height = spec.min_height;
+            gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+        }
+    }
+    if (spec.transparent) {
+        GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(gtk_window)));
+        if (visual) gtk_widget_set_visual(GTK_WIDGET(gtk_window), visual);
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(window->view, &clear);
+    }
+
+    GtkWidget* content = GTK_WIDGET(window->view);
+    if (spec.overlay_title_bar) content = wrap_with_window_controls(gtk_window, content);
+    gtk_container_add(GTK_CONTAINER(gtk_window), content);
+    add_quit_shortcut(gtk_window);
+
+    g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete_event), window->view);
+    g_signal_connect(gtk_window, "destroy", G_CALLBACK(on_destroy), window->view);
+    g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), nullptr);
+    g_signal_connect(window->view, "button-press-event", G_CALLBACK(on_button_press),
+                     window->view);
+    g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    install_navigation_policy(window->view);
+    install_bridge(*window);
+
+    ShellWindow* created = window.get();
+    the_shell().windows.push_back(std::move(window));
+    webkit_web_view_load_uri(created->view, page_uri(spec.page).c_str());
+    gtk_widget_show_all(GTK_WIDGET(gtk_window));
+    return created;
+}
+
+void request_close(ShellWindow& window) {
+    bool prevent = false;
+    the_shell().window_event_handler(window, WindowEvent::close_requested, prevent);
+    if (!prevent) gtk_widget_destroy(GTK_WIDGET(window.window));
+}
+
+} // namespace velto::shell

@@ -1,0 +1,32 @@
+#pragma once
+// Shell windows: a GTK window holding one web view of the app's own origin.
+#include "shell.hpp"
+
+#include <optional>
+#include <string>
+
+namespace velto::shell {
+
+struct WindowSpec {
+    std::string label;
+    std::string page; // relative to the app origin: "index.html#ribbon"
+    std::string title;
+    int width = 800, height = 600;
+    int min_width = 0, min_height = 0;
+    bool resizable = true;
+    bool decorated = true;
+    bool overlay_title_bar = false; // content under the title bar, buttons over the page
+    bool transparent = false;
+    bool keep_above = false;
+    std::optional<GdkRectangle> placement; // fixed position and size (logical pixels)
+};
+
+// Creates, loads and shows the window. Fails (nullptr, error text) when a window
+// with that label exists.
+ShellWindow* create_window(const WindowSpec& spec, std::string* error = nullptr);
+
+// The shell's close request: the window-event handler may prevent it; otherwise
+// the window is destroyed (and window://destroyed is emitted).
+void request_close(ShellWindow& window);
+
+} // namespace velto::shell

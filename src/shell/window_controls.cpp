@@ -1,0 +1,81 @@
+#include "window_controls.hpp"
+
+namespace velto::shell {
+
+namespace {
+
+constexpr const char* kControlsCss = R"css(
+.velto-window-controls button {
+  min-width: 12px; min-height: 12px; padding: 0; margin: 0;
+  border: 1px solid rgba(0, 0, 0, 0.15); border-radius: 50%;
+  background-image: none; box-shadow: none;
+}
+.velto-window-controls button.close { background-color: #ff5f57; }
+.velto-window-controls button.minimize { background-color: #febc2e; }
+.velto-window-controls button.maximize { background-color: #28c840; }
+.velto-window-controls button:hover { opacity: 0.8; }
+)css";
+
+void install_controls_css(GdkScreen* screen) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, kControlsCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+GtkWidget* control_button(const char* style_class, const char* tooltip, GCallback on_click,
+                          GtkWindow* window) {
+    GtkWidget* button = gtk_button_new();
+    gtk_widget_set_can_focus(button, FALSE);
+    gtk_widget_set_tooltip_text(button, tooltip);
+    gtk_style_context_add_class(gtk_widget_get_style_context(button), style_class);
+    g_signal_connect_swapped(button, "clicked", on_click, window);
+    return button;
+}
+
+void toggle_maximized(GtkWindow* window) {
+    if (gtk_window_is_maximized(window))
+        gtk_window_unmaximize(window);
+    else
+        gtk_window_maximize(window);
+}
+
+} // namespace
+
+GtkWidget* wrap_with_window_controls(GtkWindow* window, GtkWidget* content) {
+    install_controls_css(gtk_widget_get_screen(GTK_WIDGET(window)));
+
+    // A custom title bar that is never shown: client-side decoration without a
+    // title bar, so the page starts at the window's top edge.
+    GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_no_show_all(titlebar, TRUE);
+    gtk_window_set_titlebar(window, titlebar);
+
+    GtkWidget* controls = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_style_context_add_class(gtk_widget_get_style_context(controls), "velto-window-controls");
+    gtk_widget_set_halign(controls, GTK_ALIGN_START);
+    gtk_widget_set_valign(controls, GTK_ALIGN_START);
+    gtk_widget_set_margin_start(controls, 14);
+    gtk_widget_set_margin_top(controls, 14);
+    gtk_box_pack_start(GTK_BOX(controls),
+                       control_button("close", "Kapat", G_CALLBACK(gtk_window_close), window),
+                       FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(controls),
+                       control_button("minimize", "Simge durumuna küçült",
+                                      G_CALLBACK(gtk_window_iconify), window),
+                       FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(controls),
+                       control_button("maximize", "Büyüt", G_CALLBACK(toggle_maximized), window),
+                       FALSE, FALSE, 0);
+
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), content);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), controls);
+    return overlay;
+}
+
+} // namespace velto::shell

@@ -1,0 +1,39 @@
+// Window queries and the drag-region operations. Pages may not change windows
+// otherwise (the permission table refuses those operations).
+#include "ops.hpp"
+#include "page_scripts.hpp"
+#include "shell.hpp"
+
+namespace velto::shell {
+
+void install_window_ops(OpTable& ops) {
+    ops["window:list"] = [](OpCall&& call) {
+        Json windows = Json::array();
+        for (const auto& window : the_shell().windows) windows.push_back({{"label", window->label}});
+        call.reply(CommandResult::success(std::move(windows)));
+    };
+    // The page's mousedown reaches us after the fact: the drag starts from the
+    // press GTK saw on the web view.
+    ops["window:start_dragging"] = [](OpCall&& call) {
+        ShellWindow* window = find_window(call.label);
+        if (!window || !window->last_press.valid) {
+            call.reply(CommandResult::failure("no pointer press to start a drag from"));
+            return;
+        }
+        const auto& press = window->last_press;
+        gtk_window_begin_move_drag(window->window, static_cast<gint>(press.button), press.x_root,
+                                   press.y_root, press.time);
+        call.reply(CommandResult::success(nullptr));
+    };
+    ops["window:toggle_maximize"] = [](OpCall&& call) {
+        if (ShellWindow* window = find_window(call.label)) {
+            if (gtk_window_is_maximized(window->window))
+                gtk_window_unmaximize(window->window);
+            else
+                gtk_window_maximize(window->window);
+        }
+        call.reply(CommandResult::success(nullptr));
+    };
+}
+
+} // namespace velto::shell

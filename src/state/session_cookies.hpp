@@ -1,0 +1,30 @@
+#pragma once
+// The session cookies as we send them and take them in. The record lives in
+// AppState::cookies; lock order is cookies, then remember_me.
+#include "http/http_client.hpp"
+#include "state/app_state.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velto {
+
+// The Cookie header value for the record: device part first, then session,
+// joined by "; "; nullopt when both are absent. The caller holds the lock.
+std::optional<std::string> build_cookie_header(const CookieState& cookies);
+
+// build_cookie_header of the state's record, under its lock.
+std::optional<std::string> session_cookie_header(AppState& state);
+
+// Applies one Set-Cookie value to the record; true when it assigned one of
+// our two cookies. Values with bytes outside visible ASCII and tab, or
+// without "=", are skipped.
+bool apply_set_cookie(CookieState& cookies, std::string_view set_cookie);
+
+// Takes in the Set-Cookie headers of an answer, in order. When one of our
+// cookies was assigned, rewrites session.json (remember-me on) or deletes it
+// (off), keeping the cookies lock for the file work. Never fails.
+void capture_set_cookies(AppState& state, const HttpHeaders& headers);
+
+} // namespace velto

@@ -1,0 +1,151 @@
+#include "commands/commands.hpp"
+#include "state/session_cookies.hpp"
+#include "state/session_file.hpp"
+#include "support/file_text.hpp"
+#include "support/temp_dir.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace velto {
+namespace {
+
+using Opt = std::optional<std::string>;
+
+TEST(CookieHeader, DevicePartFirstAndNothingWhenEmpty) {
+    EXPECT_EQ(build_cookie_header({}), std::nullopt);
+    EXPECT_EQ(build_cookie_header({std::nullopt, "d1"}), Opt("velto_device=d1"));
+    EXPECT_EQ(build_cookie_header({"s1", std::nullopt}), Opt("velto_session=s1"));
+    EXPECT_EQ(build_cookie_header({"s1", "d1"}), Opt("velto_device=d1; velto_session=s1"));
+    EXPECT_EQ(build_cookie_header({"", std::nullopt}), Opt("velto_session="));
+}
+
+struct SetCookieCase {
+    const char* name;
+    std::vector<std::string> headers;
+    CookieState before;
+    CookieState after;
+    bool assigned;
+};
+
+TEST(SetCookieCapture, ParsesOnlyOurCookies) {
+    const std::vector<SetCookieCase> cases = {
+        {"plain", {"velto_session=abc; Path=/; HttpOnly"}, {}, {"abc", {}}, true},
+        {"device", {"velto_device=dev1"}, {"s", {}}, {"s", "dev1"}, true},
+        {"empty value clears", {"velto_session=; Max-Age=0"}, {"s", "d"}, {{}, "d"}, true},
+        {"expiry attribute alone does not clear",
+         {"velto_session=new; Expires=Thu, 01 Jan 1970 00:00:00 GMT"},
+         {"s", {}},
+         {"new", {}},
+         true},
+        {"value keeps later equals signs",
+         {"velto_session=YWJj==; Secure"},
+         {},
+         {"YWJj==", {}},
+         true},
+        {"spaces trimmed", {"  velto_device =  d 2\t ; Path=/"}, {}, {{}, "d 2"}, true},
+        {"other case ignored",
+         {"Velto_Session=x", "VELTO_DEVICE=y"},
+         {"s", "d"},
+         {"s", "d"},
+         false},
+        {"other cookies ignored", {"theme=dark", "velto_sessionx=1"}, {"s", {}}, {"s", {}}, false},
+        {"no equals skipped", {"velto_session"}, {"s", {}}, {"s", {}}, false},
+        {"non-ASCII header skipped, next one taken",
+         {"velto_session=\xC3\xA7ok", "velto_device=ok"},
+         {"s", {}},
+         {"s", "ok"},
+         true},
+        {"control byte skipped", {"velto_session=a\x01"}, {"s", {}}, {"s", {}}, false},
+        {"last wins", {"velto_session=one", "velto_session=two"}, {}, {"two", {}}, true},
+        {"same value still counts as assigned", {"velto_session=s"}, {"s", {}}, {"s", {}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CookieState record = c.before;
+        bool assigned = false;
+        for (const auto& h : c.headers)
+            assigned = apply_set_cookie(record, h) || assigned;
+        EXPECT_EQ(record, c.after);
+        EXPECT_EQ(assigned, c.assigned);
+    }
+}
+
+class SessionLifecycle : public ::testing::Test {
+  protected:
+    test::TempDir tmp;
+    AppState state;
+    std::filesystem::path file;
+
+    void SetUp() override {
+        state.data_dir = tmp.path() / "com.velto.panel"; // not created yet
+        file = state.data_dir / "session.json";
+    }
+    void answer(std::initializer_list<std::string> set_cookies) {
+        HttpHeaders headers{{"Content-Type", "application/json"}};
+        for (const auto& v : set_cookies)
+            headers.emplace_back("Set-Cookie", v);
+        capture_set_cookies(state, headers);
+    }
+};
+
+TEST_F(SessionLifecycle, RememberedSessionIsWrittenPrivatelyAndSurvivesARestart) {
+    EXPECT_EQ(has_session(state).value, false);
+    answer({"velto_device=dev1", "velto_session=sess1"});
+    EXPECT_EQ(has_session(state).value, true);
+    EXPECT_EQ(session_cookie_header(state), Opt("velto_device=dev1; velto_session=sess1"));
+    EXPECT_EQ(test::file_text(file), R"({"session":"sess1","device":"dev1"})");
+
+    struct stat st {};
+    ASSERT_EQ(::stat(state.data_dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Sign-out: the service clears the session, the device value stays.
+    answer({"velto_session=; Max-Age=0"});
+    EXPECT_EQ(has_session(state).value, false);
+    EXPECT_EQ(test::file_text(file), R"({"session":null,"device":"dev1"})");
+    EXPECT_EQ(read_session_file(state.data_dir), (CookieState{std::nullopt, "dev1"}));
+}
+
+TEST_F(SessionLifecycle, AnswersWithoutOurCookiesLeaveTheFileUntouched) {
+    answer({"velto_session=s"});
+    std::ofstream(file) << "hand-edited";
+    answer({});
+    answer({"other=1"});
+    EXPECT_EQ(test::file_text(file), "hand-edited");
+}
+
+TEST_F(SessionLifecycle, RememberMeOffDeletesAtOnceAndOnEveryCapture) {
+    answer({"velto_session=s"});
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    EXPECT_TRUE(set_remember_me(state, false).ok);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(has_session(state).value, true); // still signed in until the process ends
+
+    answer({"velto_session=s2"}); // no file to delete: no error, none created
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::ofstream(file) << "{}";
+    answer({"velto_device=d"});
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // Turning it back on writes nothing until the next capture.
+    EXPECT_TRUE(set_remember_me(state, true).ok);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    answer({"velto_device=d"});
+    EXPECT_EQ(test::file_text(file), R"({"session":"s2","device":"d"})");
+}
+
+TEST_F(SessionLifecycle, HandWrittenEmptySessionCountsAsSignedIn) {
+    std::filesystem::create_directories(state.data_dir);
+    std::ofstream(file) << R"({"device":null,"session":""})";
+    state.cookies.set(read_session_file(state.data_dir));
+    EXPECT_EQ(has_session(state).value, true);
+    EXPECT_EQ(session_cookie_header(state), Opt("velto_session="));
+}
+
+} // namespace
+} // namespace velto

@@ -1,0 +1,67 @@
+#include "http/http_client.hpp"
+#include "lib/setup_app.hpp"
+#include "state/app_data_dir.hpp"
+#include "support/temp_dir.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace velto {
+namespace {
+
+TEST(AppDataDir, XdgDataHomeOrHomeLocalShare) {
+    EXPECT_EQ(app_data_dir_from("/x/data", "/home/a").path,
+              std::filesystem::path("/x/data/com.velto.panel"));
+    EXPECT_EQ(app_data_dir_from(nullptr, "/home/a").path,
+              std::filesystem::path("/home/a/.local/share/com.velto.panel"));
+    EXPECT_EQ(app_data_dir_from("", "/home/a").path,
+              std::filesystem::path("/home/a/.local/share/com.velto.panel"));
+    EXPECT_EQ(app_data_dir_from("relative", "/home/a").path,
+              std::filesystem::path("/home/a/.local/share/com.velto.panel"));
+    const auto none = app_data_dir_from(nullptr, nullptr);
+    EXPECT_FALSE(none.path);
+    EXPECT_FALSE(none.error.empty());
+}
+
+class SetupApp : public ::testing::Test {
+  protected:
+    test::TempDir tmp;
+    std::string saved;
+    bool had = false;
+    void SetUp() override {
+        if (const char* v = std::getenv("XDG_DATA_HOME")) {
+            had = true;
+            saved = v;
+        }
+        ::setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (had)
+            ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+};
+
+TEST_F(SetupApp, NoFileGivesNoSessionAndCreatesNothing) {
+    const auto result = prepare_app_state({});
+    ASSERT_TRUE(result.state) << result.fatal;
+    EXPECT_EQ(result.state->data_dir, tmp.path() / "com.velto.panel");
+    EXPECT_FALSE(std::filesystem::exists(result.state->data_dir));
+    EXPECT_EQ(result.state->cookies.get(), CookieState{});
+    EXPECT_TRUE(result.state->remember_me.get());
+    EXPECT_TRUE(result.state->client);
+    EXPECT_FALSE(result.state->mail_limit.get());
+}
+
+TEST_F(SetupApp, ReadsTheStoredRecord) {
+    std::filesystem::create_directories(tmp.path() / "com.velto.panel");
+    std::ofstream(tmp.path() / "com.velto.panel" / "session.json") << R"({"session":"abc"})";
+    const auto result = prepare_app_state({});
+    ASSERT_TRUE(result.state) << result.fatal;
+    EXPECT_EQ(result.state->cookies.get(), (CookieState{"abc", std::nullopt}));
+}
+
+} // namespace
+} // namespace velto

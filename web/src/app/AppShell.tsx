@@ -1,0 +1,70 @@
+import { useCallback, useState } from "react";
+import { useAuth } from "../auth/AuthProvider";
+import { GreetingToast } from "../components/GreetingToast";
+import type { SectionKey } from "../components/navItems";
+import { Sidebar } from "../components/Sidebar";
+import type { NotificationItem } from "../lib/types";
+import { useSettings } from "../settings/SettingsProvider";
+import { useFrameDownloads, useFrameFallbackPolling, useFrameNotify, useFrameSignals } from "./frameServices";
+import { DownloadsPanelSlot, InWindowRibbon, UpdateBannerSlot } from "./frameSlots";
+import { openAndRoute } from "./notificationRouting";
+import { PROFILE_SIGNAL_TOPICS, refreshProfileAfterSignal } from "./profileSignals";
+import { SECTION_VIEWS } from "./sectionViews";
+
+export function AppShell() {
+  const { me, logout, refreshMe } = useAuth();
+  const { ribbonVisible, ribbonPinned } = useSettings();
+  const { activeCount } = useFrameDownloads();
+  const notify = useFrameNotify();
+
+  const [section, setSection] = useState<SectionKey>("dashboard");
+  const [downloadsOpen, setDownloadsOpen] = useState(false);
+  const [focusMessageId, setFocusMessageId] = useState<string | null>(null);
+
+  const { open } = notify;
+  const onOpenNotification = useCallback(
+    (item: NotificationItem) => {
+      void openAndRoute(item, open).then((route) => {
+        if (route.focusMessageId !== null) setFocusMessageId(route.focusMessageId);
+        setSection(route.section);
+      });
+    },
+    [open],
+  );
+  const onFocusHandled = useCallback(() => setFocusMessageId(null), []);
+
+  const onProfileSignal = useCallback(() => void refreshProfileAfterSignal(refreshMe, logout), [refreshMe, logout]);
+  useFrameSignals(PROFILE_SIGNAL_TOPICS, onProfileSignal);
+  useFrameFallbackPolling(me?.device?.isApprovalDevice ?? false, notify.enabled === false);
+
+  if (!me) return null;
+  const View = SECTION_VIEWS[section];
+
+  return (
+    <div className="app-shell">
+      <GreetingToast />
+      <UpdateBannerSlot />
+      {ribbonVisible && !ribbonPinned && (
+        <InWindowRibbon deviceName={me.device.deviceName} eveltoAddress={me.current.eveltoAddress} />
+      )}
+      <div className="shell-body">
+        <Sidebar
+          active={section}
+          onSelect={setSection}
+          me={me}
+          onLogout={() => void logout()}
+          onOpenDownloads={() => setDownloadsOpen(true)}
+          downloadsActiveCount={activeCount}
+          notificationsUnread={notify.enabled === true ? notify.unread : 0}
+        />
+        <main className="content">
+          {/* Keyed by section: a new box replays the entrance and drops the old view's state. */}
+          <div key={section} className="content-inner view-transition">
+            <View onOpen={onOpenNotification} focusMessageId={focusMessageId} onFocusHandled={onFocusHandled} />
+          </div>
+        </main>
+      </div>
+      {downloadsOpen && <DownloadsPanelSlot onClose={() => setDownloadsOpen(false)} />}
+    </div>
+  );
+}

@@ -1,0 +1,226 @@
+import { act, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { NotificationItem } from "../../lib/types";
+import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
+import { makeProfile } from "../../test/profiles";
+import { WindowRoot } from "../WindowRoot";
+
+// The frame's services and views are stood in for, so the test can drive what
+// the notification client and the views would do.
+const frame = vi.hoisted(() => ({
+  enabled: null as boolean | null,
+  unread: 0,
+  activeCount: 0,
+  open: (_item: unknown) => Promise.resolve(),
+  signalCallback: null as null | (() => void),
+  signalTopics: [] as readonly string[],
+  polling: [] as [boolean, boolean][],
+}));
+
+vi.mock("../frameServices", () => ({
+  useFrameNotify: () => ({ enabled: frame.enabled, unread: frame.unread, open: frame.open }),
+  useFrameSignals: (topics: readonly string[], callback: () => void) => {
+    frame.signalTopics = topics;
+    frame.signalCallback = callback;
+  },
+  useFrameDownloads: () => ({ activeCount: frame.activeCount }),
+  useFrameFallbackPolling: (isApprovalDevice: boolean, active: boolean) => {
+    frame.polling.push([isApprovalDevice, active]);
+  },
+}));
+
+vi.mock("../frameSlots", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../frameSlots")>()),
+  InWindowRibbon: ({ eveltoAddress, deviceName }: { eveltoAddress: string; deviceName: string }) => (
+    <div>
+      strip: {eveltoAddress} / {deviceName}
+    </div>
+  ),
+}));
+
+vi.mock("../sectionViews", async () => {
+  const { NotReady } = await import("../NotReady");
+  const { useSettings } = await import("../../settings/SettingsProvider");
+  const SettingsStandIn = () => {
+    const { pinRibbon, setRibbonVisible } = useSettings();
+    return (
+      <div>
+        <button onClick={() => void pinRibbon()}>pin</button>
+        <button onClick={() => setRibbonVisible(false)}>hide strip</button>
+      </div>
+    );
+  };
+  const item = (resource_id: string, category = "general"): NotificationItem => ({
+    id: "n",
+    title: "t",
+    body: "b",
+    created_at: "",
+    read_at: null,
+    archived_at: null,
+    category,
+    application_id: "velto_mail",
+    resource_type: "message",
+    resource_id,
+    event_type: "velto_mail.received",
+  });
+  return {
+    SECTION_VIEWS: {
+      dashboard: NotReady,
+      notifications: ({ onOpen }: { onOpen: (item: NotificationItem) => void }) => (
+        <div>
+          <button onClick={() => onOpen(item("m-9"))}>open mail</button>
+          <button onClick={() => onOpen(item("", "security"))}>open security</button>
+        </div>
+      ),
+      mail: ({ focusMessageId, onFocusHandled }: { focusMessageId: string | null; onFocusHandled: () => void }) => (
+        <div>
+          <span>focus: {focusMessageId ?? "none"}</span>
+          <button onClick={onFocusHandled}>handled</button>
+        </div>
+      ),
+      devices: () => <span>devices view</span>,
+      agent: NotReady,
+      security: NotReady,
+      settings: SettingsStandIn,
+    },
+  };
+});
+
+let ipc: FakeIpc;
+
+function signIn(profile = makeProfile()) {
+  ipc.handle("has_session", true);
+  ipc.handle("api_get", ({ path }: Record<string, unknown>) =>
+    path === "/auth/me" ? profile : Promise.reject(JSON.stringify({ body: null, status: 404 })),
+  );
+}
+
+async function renderSignedIn() {
+  render(<WindowRoot hash="" />);
+  return screen.findByRole("button", { name: "Çıkış Yap" });
+}
+
+beforeEach(() => {
+  ipc = installFakeIpc();
+  ipc.handle("api_post", null);
+  Object.assign(frame, { enabled: null, unread: 0, activeCount: 0, open: () => Promise.resolve(), signalCallback: null, polling: [] });
+});
+
+describe("page roots", () => {
+  it("shows the strip root for #ribbon and never the sign-in screen", async () => {
+    ipc.handle("has_session", false);
+    render(<WindowRoot hash="#ribbon" />);
+    expect(screen.getByText("Bu ekran henüz hazır değil.")).toBeInTheDocument();
+    await act(() => Promise.resolve());
+    expect(ipc.invoke).not.toHaveBeenCalled();
+  });
+
+  it("shows the splash while the session is probed, then the sign-in screen", async () => {
+    let answer!: (value: boolean) => void;
+    ipc.handle("has_session", () => new Promise<boolean>((resolve) => (answer = resolve)));
+    const { container } = render(<WindowRoot hash="#other" />);
+    expect(screen.getByText("Velto Panel yükleniyor…")).toHaveClass("login-subtitle");
+    expect(container.querySelector(".login-screen")).toHaveAttribute("data-velto-drag-region");
+    await act(async () => answer(false));
+    expect(screen.queryByText("Velto Panel yükleniyor…")).not.toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Çıkış Yap" })).not.toBeInTheDocument();
+  });
+});
+
+describe("application frame", () => {
+  it("starts on the dashboard and replaces the view on each section change", async () => {
+    signIn();
+    await renderSignedIn();
+    expect(screen.getByRole("main")).toHaveClass("content");
+    expect(screen.getByText("Bu ekran henüz hazır değil.")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /Panel/ })).toHaveClass("active");
+    expect(screen.getByTitle("Kapatmak için tıkla")).toHaveClass("greeting-toast");
+
+    const box = document.querySelector(".content-inner.view-transition");
+    await userEvent.click(screen.getByRole("button", { name: /Cihazlar/ }));
+    expect(screen.getByText("devices view")).toBeInTheDocument();
+    expect(document.querySelector(".content-inner.view-transition")).not.toBe(box);
+  });
+
+  it("routes opened notifications, also when the open fails", async () => {
+    signIn();
+    frame.open = vi.fn(() => Promise.reject(new Error("Bildirim servisine ulaşılamadı.")));
+    await renderSignedIn();
+    await userEvent.click(screen.getByRole("button", { name: /Bildirimler/ }));
+    await userEvent.click(screen.getByRole("button", { name: "open mail" }));
+    expect(await screen.findByText("focus: m-9")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /Velto Mail/ })).toHaveClass("active");
+    await userEvent.click(screen.getByRole("button", { name: "handled" }));
+    expect(screen.getByText("focus: none")).toBeInTheDocument();
+
+    await userEvent.click(screen.getByRole("button", { name: /Bildirimler/ }));
+    await userEvent.click(screen.getByRole("button", { name: "open security" }));
+    expect(await screen.findByText("devices view")).toBeInTheDocument();
+    expect(frame.open).toHaveBeenCalledTimes(2);
+  });
+
+  it("shows the unread badge only while the notification service is on", async () => {
+    signIn();
+    frame.unread = 5;
+    frame.activeCount = 12;
+    frame.enabled = false;
+    await renderSignedIn();
+    expect(screen.getByRole("button", { name: /Bildirimler/ }).querySelector(".badge")).toBeNull();
+    expect(screen.getByRole("button", { name: /İndirilenler/ })).toHaveTextContent("12");
+    expect(frame.polling.at(-1)).toEqual([false, true]);
+  });
+
+  it("passes the approval role and keeps polling off while the service is undecided", async () => {
+    signIn(makeProfile({ isApprovalDevice: true }));
+    frame.unread = 5;
+    frame.enabled = true;
+    await renderSignedIn();
+    expect(screen.getByRole("button", { name: /Bildirimler/ }).querySelector(".badge")).toHaveTextContent("5");
+    expect(frame.polling.at(-1)).toEqual([true, false]);
+  });
+
+  it("signs out on a 401 profile refresh and not on a 500", async () => {
+    const profile = makeProfile();
+    let meReply: unknown = profile;
+    ipc.handle("has_session", true);
+    ipc.handle("api_get", () => (typeof meReply === "string" ? Promise.reject(meReply) : meReply));
+    await renderSignedIn();
+    expect(frame.signalTopics).toEqual(["velto_id.profile", "velto_id.account", "velto_id.devices"]);
+
+    meReply = JSON.stringify({ body: { error: "INTERNAL" }, status: 500 });
+    await act(async () => frame.signalCallback!());
+    expect(screen.getByRole("button", { name: "Çıkış Yap" })).toBeInTheDocument();
+
+    meReply = JSON.stringify({ body: { error: "UNAUTHORIZED" }, status: 401 });
+    await act(async () => frame.signalCallback!());
+    await waitFor(() => expect(screen.queryByRole("button", { name: "Çıkış Yap" })).not.toBeInTheDocument());
+    expect(ipc.calls("api_post")).toEqual([{ path: "/auth/logout", body: null }]);
+  });
+
+  it("signs out from the sidebar without a question", async () => {
+    signIn();
+    const logout = await renderSignedIn();
+    await userEvent.click(logout);
+    await waitFor(() => expect(screen.queryByRole("button", { name: "Çıkış Yap" })).not.toBeInTheDocument());
+  });
+
+  it("hides the in-window strip while pinned and brings it back when the strip window closes", async () => {
+    signIn();
+    ipc.handle("open_ribbon_window", null);
+    ipc.handleOp("window:list", [{ label: "main" }, { label: "ribbon" }]);
+    await renderSignedIn();
+    const strip = "strip: ihsan@velto.example / Çalışma Masası";
+    expect(screen.getByText(strip)).toBeInTheDocument();
+
+    await userEvent.click(screen.getByRole("button", { name: /Ayarlar/ }));
+    await userEvent.click(screen.getByRole("button", { name: "pin" }));
+    await waitFor(() => expect(screen.queryByText(strip)).not.toBeInTheDocument());
+
+    act(() => ipc.emit("window://destroyed", { label: "ribbon" }));
+    expect(screen.getByText(strip)).toBeInTheDocument();
+
+    await userEvent.click(screen.getByRole("button", { name: "hide strip" }));
+    expect(screen.queryByText(strip)).not.toBeInTheDocument();
+  });
+});

@@ -1,0 +1,31 @@
+import type { ReactNode } from "react";
+
+// Places in the frame that other modules fill: the providers around the
+// signed-in application and the frame's own overlays and bars.
+
+/** Providers mounted once per sign-in, outside the notification store. */
+export function SignedInProviders({ children }: { children: ReactNode }) {
+  return <>{children}</>;
+}
+
+/** The notification store around the frame. */
+export function NotifyBoundary({ children }: { children: ReactNode }) {
+  return <>{children}</>;
+}
+
+export function UpdateBannerSlot() {
+  return null;
+}
+
+export interface InWindowRibbonProps {
+  deviceName: string;
+  eveltoAddress: string;
+}
+
+export function InWindowRibbon(_props: InWindowRibbonProps) {
+  return null;
+}
+
+export function DownloadsPanelSlot(_props: { onClose: () => void }) {
+  return null;
+}

@@ -1,0 +1,25 @@
+import type { ComponentType } from "react";
+import type { SectionKey } from "../components/navItems";
+import type { NotificationItem } from "../lib/types";
+import { NotReady } from "./NotReady";
+
+/** What the frame hands to the view of the current section; each view takes what it needs. */
+export interface SectionViewProps {
+  /** Opens a notification and routes to its screen (notifications view). */
+  onOpen: (item: NotificationItem) => void;
+  /** The mail message to open once the mail view shows. */
+  focusMessageId: string | null;
+  /** Clears the focus message once the mail view has opened it. */
+  onFocusHandled: () => void;
+}
+
+/** The view of each section; a section's module registers its view here. */
+export const SECTION_VIEWS: Record<SectionKey, ComponentType<SectionViewProps>> = {
+  dashboard: NotReady,
+  notifications: NotReady,
+  mail: NotReady,
+  devices: NotReady,
+  agent: NotReady,
+  security: NotReady,
+  settings: NotReady,
+};

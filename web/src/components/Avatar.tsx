@@ -1,0 +1,72 @@
+import { useEffect, useState } from "react";
+import { invoke } from "../lib/ipc";
+
+/** Profile pictures of this window, by URL, as data URLs; filled once, never evicted. */
+export const avatarCache = new Map<string, string>();
+
+export interface AvatarProps {
+  avatarUrl?: string | null;
+  address: string;
+  size?: number;
+  className?: string;
+}
+
+/** The first two characters, upper-cased without the Turkish dotted-I rule. */
+export function avatarInitials(address: string): string {
+  return address.slice(0, 2).toUpperCase();
+}
+
+export function Avatar({ avatarUrl, address, size = 36, className }: AvatarProps) {
+  const [picture, setPicture] = useState<string | null>(() => (avatarUrl ? (avatarCache.get(avatarUrl) ?? null) : null));
+
+  useEffect(() => {
+    if (!avatarUrl) {
+      setPicture(null);
+      return;
+    }
+    const cached = avatarCache.get(avatarUrl);
+    if (cached !== undefined) {
+      setPicture(cached);
+      return;
+    }
+    let current = true;
+    invoke<string>("avatar_fetch", { path: avatarUrl }).then(
+      (dataUrl) => {
+        // A late reply still fills the cache for the next avatar of this URL.
+        avatarCache.set(avatarUrl, dataUrl);
+        if (current) setPicture(dataUrl);
+      },
+      () => {
+        if (current) setPicture(null);
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [avatarUrl]);
+
+  const box = { width: size, height: size, borderRadius: "50%", flexShrink: 0, flexGrow: 0 } as const;
+
+  if (picture) {
+    return (
+      <div className={className} style={{ ...box, overflow: "hidden" }}>
+        <img src={picture} alt="" style={{ width: "100%", height: "100%", objectFit: "cover", display: "block" }} />
+      </div>
+    );
+  }
+  return (
+    <div
+      className={className}
+      style={{
+        ...box,
+        display: "flex",
+        alignItems: "center",
+        justifyContent: "center",
+        fontWeight: 700,
+        fontSize: size * 0.38,
+      }}
+    >
+      {avatarInitials(address)}
+    </div>
+  );
+}

@@ -1,0 +1,89 @@
+import { listen, op, type UnlistenFn } from "./ipc";
+
+// Typed helpers over the shell's built-in operations that the pages use.
+
+export interface WindowInfo {
+  label: string;
+}
+
+export const WINDOW_DESTROYED_EVENT = "window://destroyed";
+
+export function appVersion(): Promise<string> {
+  return op<string>("app:version");
+}
+
+export function getAllWindows(): Promise<WindowInfo[]> {
+  return op<WindowInfo[]>("window:list");
+}
+
+export async function findWindow(label: string): Promise<WindowInfo | null> {
+  const windows = await getAllWindows();
+  return windows.find((w) => w.label === label) ?? null;
+}
+
+/**
+ * Calls `callback` once, when the window with `label` is destroyed, then ends
+ * the subscription. Resolves with a function that cancels it early.
+ */
+export async function onceWindowDestroyed(label: string, callback: () => void): Promise<UnlistenFn> {
+  let done = false;
+  let unlisten: UnlistenFn | null = null;
+  const stop = () => {
+    done = true;
+    if (unlisten) {
+      const fn = unlisten;
+      unlisten = null;
+      fn();
+    }
+  };
+  unlisten = await listen<{ label?: string } | null>(WINDOW_DESTROYED_EVENT, (payload) => {
+    if (done || payload?.label !== label) return;
+    stop();
+    callback();
+  });
+  if (done) stop();
+  return stop;
+}
+
+export function startDragging(): Promise<void> {
+  return op<void>("window:start_dragging");
+}
+
+export function toggleMaximize(): Promise<void> {
+  return op<void>("window:toggle_maximize");
+}
+
+export function openUrl(url: string): Promise<void> {
+  return op<void>("opener:open_url", { url });
+}
+
+export function messageDialog(message: string, title?: string): Promise<void> {
+  return op<void>("dialog:message", title === undefined ? { message } : { message, title });
+}
+
+export function confirmDialog(message: string, title?: string): Promise<boolean> {
+  return op<boolean>("dialog:confirm", title === undefined ? { message } : { message, title });
+}
+
+export interface OpenDialogOptions {
+  multiple?: boolean;
+  directory?: boolean;
+  title?: string;
+}
+
+export function openDialog(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
+  return op<string | string[] | null>("dialog:open", { ...options });
+}
+
+export interface SaveDialogOptions {
+  defaultPath?: string;
+  title?: string;
+}
+
+export function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
+  return op<string | null>("dialog:save", { ...options });
+}
+
+export function relaunch(): Promise<void> {
+  return op<void>("process:restart");
+}
