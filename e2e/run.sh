@@ -12,6 +12,10 @@ app="$(realpath -m "$BUILD_DIR/src/shell/velto-panel-e2e")"
 [ -x "$app" ] || { echo "e2e: $app is missing (build first)" >&2; exit 1; }
 [ -f devservice/dist/main.js ] || { echo "e2e: devservice/dist is missing (build first)" >&2; exit 1; }
 
+# One run at a time on this machine: runs share the service port and reset its state.
+exec 9>/tmp/velto-e2e.lock
+flock 9
+
 work="$(mktemp -d -t velto-e2e.XXXXXX)"
 pids=()
 cleanup() {
@@ -42,9 +46,11 @@ pids+=($!)
 
 # The development service on its fixed port (the program is built against it).
 if curl -fsS "$SERVICE/api/health" >/dev/null 2>&1; then
-  echo "e2e: a development service already answers on $SERVICE; using it"
+  echo "e2e: a development service already answers on $SERVICE; using it (it needs --test-admin)"
 else
-  node devservice/dist/main.js --port "$SERVICE_PORT" >"$work/service.log" 2>&1 &
+  # --test-admin: the tests play the approval device and reset the demo data.
+  node devservice/dist/main.js --port "$SERVICE_PORT" --test-admin --data "$work/service-data" \
+    >"$work/service.log" 2>&1 &
   pids+=($!)
   wait_for "the development service" 150 curl -fsS "$SERVICE/api/health" ||
     { cat "$work/service.log" >&2; exit 1; }
@@ -59,7 +65,9 @@ wait_for "WebKitWebDriver" 100 curl -fsS "http://127.0.0.1:$driver_port/status"
 
 export VELTO_WEBDRIVER_URL="http://127.0.0.1:$driver_port" VELTO_SERVICE="$SERVICE"
 status=0
-node --test --test-concurrency=1 e2e/tests/ || status=$?
+# Arguments select test files (default: all of e2e/tests).
+if [ "$#" -eq 0 ]; then set -- e2e/tests/; fi
+node --test --test-concurrency=1 "$@" || status=$?
 if [ "$status" -ne 0 ] && [ -n "${VELTO_E2E_VERBOSE:-}" ]; then
   tail -n 50 "$work/webdriver.log" >&2
 fi

@@ -11,6 +11,7 @@ scripts/build.sh
 status=0
 run() { echo "==> $*"; "$@" || status=1; }
 
+run scripts/check-format.sh
 run ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 run npm test -w web
 run npm test -w devservice

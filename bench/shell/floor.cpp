@@ -34,8 +34,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
-    webkit_uri_scheme_response_set_content_type(
-        response, std::string(velto::content_type_for(path)).c_str());
+    webkit_uri_scheme_response_set_content_type(response,
+                                                std::string(velto::content_type_for(path)).c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -44,13 +44,16 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer) {
-    JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(value), R"({"ok":true,"value":false})");
+    JSCValue* answer =
+        jsc_value_new_from_json(jsc_value_get_context(value), R"({"ok":true,"value":false})");
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
     return TRUE;
 }
 
-WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) { return main_view; }
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) {
+    return main_view;
+}
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -75,12 +78,13 @@ int main() {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, "floor", nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "floor",
+                                                                           nullptr);
     g_signal_connect(content, "script-message-with-reply-received::floor", G_CALLBACK(on_message),
                      nullptr);
-    WebKitUserScript* stub = webkit_user_script_new(kStub, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                    nullptr, nullptr);
+    WebKitUserScript* stub =
+        webkit_user_script_new(kStub, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, stub);
 
     main_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,

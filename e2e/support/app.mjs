@@ -25,8 +25,18 @@ export async function startApp({ home } = {}) {
     driver,
     home,
     async quit() {
+      const pid = await appPid(home).catch(() => 0);
       await driver.quit().catch(() => {});
-      if (ownHome) await rm(home, { recursive: true, force: true });
+      // The program's processes may still write to the home folder as they end.
+      for (const end = Date.now() + 5000; pid && (await isRunning(pid)) && Date.now() < end; )
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      if (pid && (await isRunning(pid))) {
+        // Out of the driver's reach (e.g. after a restart): end it ourselves.
+        process.kill(pid, 'SIGTERM');
+        for (const end = Date.now() + 5000; (await isRunning(pid)) && Date.now() < end; )
+          await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      if (ownHome) await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
     },
   };
 }

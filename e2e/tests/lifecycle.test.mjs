@@ -2,6 +2,7 @@
 // lifecycle through the shell's handle.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import { appPid, isRunning, op, startApp } from '../support/app.mjs';
 
@@ -12,6 +13,9 @@ const gone = async (pid, timeout = 5000) => {
   }
   return false;
 };
+
+const childrenOf = async (pid) =>
+  (await readFile(`/proc/${pid}/task/${pid}/children`, 'utf8')).trim().split(/\s+/).filter(Boolean).map(Number);
 
 describe('program lifecycle', () => {
   let app;
@@ -59,5 +63,21 @@ describe('program lifecycle', () => {
     assert.deepEqual(await op(driver, 'e2e:ribbon', { action: 'close' }), { ok: true, value: null });
     assert.deepEqual((await op(driver, 'window:list')).value, [{ label: 'main' }]);
     assert.deepEqual(await op(driver, 'e2e:window_visible', { label: 'main' }), { ok: true, value: true });
+  });
+
+  test('process:restart starts the program anew in place; the old web processes go', async () => {
+    const pid = await appPid(app.home);
+    const before = await childrenOf(pid);
+    assert.ok(before.length > 0);
+    op(app.driver, 'process:restart').catch(() => {}); // never answered
+    let after = [];
+    for (const end = Date.now() + 10000; Date.now() < end; ) {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      after = await childrenOf(pid);
+      if (after.length > 0 && after.every((child) => !before.includes(child))) break;
+    }
+    assert.equal(await isRunning(pid), true);
+    assert.ok(after.length > 0, 'the restarted program has web processes');
+    assert.deepEqual(after.filter((child) => before.includes(child)), [], 'old processes remain');
   });
 });

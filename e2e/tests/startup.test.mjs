@@ -20,6 +20,11 @@ describe('a started program', () => {
     assert.equal(await driver.getTitle(), 'Velto Panel');
     assert.equal(await driver.executeScript('return !!document.getElementById("root")'), true);
     assert.equal(await driver.executeScript('return window.isSecureContext'), true);
+    // The style sheet arrives with its type and applies (an untyped one is refused).
+    const sheets = await driver.executeScript(
+      'return [...document.styleSheets].map((s) => ({ href: s.href, rules: s.cssRules.length }))',
+    );
+    assert.ok(sheets.length > 0 && sheets.every((s) => s.rules > 0), JSON.stringify(sheets));
     assert.deepEqual((await op(driver, 'window:list')).value, [{ label: 'main' }]);
   });
 

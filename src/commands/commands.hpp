@@ -14,13 +14,12 @@
 namespace velto {
 
 // Session and service gateway
-CommandResult has_session(AppState& state);                  // sync
+CommandResult has_session(AppState& state);                   // sync
 CommandResult set_remember_me(AppState& state, bool enabled); // sync
 CommandResult api_get(AppState& state, const std::string& path);
 CommandResult api_post(AppState& state, const std::string& path, const std::optional<Json>& body);
 CommandResult api_patch(AppState& state, const std::string& path, const std::optional<Json>& body);
-CommandResult api_delete(AppState& state, const std::string& path,
-                         const std::optional<Json>& body);
+CommandResult api_delete(AppState& state, const std::string& path, const std::optional<Json>& body);
 
 // Notifications
 CommandResult notify_request(AppState& state, const std::string& method, const std::string& path,
@@ -47,9 +46,9 @@ CommandResult avatar_fetch(AppState& state, const std::string& path);
 
 // Settings, strip and status
 CommandResult network_probe(AppState& state);
-CommandResult system_status();                       // sync
-CommandResult open_ribbon_window(AppHandle& app);    // task
-CommandResult close_ribbon_window(AppHandle& app);   // sync
-CommandResult restart_app(AppHandle& app);           // sync; does not return normally
+CommandResult system_status();                     // sync
+CommandResult open_ribbon_window(AppHandle& app);  // task
+CommandResult close_ribbon_window(AppHandle& app); // sync
+CommandResult restart_app(AppHandle& app);         // sync; does not return normally
 
 } // namespace velto

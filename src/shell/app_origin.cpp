@@ -28,6 +28,8 @@ std::string origin_of(std::string_view uri) {
     return origin;
 }
 
-bool is_app_uri(std::string_view uri) { return origin_of(uri) == APP_ORIGIN; }
+bool is_app_uri(std::string_view uri) {
+    return origin_of(uri) == APP_ORIGIN;
+}
 
 } // namespace velto::shell

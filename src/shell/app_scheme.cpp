@@ -11,7 +11,8 @@ namespace velto::shell {
 
 namespace {
 
-void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const std::string& text) {
+void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code,
+                       const std::string& text) {
     GError* error = g_error_new_literal(G_IO_ERROR, code, text.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
@@ -41,7 +42,10 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer) {
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    if (served.csp) soup_message_headers_append(headers, "Content-Security-Policy", served.csp->c_str());
+    if (served.csp)
+        soup_message_headers_append(headers, "Content-Security-Policy", served.csp->c_str());
+    // The headers replace what set_content_type gave; name the type here too.
+    soup_message_headers_append(headers, "Content-Type", served.content_type.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers); // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response);

@@ -35,7 +35,8 @@ bool is_translucent_capable(GtkWidget* widget) {
 }
 
 void set_window_css(GtkWidget* widget, const std::string& css) {
-    auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(widget), "velto-backdrop"));
+    auto* provider =
+        static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(widget), "velto-backdrop"));
     if (!provider) {
         provider = gtk_css_provider_new();
         gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
@@ -55,9 +56,11 @@ bool paint(GtkWidget* widget, BackdropMaterial material, int radius) {
     const Tint tint = tint_for(widget, material);
     const bool translucent = is_translucent_capable(widget);
     const std::string r = std::to_string(radius) + "px";
-    std::string css = translucent ? "window { background-color: " + std::string(tint.translucent) +
-                                        "; border-radius: " + r + "; } window decoration { border-radius: " + r + "; }"
-                                  : "window { background-color: " + std::string(tint.opaque) + "; }";
+    std::string css = translucent
+                          ? "window { background-color: " + std::string(tint.translucent) +
+                                "; border-radius: " + r +
+                                "; } window decoration { border-radius: " + r + "; }"
+                          : "window { background-color: " + std::string(tint.opaque) + "; }";
     set_window_css(widget, css);
     if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget))) gtk_widget_queue_draw(child);
     gtk_widget_queue_draw(widget);
@@ -65,7 +68,8 @@ bool paint(GtkWidget* widget, BackdropMaterial material, int radius) {
 }
 
 void on_composited_changed(GdkScreen*, gpointer widget) {
-    auto* applied = static_cast<Applied*>(g_object_get_data(G_OBJECT(widget), "velto-backdrop-kind"));
+    auto* applied =
+        static_cast<Applied*>(g_object_get_data(G_OBJECT(widget), "velto-backdrop-kind"));
     if (applied) paint(GTK_WIDGET(widget), applied->material, applied->radius);
 }
 

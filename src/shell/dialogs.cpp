@@ -22,7 +22,8 @@ std::string title_of(const OpCall& call) {
 }
 
 bool bool_arg(const Json& args, const char* key) {
-    return args.is_object() && args.contains(key) && args[key].is_boolean() && args[key].get<bool>();
+    return args.is_object() && args.contains(key) && args[key].is_boolean() &&
+           args[key].get<bool>();
 }
 
 void show_message_dialog(OpCall&& call, GtkMessageType type, GtkButtonsType buttons,
@@ -30,6 +31,7 @@ void show_message_dialog(OpCall&& call, GtkMessageType type, GtkButtonsType butt
     GtkWidget* dialog = gtk_message_dialog_new(parent_of(call), GTK_DIALOG_MODAL, type, buttons,
                                                "%s", string_arg(call.args, "message").c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title_of(call).c_str());
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     struct Pending {
         ReplyFn reply;
         bool answer_with_choice;
@@ -55,9 +57,8 @@ void show_file_chooser(OpCall&& call, bool save) {
     GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                               : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new(title_of(call).c_str(), parent_of(call), action,
-                                    save ? "Kaydet" : "Aç", "İptal");
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        title_of(call).c_str(), parent_of(call), action, save ? "Kaydet" : "Aç", "İptal");
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_select_multiple(files, multiple);
@@ -65,7 +66,8 @@ void show_file_chooser(OpCall&& call, bool save) {
         gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
         std::filesystem::path suggested = string_arg(call.args, "defaultPath");
         if (!suggested.empty()) {
-            if (suggested.has_parent_path() && std::filesystem::is_directory(suggested.parent_path()))
+            if (suggested.has_parent_path() &&
+                std::filesystem::is_directory(suggested.parent_path()))
                 gtk_file_chooser_set_current_folder(files, suggested.parent_path().c_str());
             if (suggested.has_filename())
                 gtk_file_chooser_set_current_name(files, suggested.filename().c_str());
@@ -76,28 +78,28 @@ void show_file_chooser(OpCall&& call, bool save) {
         bool multiple;
     };
     auto* pending = new Pending{std::move(call.reply), multiple};
-    g_signal_connect(chooser, "response",
-                     G_CALLBACK(+[](GtkNativeDialog* self, gint response, gpointer data) {
-                         auto* p = static_cast<Pending*>(data);
-                         Json answer = nullptr;
-                         if (response == GTK_RESPONSE_ACCEPT) {
-                             Json paths = Json::array();
-                             GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(self));
-                             for (GSList* item = chosen; item; item = item->next) {
-                                 paths.push_back(static_cast<char*>(item->data));
-                                 g_free(item->data);
-                             }
-                             g_slist_free(chosen);
-                             if (p->multiple)
-                                 answer = std::move(paths);
-                             else if (!paths.empty())
-                                 answer = paths.front();
-                         }
-                         p->reply(CommandResult::success(std::move(answer)));
-                         delete p;
-                         g_object_unref(self);
-                     }),
-                     pending);
+    g_signal_connect(
+        chooser, "response", G_CALLBACK(+[](GtkNativeDialog* self, gint response, gpointer data) {
+            auto* p = static_cast<Pending*>(data);
+            Json answer = nullptr;
+            if (response == GTK_RESPONSE_ACCEPT) {
+                Json paths = Json::array();
+                GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(self));
+                for (GSList* item = chosen; item; item = item->next) {
+                    paths.push_back(static_cast<char*>(item->data));
+                    g_free(item->data);
+                }
+                g_slist_free(chosen);
+                if (p->multiple)
+                    answer = std::move(paths);
+                else if (!paths.empty())
+                    answer = paths.front();
+            }
+            p->reply(CommandResult::success(std::move(answer)));
+            delete p;
+            g_object_unref(self);
+        }),
+        pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
@@ -114,6 +116,8 @@ void install(OpTable& ops) {
 
 } // namespace
 
-ShellPlugin dialogs_plugin() { return {"dialog", page_scripts::dialogs, install}; }
+ShellPlugin dialogs_plugin() {
+    return {"dialog", page_scripts::dialogs, install};
+}
 
 } // namespace velto::shell

@@ -10,7 +10,8 @@ void emit_to_pages(const std::string& event, const Json& payload) {
                                payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
     for (auto& window : the_shell().windows) {
         bool listening = false;
-        for (const auto& [id, name] : window->listeners) listening = listening || name == event;
+        for (const auto& [id, name] : window->listeners)
+            listening = listening || name == event;
         if (!listening) continue;
         webkit_web_view_evaluate_javascript(window->view, script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -18,7 +19,9 @@ void emit_to_pages(const std::string& event, const Json& payload) {
     }
 }
 
-void forget_listeners(ShellWindow& window) { window.listeners.clear(); }
+void forget_listeners(ShellWindow& window) {
+    window.listeners.clear();
+}
 
 void install_event_ops(OpTable& ops) {
     ops["event:listen"] = [](OpCall&& call) {

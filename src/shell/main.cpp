@@ -3,8 +3,12 @@
 
 namespace velto {
 
-[[noreturn]] void app_main(int argc, char** argv) { shell::run(argc, argv); }
+[[noreturn]] void app_main(int argc, char** argv) {
+    shell::run(argc, argv);
+}
 
 } // namespace velto
 
-int main(int argc, char** argv) { velto::app_main(argc, argv); }
+int main(int argc, char** argv) {
+    velto::app_main(argc, argv);
+}

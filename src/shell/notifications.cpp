@@ -27,41 +27,43 @@ void call_service(const char* method, GVariant* parameters, const GVariantType* 
     };
     auto* pending = new Pending{method, parameters ? g_variant_ref_sink(parameters) : nullptr,
                                 reply_type, std::move(done)};
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr,
-              [](GObject*, GAsyncResult* result, gpointer data) {
-                  auto* p = static_cast<Pending*>(data);
-                  GError* error = nullptr;
-                  GDBusConnection* bus = g_bus_get_finish(result, &error);
-                  if (!bus) {
-                      p->done(nullptr, error ? error->message : "no session bus");
-                      g_clear_error(&error);
-                      if (p->parameters) g_variant_unref(p->parameters);
-                      delete p;
-                      return;
-                  }
-                  g_dbus_connection_call(
-                      bus, kBusName, kObjectPath, kBusName, p->method, p->parameters,
-                      p->reply_type, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-                      [](GObject* source, GAsyncResult* res, gpointer inner) {
-                          auto* q = static_cast<Pending*>(inner);
-                          GError* call_error = nullptr;
-                          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source),
-                                                                          res, &call_error);
-                          q->done(reply, call_error ? call_error->message : nullptr);
-                          if (reply) g_variant_unref(reply);
-                          g_clear_error(&call_error);
-                          if (q->parameters) g_variant_unref(q->parameters);
-                          delete q;
-                      },
-                      p);
-                  g_object_unref(bus);
-              },
-              pending);
+    g_bus_get(
+        G_BUS_TYPE_SESSION, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            auto* p = static_cast<Pending*>(data);
+            GError* error = nullptr;
+            GDBusConnection* bus = g_bus_get_finish(result, &error);
+            if (!bus) {
+                p->done(nullptr, error ? error->message : "no session bus");
+                g_clear_error(&error);
+                if (p->parameters) g_variant_unref(p->parameters);
+                delete p;
+                return;
+            }
+            g_dbus_connection_call(
+                bus, kBusName, kObjectPath, kBusName, p->method, p->parameters, p->reply_type,
+                G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+                [](GObject* source, GAsyncResult* res, gpointer inner) {
+                    auto* q = static_cast<Pending*>(inner);
+                    GError* call_error = nullptr;
+                    GVariant* reply =
+                        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &call_error);
+                    q->done(reply, call_error ? call_error->message : nullptr);
+                    if (reply) g_variant_unref(reply);
+                    g_clear_error(&call_error);
+                    if (q->parameters) g_variant_unref(q->parameters);
+                    delete q;
+                },
+                p);
+            g_object_unref(bus);
+        },
+        pending);
 }
 
 void service_reachable(std::function<void(bool)> done) {
-    call_service("GetServerInformation", nullptr, G_VARIANT_TYPE("(ssss)"),
-                 [done = std::move(done)](GVariant* reply, const char*) { done(reply != nullptr); });
+    call_service(
+        "GetServerInformation", nullptr, G_VARIANT_TYPE("(ssss)"),
+        [done = std::move(done)](GVariant* reply, const char*) { done(reply != nullptr); });
 }
 
 void install(OpTable& ops) {
@@ -84,8 +86,8 @@ void install(OpTable& ops) {
                               g_variant_new_string(desktop_entry.c_str()));
         GVariant* parameters = g_variant_new(
             "(susss@asa{sv}i)", app_name.c_str(), 0u, desktop_entry.c_str(),
-            string_arg(call.args, "title").c_str(), string_arg(call.args, "body").c_str(), g_variant_new_strv(nullptr, 0),
-            &hints, -1);
+            string_arg(call.args, "title").c_str(), string_arg(call.args, "body").c_str(),
+            g_variant_new_strv(nullptr, 0), &hints, -1);
         call_service("Notify", parameters, G_VARIANT_TYPE("(u)"),
                      [reply = std::move(call.reply)](GVariant* answer, const char* error) {
                          if (answer)

@@ -46,6 +46,8 @@ void open_url(const std::string& url, ReplyFn reply) {
     g_object_unref(launch);
 }
 
-ShellPlugin url_opener_plugin() { return {"opener", page_scripts::opener, install}; }
+ShellPlugin url_opener_plugin() {
+    return {"opener", page_scripts::opener, install};
+}
 
 } // namespace velto::shell

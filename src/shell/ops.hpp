@@ -15,10 +15,10 @@ struct ShellWindow;
 
 struct OpCall {
     std::string name;
-    std::string label;     // the calling window
-    ShellWindow* window;   // valid while the handler runs synchronously
+    std::string label;   // the calling window
+    ShellWindow* window; // valid while the handler runs synchronously
     Json args;
-    ReplyFn reply;         // exactly once; any thread
+    ReplyFn reply; // exactly once; any thread
 };
 
 using OpHandler = std::function<void(OpCall&&)>;

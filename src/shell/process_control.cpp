@@ -4,7 +4,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +22,19 @@ std::vector<char*>& saved_argv() {
     return argv;
 }
 
+void mark_descriptors_close_on_exec() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return;
+    const int own = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == own) continue;
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+    closedir(dir);
+}
+
 void install(OpTable& ops) {
     ops["process:restart"] = [](OpCall&& call) {
         // Answered only when the restart could not happen.
@@ -25,6 +43,19 @@ void install(OpTable& ops) {
 }
 
 } // namespace
+
+void adopt_children_of_previous_image() {
+    // After a restart the processes of the old image are still our children;
+    // reap them when they end instead of leaving zombies behind.
+    const std::string path = "/proc/self/task/" + std::to_string(getpid()) + "/children";
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return;
+    int pid = 0;
+    while (std::fscanf(file, "%d", &pid) == 1)
+        g_child_watch_add(
+            pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+    std::fclose(file);
+}
 
 void remember_command_line(int argc, char** argv) {
     saved_argv().assign(argv, argv + argc);
@@ -36,12 +67,15 @@ std::string restart_process() {
     std::vector<char*>& argv = saved_argv();
     char fallback[] = "velto-panel";
     char* fallback_argv[] = {fallback, nullptr};
-    // Every descriptor of ours is close-on-exec (the instance lock included), so
-    // the new process starts clean and can take the lock again.
+    // Nothing may cross into the new image: the instance lock must be free for
+    // it, and the old web processes only end once their sockets close.
+    mark_descriptors_close_on_exec();
     execv("/proc/self/exe", argv.empty() ? fallback_argv : argv.data());
     return std::string("restart failed: ") + std::strerror(errno);
 }
 
-ShellPlugin process_control_plugin() { return {"process", {}, install}; }
+ShellPlugin process_control_plugin() {
+    return {"process", {}, install};
+}
 
 } // namespace velto::shell

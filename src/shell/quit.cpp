@@ -55,11 +55,9 @@ void install_status_icon(GdkPixbuf* icon) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
     gtk_widget_show_all(menu);
     g_signal_connect(status, "popup-menu", G_CALLBACK(on_status_icon_menu), menu);
-    g_signal_connect(status, "activate",
-                     G_CALLBACK(+[](GtkStatusIcon* s, gpointer m) {
-                         on_status_icon_menu(s, 1, 0, m);
-                     }),
-                     menu);
+    g_signal_connect(
+        status, "activate",
+        G_CALLBACK(+[](GtkStatusIcon* s, gpointer m) { on_status_icon_menu(s, 1, 0, m); }), menu);
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 

@@ -71,6 +71,7 @@ gboolean on_first_ready(gpointer) {
 
 void run(int argc, char** argv) {
     remember_command_line(argc, argv);
+    adopt_children_of_previous_image();
     guard_dmabuf_renderer();
     Shell& shell = the_shell();
 

@@ -26,7 +26,9 @@ ShellWindow* find_window(WebKitWebView* view) {
     return nullptr;
 }
 
-bool on_main_thread() { return std::this_thread::get_id() == main_thread_id; }
+bool on_main_thread() {
+    return std::this_thread::get_id() == main_thread_id;
+}
 
 std::string string_arg(const Json& args, std::string_view key) {
     if (!args.is_object()) return {};

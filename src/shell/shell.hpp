@@ -11,13 +11,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <gtk/gtk.h>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 namespace velto::shell {

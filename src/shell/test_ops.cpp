@@ -36,7 +36,8 @@ void install_test_ops([[maybe_unused]] OpTable& ops) {
             return;
         }
         GdkEvent* event = gdk_event_new(GDK_DELETE);
-        event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->window))));
+        event->any.window =
+            GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->window))));
         event->any.send_event = TRUE;
         gtk_main_do_event(event);
         gdk_event_free(event);
@@ -54,7 +55,8 @@ void install_test_ops([[maybe_unused]] OpTable& ops) {
     // Whether a window is shown on screen.
     ops["e2e:window_visible"] = [](OpCall&& call) {
         ShellWindow* window = find_window(string_arg(call.args, "label"));
-        call.reply(CommandResult::success(window && gtk_widget_get_visible(GTK_WIDGET(window->window))));
+        call.reply(
+            CommandResult::success(window && gtk_widget_get_visible(GTK_WIDGET(window->window))));
     };
 #endif
 }

@@ -17,6 +17,8 @@ void install(OpTable& ops) {
 
 } // namespace
 
-ShellPlugin updater_plugin() { return {"updater", {}, install}; }
+ShellPlugin updater_plugin() {
+    return {"updater", {}, install};
+}
 
 } // namespace velto::shell

@@ -16,8 +16,7 @@ namespace {
 WebKitSettings* shared_settings() {
     static WebKitSettings* settings = webkit_settings_new_with_settings(
         "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras",
-        VELTO_AUTOMATION ? TRUE : FALSE, "enable-back-forward-navigation-gestures", FALSE,
-        nullptr);
+        VELTO_AUTOMATION ? TRUE : FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
     return settings;
 }
 
@@ -28,9 +27,9 @@ WebKitUserContentManager* new_content_manager() {
         source.append(script);
         source += '\n';
     }
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     return content;
@@ -41,15 +40,15 @@ WebKitWebView* new_view(WebKitUserContentManager* content) {
     Shell& shell = the_shell();
     const gboolean automated = shell.automation ? TRUE : FALSE;
     WebKitWebView* related = shell.windows.empty() ? nullptr : shell.windows.front()->view;
+    // A related view takes the context and the automation flag from the first.
     GObject* view =
-        related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                        "user-content-manager", content, "settings",
-                                        shared_settings(), "is-controlled-by-automation",
-                                        automated, nullptr))
-                : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context,
-                                        "user-content-manager", content, "settings",
-                                        shared_settings(), "is-controlled-by-automation",
-                                        automated, nullptr));
+        related
+            ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                    "user-content-manager", content, "settings", shared_settings(),
+                                    nullptr))
+            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context,
+                                    "user-content-manager", content, "settings", shared_settings(),
+                                    "is-controlled-by-automation", automated, nullptr));
     return WEBKIT_WEB_VIEW(view);
 }
 
@@ -124,7 +123,8 @@ ShellWindow* create_window(const WindowSpec& spec, std::string* error) {
         }
     }
     if (spec.transparent) {
-        GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(gtk_window)));
+        GdkVisual* visual =
+            gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(gtk_window)));
         if (visual) gtk_widget_set_visual(GTK_WIDGET(gtk_window), visual);
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(window->view, &clear);
@@ -138,8 +138,7 @@ ShellWindow* create_window(const WindowSpec& spec, std::string* error) {
     g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete_event), window->view);
     g_signal_connect(gtk_window, "destroy", G_CALLBACK(on_destroy), window->view);
     g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), nullptr);
-    g_signal_connect(window->view, "button-press-event", G_CALLBACK(on_button_press),
-                     window->view);
+    g_signal_connect(window->view, "button-press-event", G_CALLBACK(on_button_press), window->view);
     g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     install_navigation_policy(window->view);
     install_bridge(*window);

@@ -64,10 +64,10 @@ GtkWidget* wrap_with_window_controls(GtkWindow* window, GtkWidget* content) {
     gtk_box_pack_start(GTK_BOX(controls),
                        control_button("close", "Kapat", G_CALLBACK(gtk_window_close), window),
                        FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(controls),
-                       control_button("minimize", "Simge durumuna küçült",
-                                      G_CALLBACK(gtk_window_iconify), window),
-                       FALSE, FALSE, 0);
+    gtk_box_pack_start(
+        GTK_BOX(controls),
+        control_button("minimize", "Simge durumuna küçült", G_CALLBACK(gtk_window_iconify), window),
+        FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(controls),
                        control_button("maximize", "Büyüt", G_CALLBACK(toggle_maximized), window),
                        FALSE, FALSE, 0);

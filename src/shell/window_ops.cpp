@@ -9,7 +9,8 @@ namespace velto::shell {
 void install_window_ops(OpTable& ops) {
     ops["window:list"] = [](OpCall&& call) {
         Json windows = Json::array();
-        for (const auto& window : the_shell().windows) windows.push_back({{"label", window->label}});
+        for (const auto& window : the_shell().windows)
+            windows.push_back({{"label", window->label}});
         call.reply(CommandResult::success(std::move(windows)));
     };
     // The page's mousedown reaches us after the fact: the drag starts from the

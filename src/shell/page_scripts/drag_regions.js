@@ -1,17 +1,36 @@
-// Elements marked data-velto-drag-region move the window on a primary-button
-// press and toggle maximisation on a double click. Controls inside a region
-// keep working.
+// An element marked data-velto-drag-region moves the window when the primary
+// button is pressed on the bare element itself (not on anything inside it, such
+// as a card, a text or a control) and the pointer moves, and toggles
+// maximisation on a double click there. The drag starts only once the pointer
+// moves, so clicks and double clicks still reach the page.
 (() => {
   const ipc = window.__VELTO_IPC__;
   if (!ipc) return;
-  const controls = 'a, button, input, select, textarea, label, [contenteditable]:not([contenteditable="false"])';
+  const threshold = 4; // pixels of movement before a press becomes a drag
+
+  const inRegion = (event) =>
+    event.button === 0 &&
+    event.target instanceof Element &&
+    event.target.hasAttribute('data-velto-drag-region');
+
+  let press = null;
   document.addEventListener('mousedown', (event) => {
-    if (event.button !== 0 || !(event.target instanceof Element)) return;
-    const region = event.target.closest('[data-velto-drag-region]');
-    if (!region) return;
-    const control = event.target.closest(controls);
-    if (control && region.contains(control)) return;
-    const op = event.detail === 2 ? 'window:toggle_maximize' : 'window:start_dragging';
-    ipc.op(op).catch((error) => console.error(error));
+    press = inRegion(event) ? { x: event.screenX, y: event.screenY } : null;
+  });
+  document.addEventListener('mousemove', (event) => {
+    if (!press) return;
+    if (!(event.buttons & 1)) {
+      press = null;
+      return;
+    }
+    if (Math.hypot(event.screenX - press.x, event.screenY - press.y) < threshold) return;
+    press = null;
+    ipc.op('window:start_dragging').catch((error) => console.error(error));
+  });
+  document.addEventListener('mouseup', () => {
+    press = null;
+  });
+  document.addEventListener('dblclick', (event) => {
+    if (inRegion(event)) ipc.op('window:toggle_maximize').catch((error) => console.error(error));
   });
 })();

@@ -41,9 +41,7 @@ export function LoginScreen() {
 
   return (
     <div className="login-screen" data-velto-drag-region="">
-      {/* The shell drags from any non-control point inside a region; the card
-          must stay a place to click and select text, not a handle. */}
-      <div className="login-card glass-strong" onMouseDown={(e) => e.stopPropagation()}>
+      <div className="login-card glass-strong">
         <div className="login-logo">V</div>
         <h1 className="login-title">Velto Panel</h1>
         {pending ? (

@@ -36,17 +36,23 @@ describe("LoginScreen window dragging", () => {
     await advance();
     const drags = () => service.ipc.op.mock.calls.filter(([name]) => name === "window:start_dragging").length;
 
+    // A press becomes a drag once the pointer moves with the button held.
+    const pressAndMove = (target: Element) => {
+      fireEvent.mouseDown(target, { button: 0, detail: 1, screenX: 100, screenY: 100 });
+      fireEvent.mouseMove(target, { buttons: 1, screenX: 120, screenY: 110 });
+      fireEvent.mouseUp(target, { button: 0 });
+    };
     for (const target of [
       container.querySelector(".login-card")!,
       container.querySelector(".login-title")!,
       container.querySelector("#identifier")!,
       container.querySelector(".login-submit")!,
     ]) {
-      fireEvent.mouseDown(target, { button: 0, detail: 1 });
+      pressAndMove(target);
     }
     expect(drags()).toBe(0);
 
-    fireEvent.mouseDown(container.querySelector(".login-screen")!, { button: 0, detail: 1 });
+    pressAndMove(container.querySelector(".login-screen")!);
     expect(drags()).toBe(1);
   });
 });

@@ -1,0 +1,82 @@
+// Marked regions of the page move the window and toggle maximisation.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { after, before, describe, test } from 'node:test';
+import { appPid, startApp } from '../support/app.mjs';
+
+const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Outer geometry of a window as the window manager placed it.
+const geometry = (window) => {
+  const out = xdo('getwindowgeometry', '--shell', window);
+  const value = (key) => Number(new RegExp(`^${key}=(\\d+)`, 'm').exec(out)[1]);
+  return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+};
+
+describe('drag regions', () => {
+  let app;
+  let window;
+  before(async () => {
+    app = await startApp();
+    const pid = await appPid(app.home);
+    window = xdo('search', '--sync', '--onlyvisible', '--pid', String(pid), '--name', '^Velto Panel$').split('\n')[0];
+    xdo('windowactivate', '--sync', window);
+    // A region well clear of the window buttons in the top-left corner.
+    await app.driver.executeScript(`const bar = document.createElement('div');
+      bar.setAttribute('data-velto-drag-region', '');
+      bar.id = 'e2e-drag';
+      bar.style.cssText = 'position:fixed;top:0;left:200px;width:400px;height:40px;z-index:2147483647';
+      const button = document.createElement('button');
+      button.textContent = 'x';
+      button.style.cssText = 'position:absolute;right:0;top:0;height:40px';
+      bar.appendChild(button);
+      document.body.appendChild(bar);`);
+  });
+  after(async () => {
+    await app?.quit();
+  });
+
+  test('pressing on a region and moving the pointer moves the window', async () => {
+    const start = geometry(window);
+    xdo('mousemove', '--window', window, '300', '20');
+    const origin = xdo('getmouselocation', '--shell');
+    const [x0, y0] = ['X', 'Y'].map((k) => Number(new RegExp(`^${k}=(\\d+)`, 'm').exec(origin)[1]));
+    xdo('mousedown', '1');
+    await pause(100);
+    for (let step = 1; step <= 10; step++) {
+      xdo('mousemove', String(x0 + step * 12), String(y0 + step * 8));
+      await pause(30);
+    }
+    xdo('mouseup', '1');
+    await pause(300);
+    const end = geometry(window);
+    assert.ok(Math.abs(end.x - start.x - 120) <= 20 && Math.abs(end.y - start.y - 80) <= 20,
+      `moved from ${JSON.stringify(start)} to ${JSON.stringify(end)}`);
+  });
+
+  test('a double click on a region toggles maximisation; controls inside stay controls', async () => {
+    const before = geometry(window);
+    // A press without movement is a click for the page, not a drag.
+    await app.driver.executeScript(`window.__clicks = 0;
+      document.querySelector('#e2e-drag button').addEventListener('click', () => window.__clicks++);`);
+    const rect = await app.driver.executeScript(`const r = document.getElementById('e2e-drag').getBoundingClientRect();
+      return { x: r.left + 50, y: r.top + 20 };`);
+    xdo('mousemove', '--window', window, String(rect.x), String(rect.y));
+    xdo('click', '--repeat', '2', '--delay', '80', '1');
+    await pause(500);
+    const maximised = geometry(window);
+    assert.ok(maximised.width > before.width, `not maximised: ${JSON.stringify(maximised)}`);
+    xdo('click', '--repeat', '2', '--delay', '80', '1');
+    await pause(500);
+    assert.equal(geometry(window).width, before.width);
+
+    const button = await app.driver.executeScript(`const r = document.querySelector('#e2e-drag button').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
+    xdo('mousemove', '--window', window, String(Math.round(button.x)), String(Math.round(button.y)));
+    xdo('click', '--repeat', '2', '--delay', '80', '1');
+    await pause(500);
+    assert.equal(geometry(window).width, before.width, 'a double click on a control maximised');
+    assert.equal(await app.driver.executeScript('return window.__clicks'), 2);
+  });
+});
