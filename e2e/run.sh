@@ -16,37 +16,22 @@ app="$(realpath -m "$BUILD_DIR/src/shell/velto-panel-e2e")"
 exec 9>/tmp/velto-e2e.lock
 flock 9
 
-work="$(mktemp -d -t velto-e2e.XXXXXX)"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-wait_for() { # description, tries (0.1 s each), command...
-  local what=$1 tries=$2; shift 2
-  for ((n = 0; n < tries; n++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  echo "e2e: $what did not come up" >&2
-  return 1
-}
+source scripts/lib/sandbox.sh
+sandbox_init velto-e2e
 
 # A private X server on a free display, with a window manager so that closing,
 # hiding and maximising behave as on a desktop.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for "Xvfb" 100 test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_private_x
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 
 # The development service on its fixed port (the program is built against it).
 if curl -fsS "$SERVICE/api/health" >/dev/null 2>&1; then
-  echo "e2e: a development service already answers on $SERVICE; using it (it needs --test-admin)"
+  echo "e2e: a development service already answers on $SERVICE; using it"
+  curl -fsS "$SERVICE/__test/approvals" >/dev/null 2>&1 || {
+    echo "e2e: that service was started without --test-admin (the demo?); stop it first" >&2
+    exit 1
+  }
 else
   # --test-admin: the tests play the approval device and reset the demo data.
   node devservice/dist/main.js --port "$SERVICE_PORT" --test-admin --data "$work/service-data" \
@@ -57,7 +42,7 @@ else
 fi
 
 # WebKitWebDriver on a free port; it starts the program for each session.
-driver_port="$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')"
+driver_port="$(free_port)"
 export VELTO_E2E_APP="$app"
 WebKitWebDriver --host=127.0.0.1 --port="$driver_port" >"$work/webdriver.log" 2>&1 &
 pids+=($!)

@@ -1,0 +1,38 @@
+# Sourced by the scripts that run the real program off screen (end-to-end
+# tests, shell benchmarks): a private work folder, background processes that
+# are stopped on exit, and a private X server.
+# Usage: sandbox_init PREFIX; then start_private_x; add PIDs to `pids`.
+
+sandbox_init() { # prefix of the work folder's name
+  work="$(mktemp -d -t "$1.XXXXXX")"
+  pids=()
+  trap sandbox_cleanup EXIT
+  trap 'exit 130' INT TERM
+}
+
+sandbox_cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
+wait_for() { # description, tries (0.1 s each), command...
+  local what=$1 tries=$2; shift 2
+  for ((n = 0; n < tries; n++)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "$what did not come up" >&2
+  return 1
+}
+
+# Xvfb on a free display (it picks the number itself); exports DISPLAY.
+start_private_x() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  exec 3>&-
+  wait_for "Xvfb" 100 test -s "$work/display"
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+free_port() {
+  node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'
+}
