@@ -26,7 +26,7 @@ export function AppShell() {
     (item: NotificationItem) => {
       void openAndRoute(item, open).then((route) => {
         if (route.focusMessageId !== null) setFocusMessageId(route.focusMessageId);
-        setSection(route.section);
+        if (route.section !== null) setSection(route.section);
       });
     },
     [open],

@@ -2,7 +2,8 @@ import type { SectionKey } from "../components/navItems";
 import type { NotificationItem } from "../lib/types";
 
 export interface NotificationRoute {
-  section: SectionKey;
+  /** The section to switch to; null keeps whatever section shows now. */
+  section: SectionKey | null;
   focusMessageId: string | null;
 }
 
@@ -12,7 +13,7 @@ export function routeForNotification(item: NotificationItem): NotificationRoute 
     return { section: "mail", focusMessageId: item.resource_id };
   }
   if (item.category === "security") return { section: "devices", focusMessageId: null };
-  return { section: "notifications", focusMessageId: null };
+  return { section: null, focusMessageId: null };
 }
 
 /** Tells the store the notification was opened, then routes; a failed open still routes. */

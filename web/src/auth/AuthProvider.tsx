@@ -42,7 +42,7 @@ interface RunningPoll {
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null;
+  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 function isNotFound(err: unknown): boolean {
@@ -122,12 +122,18 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       setSubmitting(true);
       setLoginError(null);
       try {
+        // Only the sign-in request itself switches to the new-device request;
+        // a failing profile load after it is an ordinary failure.
+        let signedIn = false;
         try {
           await apiPost("/auth/login", { eveltoAddress: identifier, password, clientName: CLIENT_NAME });
-          await refreshMe();
-          return;
+          signedIn = true;
         } catch (err) {
           if (!(err instanceof ApiError && err.code === "UNKNOWN_DEVICE")) throw err;
+        }
+        if (signedIn) {
+          await refreshMe();
+          return;
         }
 
         const reply = await apiPost<unknown>("/auth/login/new-device", {
@@ -137,8 +143,12 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         });
         if (!isRecord(reply)) throw new Error("new-device sign-in answered without a record");
         if (reply.status === "PENDING_APPROVAL") {
+          // Without an id there is nothing to poll.
+          if (typeof reply.approvalId !== "string" || reply.approvalId === "") {
+            throw new Error("approval request answered without an id");
+          }
           const approval: PendingLogin = {
-            approvalId: String(reply.approvalId),
+            approvalId: reply.approvalId,
             fallbackCode: String(reply.fallbackCode ?? ""),
             expiresAt: String(reply.expiresAt ?? ""),
           };

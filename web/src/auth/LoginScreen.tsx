@@ -37,7 +37,8 @@ export function LoginScreen() {
     }
   };
 
-  const errorText = loginError ?? localError;
+  // A failure of this attempt's own step wins over an error left from an earlier attempt.
+  const errorText = localError ?? loginError;
 
   return (
     <div className="login-screen" data-velto-drag-region="">

@@ -71,6 +71,7 @@ vi.mock("../sectionViews", async () => {
         <div>
           <button onClick={() => onOpen(item("m-9"))}>open mail</button>
           <button onClick={() => onOpen(item("", "security"))}>open security</button>
+          <button onClick={() => onOpen(item("", "general"))}>open other</button>
         </div>
       ),
       mail: ({ focusMessageId, onFocusHandled }: { focusMessageId: string | null; onFocusHandled: () => void }) => (
@@ -158,6 +159,20 @@ describe("application frame", () => {
     await userEvent.click(screen.getByRole("button", { name: "open security" }));
     expect(await screen.findByText("devices view")).toBeInTheDocument();
     expect(frame.open).toHaveBeenCalledTimes(2);
+  });
+
+  it("leaves the section alone for a notification that leads nowhere", async () => {
+    signIn();
+    let finishOpen: () => void = () => {};
+    frame.open = vi.fn(() => new Promise<void>((resolve) => (finishOpen = resolve)));
+    await renderSignedIn();
+    await userEvent.click(screen.getByRole("button", { name: /Bildirimler/ }));
+    await userEvent.click(screen.getByRole("button", { name: "open other" }));
+    // The user moves on while the service is still marking it read.
+    await userEvent.click(screen.getByRole("button", { name: /Cihazlar/ }));
+    await act(async () => finishOpen());
+    expect(screen.getByText("devices view")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /Cihazlar/ })).toHaveClass("active");
   });
 
   it("shows the unread badge only while the notification service is on", async () => {

@@ -22,13 +22,13 @@ function notification(overrides: Partial<NotificationItem>): NotificationItem {
 const mail = { application_id: "velto_mail", resource_type: "message" };
 
 describe("routing an opened notification", () => {
-  it.each<[string, Partial<NotificationItem>, string, string | null]>([
+  it.each<[string, Partial<NotificationItem>, string | null, string | null]>([
     ["mail with a message id", { ...mail, resource_id: "m-42" }, "mail", "m-42"],
-    ["mail with an empty message id", { ...mail, resource_id: "" }, "notifications", null],
+    ["mail with an empty message id", { ...mail, resource_id: "" }, null, null],
     ["mail without a message id, security category", { ...mail, resource_id: null, category: "security" }, "devices", null],
-    ["mail resource of another type", { application_id: "velto_mail", resource_type: "folder", resource_id: "x" }, "notifications", null],
+    ["mail resource of another type", { application_id: "velto_mail", resource_type: "folder", resource_id: "x" }, null, null],
     ["security", { category: "security", resource_type: "login_approval", resource_id: "a1" }, "devices", null],
-    ["anything else", { category: "general" }, "notifications", null],
+    ["anything else (stays on the section showing)", { category: "general" }, null, null],
   ])("%s", (_name, overrides, section, focusMessageId) => {
     expect(routeForNotification(notification(overrides))).toEqual({ section, focusMessageId });
   });

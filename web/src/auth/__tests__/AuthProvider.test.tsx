@@ -192,6 +192,8 @@ describe("login", () => {
   it.each([
     { name: "an empty answer", reply: null, me: null, error: "Giriş yapılamadı." },
     { name: "a text answer", reply: "ok", me: null, error: "Giriş yapılamadı." },
+    { name: "a list answer", reply: [{ status: "PENDING_APPROVAL" }], me: null, error: "Giriş yapılamadı." },
+    { name: "a pending answer without an id", reply: { status: "PENDING_APPROVAL", fallbackCode: "123456" }, me: null, error: "Giriş yapılamadı." },
     { name: "an accepted device", reply: { status: "TRUSTED" }, me: PROFILE, error: null },
     {
       name: "a failing new-device request",
@@ -209,6 +211,16 @@ describe("login", () => {
     expect(auth.loginError).toBe(error);
     expect(auth.pending).toBeNull();
     expect(auth.submitting).toBe(false);
+  });
+
+  it("does not ask for the new-device request when only the profile load fails as unknown device", async () => {
+    service.post("/auth/login", { status: "OK" });
+    service.get("/auth/me", failing(UNKNOWN_DEVICE));
+    await mount();
+    await run(() => auth.login("ayse", "gizli"));
+    expect(service.requests()).not.toContain("/auth/login/new-device");
+    expect(auth.me).toBeNull();
+    expect(auth.loginError).not.toBeNull();
   });
 
   it("clears the previous error when a new attempt starts", async () => {

@@ -165,6 +165,17 @@ describe("LoginScreen", () => {
     expect(document.querySelector(".error-text")).toHaveTextContent("Giriş yapılamadı.");
   });
 
+  it("shows this attempt's failure, not the error of the attempt before", async () => {
+    await showScreen();
+    service.post("/auth/login", failing(httpFailure(401, { error: "INVALID_CREDENTIALS" })));
+    fill("ayse", "yanlis");
+    await submit();
+    expect(document.querySelector(".error-text")).toHaveTextContent("E-Velto adresi veya şifre hatalı.");
+    service.ipc.fail("set_remember_me", "missing application state");
+    await submit();
+    expect(document.querySelector(".error-text")).toHaveTextContent("Giriş yapılamadı.");
+  });
+
   describe("approval view", () => {
     async function awaitApproval() {
       service.post("/auth/login", failing(UNKNOWN_DEVICE));
