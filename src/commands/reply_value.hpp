@@ -12,8 +12,8 @@ namespace velto {
 std::string decode_utf8_lossy(std::string_view bytes);
 
 // Empty text → null; a complete JSON document → that value (object keys
-// sorted, the last of a repeated key kept); anything else → the text as a
-// JSON string.
+// sorted, the last of a repeated key kept); anything else, a document nested
+// deeper than 128 levels included, → the text as a JSON string.
 Json reply_value(const std::string& text);
 
 } // namespace velto

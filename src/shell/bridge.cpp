@@ -37,14 +37,16 @@ class PendingReply {
         Json envelope = result.ok ? Json{{"ok", true}, {"value", std::move(result.value)}}
                                   : Json{{"ok", false}, {"error", std::move(result.error)}};
         std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
-        WebKitScriptMessageReply* reply = reply_;
-        JSCContext* context = context_;
-        // The lambda keeps no reference to this object: the reply and context
-        // stay alive until the destructor's release, which is queued after it.
+        // The queued job holds references of its own: the last ReplyFn copy may
+        // be dropped on the main thread (releasing ours at once) before it runs.
+        WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
+        JSCContext* context = JSC_CONTEXT(g_object_ref(context_));
         post_to_main([reply, context, text = std::move(text)] {
             JSCValue* value = jsc_value_new_from_json(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
         });
     }
 

@@ -91,10 +91,12 @@ void run(int argc, char** argv) {
     if (!built.context) fatal_stop(built.error);
     shell.app = std::move(*built.context);
 
-    std::optional<UserDirs> dirs = resolve_user_dirs();
-    if (!dirs) fatal_stop("resolve app data dir: no home directory");
-    shell.data_dir = dirs->data;
-    if (!acquire_instance_lock(dirs->data)) {
+    auto resolved = resolve_user_dirs();
+    if (auto* error = std::get_if<std::string>(&resolved))
+        fatal_stop("resolve app data dir: " + *error);
+    const UserDirs& dirs = std::get<UserDirs>(resolved);
+    shell.data_dir = dirs.data;
+    if (!acquire_instance_lock(dirs.data)) {
         std::printf("%s is already running.\n", std::string(shell.app.product.name).c_str());
         std::exit(0);
     }
@@ -113,7 +115,7 @@ void run(int argc, char** argv) {
     shell.dispatch = std::make_unique<DispatchContext>(
         DispatchContext{shell.states, task_executor(), blocking_executor(), shell.handle});
     shell.automation = VELTO_AUTOMATION;
-    shell.context = create_web_context(dirs->data, dirs->cache, shell.automation);
+    shell.context = create_web_context(dirs.data, dirs.cache, shell.automation);
     if (GdkPixbuf* icon = window_icon(shell.app)) {
         gtk_window_set_default_icon(icon);
         install_status_icon(icon);

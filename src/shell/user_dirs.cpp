@@ -1,33 +1,17 @@
 #include "user_dirs.hpp"
 
-#include "lib/config.hpp"
-
-#include <cstdlib>
+#include "state/app_data_dir.hpp"
 
 namespace velto::shell {
 
-namespace {
-
-std::string env_or_empty(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// XDG base directories must be absolute; anything else is ignored.
-std::string base_dir(const char* xdg_name, const std::string& home, const char* fallback) {
-    std::string xdg = env_or_empty(xdg_name);
-    if (!xdg.empty() && xdg.front() == '/') return xdg;
-    return home + fallback;
-}
-
-} // namespace
-
-std::optional<UserDirs> resolve_user_dirs() {
-    const std::string home = env_or_empty("HOME");
-    if (home.empty()) return std::nullopt;
-    const std::string id(IDENTIFIER);
-    return UserDirs{base_dir("XDG_DATA_HOME", home, "/.local/share") + "/" + id,
-                    base_dir("XDG_CACHE_HOME", home, "/.cache") + "/" + id};
+// The same resolution the setup hook uses, so the lock file, WebKit's storage
+// and the session file always agree on one folder.
+std::variant<UserDirs, std::string> resolve_user_dirs() {
+    AppDataDir data = resolve_app_data_dir();
+    if (!data.path) return data.error;
+    AppDataDir cache = resolve_app_cache_dir();
+    if (!cache.path) return cache.error;
+    return UserDirs{data.path->string(), cache.path->string()};
 }
 
 } // namespace velto::shell

@@ -1,8 +1,8 @@
 #pragma once
 // Where the program keeps its files: $XDG_DATA_HOME/com.velto.panel (default
 // ~/.local/share/…) and the matching cache directory.
-#include <optional>
 #include <string>
+#include <variant>
 
 namespace velto::shell {
 
@@ -11,7 +11,7 @@ struct UserDirs {
     std::string cache; // WebKit's caches
 };
 
-// Empty when there is no home directory to resolve them from.
-std::optional<UserDirs> resolve_user_dirs();
+// The directories, or why they cannot be resolved (no home directory).
+std::variant<UserDirs, std::string> resolve_user_dirs();
 
 } // namespace velto::shell

@@ -9,29 +9,44 @@
 
 namespace velto {
 
-AppDataDir app_data_dir_from(const char* xdg_data_home, const char* home) {
+namespace {
+
+// HOME, or the password database's entry when HOME is unset or empty.
+std::string home_dir() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
+// An XDG base directory (ignored unless absolute), else `home`/`fallback`;
+// then the application's own folder inside it.
+AppDataDir user_dir_from(const char* xdg, const char* home, const std::filesystem::path& fallback) {
     const std::filesystem::path identifier{std::string(IDENTIFIER)};
-    // A relative XDG_DATA_HOME is invalid and ignored.
-    if (xdg_data_home && *xdg_data_home && std::filesystem::path(xdg_data_home).is_absolute())
-        return {std::filesystem::path(xdg_data_home) / identifier, {}};
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+        return {std::filesystem::path(xdg) / identifier, {}};
     if (home && *home && std::filesystem::path(home).is_absolute())
-        return {std::filesystem::path(home) / ".local" / "share" / identifier, {}};
+        return {std::filesystem::path(home) / fallback / identifier, {}};
     return {std::nullopt, "no home directory"};
 }
 
+} // namespace
+
+AppDataDir app_data_dir_from(const char* xdg_data_home, const char* home) {
+    return user_dir_from(xdg_data_home, home, ".local/share");
+}
+
 AppDataDir resolve_app_data_dir() {
-    const char* home = std::getenv("HOME");
-    std::string from_passwd;
-    if (!home || !*home) {
-        passwd entry{};
-        passwd* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-            found->pw_dir)
-            from_passwd = found->pw_dir;
-        home = from_passwd.c_str();
-    }
-    return app_data_dir_from(std::getenv("XDG_DATA_HOME"), home);
+    return app_data_dir_from(std::getenv("XDG_DATA_HOME"), home_dir().c_str());
+}
+
+AppDataDir resolve_app_cache_dir() {
+    return user_dir_from(std::getenv("XDG_CACHE_HOME"), home_dir().c_str(), ".cache");
 }
 
 } // namespace velto

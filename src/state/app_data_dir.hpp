@@ -16,6 +16,9 @@ struct AppDataDir {
 // home directory when HOME is unset.
 AppDataDir resolve_app_data_dir();
 
+// The same rule for caches: $XDG_CACHE_HOME/com.velto.panel or ~/.cache/….
+AppDataDir resolve_app_cache_dir();
+
 // The rule itself: `xdg_data_home` when absolute, else `home`/.local/share.
 AppDataDir app_data_dir_from(const char* xdg_data_home, const char* home);
 
