@@ -4,27 +4,13 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { appPid, startApp } from '../support/app.mjs';
+import { waitForWindow, windowsOf } from '../support/x11.mjs';
 
-const windowsOf = (pid) => {
-  try {
-    return execFileSync('xdotool', ['search', '--pid', String(pid), '--name', '.'], { encoding: 'utf8' })
-      .trim()
-      .split('\n')
-      .filter(Boolean);
-  } catch {
-    return []; // xdotool exits 1 when nothing matches
-  }
-};
 
 // Waits for a new window of the program (the dialog), checks its title and
 // answers it with a key press.
 const answerDialog = async (pid, known, title, key) => {
-  let dialog;
-  for (const end = Date.now() + 10000; !dialog && Date.now() < end; ) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    dialog = windowsOf(pid).find((w) => !known.includes(w));
-  }
-  assert.ok(dialog, 'no dialog appeared');
+  const dialog = await waitForWindow(pid, '.', { known });
   assert.equal(execFileSync('xdotool', ['getwindowname', dialog], { encoding: 'utf8' }).trim(), title);
   execFileSync('xdotool', ['windowactivate', '--sync', dialog]);
   execFileSync('xdotool', ['key', '--clearmodifiers', key]);

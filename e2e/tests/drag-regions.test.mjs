@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { appPid, startApp } from '../support/app.mjs';
+import { waitForWindow } from '../support/x11.mjs';
 
 const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -20,7 +21,7 @@ describe('drag regions', () => {
   before(async () => {
     app = await startApp();
     const pid = await appPid(app.home);
-    window = xdo('search', '--sync', '--onlyvisible', '--pid', String(pid), '--name', '^Velto Panel$').split('\n')[0];
+    window = await waitForWindow(pid, '^Velto Panel$', { visible: true });
     xdo('windowactivate', '--sync', window);
     // A region well clear of the window buttons in the top-left corner.
     await app.driver.executeScript(`const bar = document.createElement('div');

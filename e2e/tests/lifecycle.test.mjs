@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import { appPid, isRunning, op, startApp } from '../support/app.mjs';
+import { waitForWindow } from '../support/x11.mjs';
 
 const gone = async (pid, timeout = 5000) => {
   for (const end = Date.now() + timeout; Date.now() < end; ) {
@@ -37,11 +38,7 @@ describe('program lifecycle', () => {
     const pid = await appPid(app.home);
     assert.equal((await op(app.driver, 'e2e:open_window', { label: 'other' })).ok, true);
     assert.equal((await op(app.driver, 'e2e:request_close', { label: 'main' })).ok, true);
-    const [window] = execFileSync('xdotool', ['search', '--sync', '--pid', String(pid), '--name', 'other'], {
-      encoding: 'utf8',
-    })
-      .trim()
-      .split('\n');
+    const window = await waitForWindow(pid, 'other');
     execFileSync('xdotool', ['windowactivate', '--sync', window]);
     execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+q']);
     assert.equal(await gone(pid), true);
