@@ -1,19 +1,8 @@
-import type { LinkedIdentity, StudentProfile } from "../store/auth-records.js";
+import type { Account } from "../store/auth-records.js";
 
-/** Demo data only: these passwords are published in the README. */
-export interface DemoAccount {
-  eveltoAddress: string;
-  username: string;
-  displayName: string;
-  password: string;
-  eKimlik: string;
-  accountType: string;
-  locale: string;
-  createdAt: string;
-  avatarUrl: string | null;
-  linkedIdentities: LinkedIdentity[];
-  studentProfile: StudentProfile | null;
-}
+/** Demo data only: these passwords are published in the README. An account
+ * as stored, with the plain password in place of its hash. */
+export type DemoAccount = Omit<Account, "passwordHash"> & { password: string };
 
 export interface DemoDevice {
   accountAddress: string;
