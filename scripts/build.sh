@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Builds the web UI, the development service and the native program (which
-# embeds the web build). Incremental: fast when nothing changed.
+# Builds the web UI, the development service and the native targets (the
+# program embeds the web build). Arguments name CMake targets (default: all);
+# scripts/run.sh asks only for the shipped program. Incremental: fast when
+# nothing changed. WEB_DIST moves the web build out of web/dist, so that
+# several build folders can be built side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/env.sh
+WEB_DIST=$(realpath -m "${WEB_DIST:-web/dist}")
 
-npm run build -w web
-npm run build -w devservice
+npm run build -w web -- --outDir "$WEB_DIST" --emptyOutDir
+# The service is rebuilt only when a source is newer than its build: a test
+# run may be using that build right now.
+if [ ! -f devservice/dist/main.js ] ||
+  [ -n "$(find devservice/src devservice/tsconfig.json devservice/package.json -newer devservice/dist/main.js -print -quit)" ]; then
+  npm run build -w devservice
+fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \
+  -DVELTO_WEB_DIST="$WEB_DIST" \
   -DVELTO_SERVICE_ORIGIN="$VELTO_DEV_ORIGIN" \
   -DVELTO_SPEEDTEST_URL="$VELTO_DEV_ORIGIN/speedtest/__down?bytes=3000000" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" -j "$JOBS" "${targets[@]}"

@@ -12,6 +12,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth webkit2gtk-driver openbox xdotool wmctrl
   librsvg2-bin libpng-dev
+  fonts-noto-color-emoji
   ca-certificates curl
 )
 

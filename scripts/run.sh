@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/env.sh
 
 scripts/deps.sh
-scripts/build.sh
+scripts/build.sh velto-panel
 
 node devservice/dist/main.js --port "$VELTO_DEV_PORT" &
 service=$!

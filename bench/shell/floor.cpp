@@ -1,16 +1,24 @@
 // Minimal GTK + WebKitGTK program: one window, one web view, the embedded page
 // served from a custom scheme, a message handler that answers every call at
 // once with `false`. Automation is on so the benchmark can drive it like the
-// test build of the real program. Options: none.
+// test build of the real program. With the argument "blank" it shows a blank
+// page in the default theme's background colour instead of the app's page:
+// the least any page costs.
 #include "lib/assets.hpp"
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <webkit2/webkit2.h>
 
 namespace {
 
 WebKitWebView* main_view = nullptr;
+
+// Empty, but coloured: its first frame differs from the view's white on screen.
+constexpr std::string_view kBlankPage =
+    R"(<!doctype html><html style="background:#0b1d3a"><head><meta charset="utf-8">)"
+    R"(<title>blank</title></head><body></body></html>)";
 
 constexpr const char* kStub = R"js(
 (() => {
@@ -21,25 +29,33 @@ constexpr const char* kStub = R"js(
 })();
 )js";
 
+void finish(WebKitURISchemeRequest* request, std::string_view body, const std::string& type) {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer) {
     const velto::AssetTable& table = velto::embedded_assets();
     std::string path = webkit_uri_scheme_request_get_path(request);
+    if (path == "/blank.html") {
+        finish(request, kBlankPage, "text/html");
+        return;
+    }
     if (path.empty() || path == "/") path = "/index.html";
     velto::AssetBytes body = table.get(path);
     if (!body) {
         path = "/index.html";
         body = table.get(path);
     }
-    GBytes* bytes = g_bytes_new(body->data(), body->size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
-    webkit_uri_scheme_response_set_content_type(response,
-                                                std::string(velto::content_type_for(path)).c_str());
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    finish(request, std::string_view(reinterpret_cast<const char*>(body->data()), body->size()),
+           std::string(velto::content_type_for(path)));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -65,7 +81,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool blank = argc > 1 && std::string_view(argv[1]) == "blank";
     gtk_init(nullptr, nullptr);
     std::string home = g_get_home_dir();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
@@ -94,7 +111,8 @@ int main() {
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main_view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    webkit_web_view_load_uri(main_view, "floor://app/index.html");
+    webkit_web_view_load_uri(main_view,
+                             blank ? "floor://app/blank.html" : "floor://app/index.html");
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

@@ -39,7 +39,8 @@ async function main(): Promise<void> {
     console.error(`devservice: ${(err as Error).message}\n${USAGE}`);
     process.exit(2);
   }
-  const server = await startServer(options);
+  // The demo gets a new notification now and then; a service under test changes only when told to.
+  const server = await startServer({ ...options, demoFeed: !options.testAdmin });
   console.log(`Velto dev service listening on ${server.origin}${options.testAdmin ? " (test admin on)" : ""}`);
 
   let stopping = false;

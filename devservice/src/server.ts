@@ -1,8 +1,13 @@
-import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
+import cookie from "@fastify/cookie";
+import websocket from "@fastify/websocket";
+import Fastify, { type FastifyError, type FastifyInstance, type FastifyReply, type FastifyRequest } from "fastify";
 import type { AddressInfo } from "node:net";
-import { HttpError, sendError } from "./http/json.js";
-import { Router } from "./http/router.js";
+import { startNotificationFeed } from "./demo/notification-feed.js";
+import { HttpError, JSON_BODY_LIMIT, sendError } from "./http/json.js";
 import { FEATURE_ROUTES } from "./routes/index.js";
+import { LiveConnections } from "./routes/notify-live.js";
+import { registerTestAdminMailRoutes } from "./routes/test-admin-mail.js";
+import { registerTestAdminNotifyRoutes } from "./routes/test-admin-notify.js";
 import { registerTestAdminRoutes } from "./routes/test-admin.js";
 import type { ServiceContext } from "./service-context.js";
 import { Store } from "./store/store.js";
@@ -16,6 +21,8 @@ export interface ServerOptions {
   testAdmin?: boolean;
   /** One line per request on standard error. */
   log?: boolean;
+  /** A new demo notification every minute (the demo run). */
+  demoFeed?: boolean;
 }
 
 export interface RunningServer {
@@ -30,33 +37,34 @@ export interface RunningServer {
 export const DEFAULT_HOST = "127.0.0.1";
 export const DEFAULT_PORT = 47600;
 
+/** Methods a known path may be asked with; the others make a 405 that names the ones it has. */
+const METHODS = ["GET", "POST", "PUT", "PATCH", "DELETE"] as const;
+
 /** The service holds demo secrets and test controls; it never listens beyond this machine. */
 export function isLoopbackHost(host: string): boolean {
   return host === "localhost" || host === "::1" || /^127(\.\d{1,3}){3}$/.test(host);
 }
 
-async function handle(router: Router, req: IncomingMessage, res: ServerResponse): Promise<void> {
-  const url = new URL(req.url ?? "/", "http://localhost");
-  const match = router.match(req.method ?? "GET", url.pathname);
-  if (match.kind === "not-found") return sendError(res, 404, "NOT_FOUND");
-  if (match.kind === "method-not-allowed") {
-    res.setHeader("Allow", match.allowed.join(", "));
-    return sendError(res, 405, "METHOD_NOT_ALLOWED");
+function notFound(app: FastifyInstance, request: FastifyRequest, reply: FastifyReply): void {
+  const path = request.url.split("?")[0];
+  const allowed = METHODS.filter((method) => app.findRoute({ method, url: path }) !== null);
+  if (allowed.length === 0) return sendError(reply, 404, "NOT_FOUND");
+  reply.header("allow", allowed.join(", "));
+  sendError(reply, 405, "METHOD_NOT_ALLOWED");
+}
+
+function onError(error: FastifyError, reply: FastifyReply): void {
+  if (error instanceof HttpError) {
+    for (const [name, value] of Object.entries(error.headers)) reply.header(name, value);
+    return sendError(reply, error.status, error.code, error.userMessage);
   }
-  try {
-    await match.handler({ req, res, params: match.params, url });
-  } catch (err) {
-    if (res.headersSent) {
-      res.destroy();
-      return;
-    }
-    if (err instanceof HttpError) {
-      for (const [name, value] of Object.entries(err.headers)) res.setHeader(name, value);
-      return sendError(res, err.status, err.code, err.userMessage);
-    }
-    console.error("devservice: handler failed:", err);
-    sendError(res, 500, "INTERNAL_ERROR");
+  if (error.code === "FST_ERR_CTP_BODY_TOO_LARGE") return sendError(reply, 413, "PAYLOAD_TOO_LARGE", "İstek gövdesi çok büyük.");
+  // What the framework refuses before a handler runs (a bad Content-Length, say) is the client's fault.
+  if (error.statusCode !== undefined && error.statusCode >= 400 && error.statusCode < 500) {
+    return sendError(reply, 400, "INVALID_REQUEST");
   }
+  console.error("devservice: handler failed:", error);
+  sendError(reply, 500, "INTERNAL_ERROR");
 }
 
 export async function startServer(options: ServerOptions): Promise<RunningServer> {
@@ -64,38 +72,58 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
   if (!isLoopbackHost(host)) throw new Error(`refusing to listen on non-loopback host ${host}`);
 
   const store = await Store.create();
+  const live = new LiveConnections(store);
   const closeHooks: (() => void | Promise<void>)[] = [];
-  const ctx: ServiceContext = { store, dataDir: options.dataDir, onClose: (hook) => closeHooks.push(hook) };
-  const router = new Router();
-  for (const register of FEATURE_ROUTES) register(router, ctx);
-  if (options.testAdmin) registerTestAdminRoutes(router, ctx);
+  let origin = "";
+  const ctx: ServiceContext = {
+    store,
+    dataDir: options.dataDir,
+    live,
+    origin: () => origin,
+    onClose: (hook) => closeHooks.push(hook),
+  };
 
-  const server = createServer((req, res) => {
-    const started = Date.now();
-    if (options.log) {
-      res.on("finish", () => console.error(`${req.method} ${req.url} ${res.statusCode} ${Date.now() - started}ms`));
-    }
-    void handle(router, req, res);
+  const app = Fastify({
+    logger: false,
+    bodyLimit: JSON_BODY_LIMIT,
+    // A GET route answers HEAD with 405, as every other method it does not have.
+    exposeHeadRoutes: false,
+    // Idle keep-alive connections would otherwise hold the close open.
+    forceCloseConnections: true,
+    // A path with a broken percent-escape names nothing here.
+    frameworkErrors: (error, _request, reply) =>
+      error.code === "FST_ERR_BAD_URL" ? sendError(reply, 404, "NOT_FOUND") : sendError(reply, 400, "INVALID_REQUEST"),
   });
-  server.on("upgrade", (req, socket, head) => {
-    const url = new URL(req.url ?? "/", "http://localhost");
-    const upgrade = router.matchUpgrade(url.pathname);
-    if (!upgrade) {
-      socket.end("HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n");
-      return;
-    }
-    upgrade.handler(req, socket, head, upgrade.params);
+  await app.register(cookie);
+  await app.register(websocket, {
+    preClose(done) {
+      live.stop();
+      done();
+    },
   });
-
-  await new Promise<void>((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(options.port, host, () => {
-      server.off("error", reject);
-      resolve();
+  // Bodies reach handlers as text, whatever their content type; handlers that want JSON parse it.
+  app.removeAllContentTypeParsers();
+  app.addContentTypeParser("*", { parseAs: "string" }, (_request, body, done) => done(null, body));
+  app.setNotFoundHandler((request, reply) => notFound(app, request, reply));
+  app.setErrorHandler((error: FastifyError, _request, reply) => onError(error, reply));
+  if (options.log) {
+    app.addHook("onResponse", (request, reply, done) => {
+      console.error(`${request.method} ${request.url} ${reply.statusCode} ${Math.round(reply.elapsedTime)}ms`);
+      done();
     });
-  });
-  const { port } = server.address() as AddressInfo;
-  const origin = `http://${host.includes(":") ? `[${host}]` : host}:${port}`;
+  }
+
+  for (const register of FEATURE_ROUTES) register(app, ctx);
+  if (options.testAdmin) {
+    registerTestAdminRoutes(app, ctx);
+    registerTestAdminNotifyRoutes(app, ctx);
+    registerTestAdminMailRoutes(app, ctx);
+  }
+  if (options.demoFeed) closeHooks.push(startNotificationFeed(store, live));
+
+  await app.listen({ port: options.port, host });
+  const { port } = app.server.address() as AddressInfo;
+  origin = `http://${host.includes(":") ? `[${host}]` : host}:${port}`;
 
   return {
     host,
@@ -103,11 +131,8 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
     origin,
     store,
     close: async () => {
-      const closed = new Promise<void>((resolve, reject) => server.close((err) => (err ? reject(err) : resolve())));
-      // Idle keep-alive connections would otherwise hold the close open.
-      server.closeAllConnections();
       for (const hook of closeHooks) await hook();
-      await closed;
+      await app.close();
     },
   };
 }

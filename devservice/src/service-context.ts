@@ -1,4 +1,5 @@
-import type { Router } from "./http/router.js";
+import type { FastifyInstance } from "fastify";
+import type { LiveConnections } from "./routes/notify-live.js";
 import type { Store } from "./store/store.js";
 
 /** What every route file gets when it registers its routes. */
@@ -6,8 +7,12 @@ export interface ServiceContext {
   store: Store;
   /** Folder for file-backed features (uploaded pictures, update packages); undefined keeps all in memory. */
   dataDir: string | undefined;
-  /** Runs when the server closes: for resources the HTTP server does not own (WebSocket servers, timers). */
+  /** The notification service's live sockets. */
+  live: LiveConnections;
+  /** The service's own origin, e.g. http://127.0.0.1:47600 (known once it listens). */
+  origin(): string;
+  /** Runs when the server closes: for resources the HTTP server does not own (timers). */
   onClose(hook: () => void | Promise<void>): void;
 }
 
-export type RouteRegistrar = (router: Router, ctx: ServiceContext) => void;
+export type RouteRegistrar = (app: FastifyInstance, ctx: ServiceContext) => void;

@@ -11,13 +11,16 @@ if (!driverUrl) throw new Error('VELTO_WEBDRIVER_URL is not set: run the tests t
 
 export const SERVICE = process.env.VELTO_SERVICE ?? 'http://127.0.0.1:47600';
 
-/** Starts the program with a private home folder and waits for its page. */
-export async function startApp({ home } = {}) {
+/**
+ * Starts the program with a private home folder and waits for its page.
+ * `sessionBus`: a D-Bus address the program gets as its session bus (none otherwise).
+ */
+export async function startApp({ home, sessionBus } = {}) {
   const ownHome = !home;
   home ??= await mkdtemp(join(tmpdir(), 'velto-e2e-home-'));
   const caps = new Capabilities();
   caps.set('browserName', 'velto-panel');
-  caps.set('webkitgtk:browserOptions', { binary: launcher, args: [home] });
+  caps.set('webkitgtk:browserOptions', { binary: launcher, args: sessionBus ? [home, sessionBus] : [home] });
   const driver = await new Builder().usingServer(driverUrl).withCapabilities(caps).build();
   await driver.manage().setTimeouts({ script: 15000 });
   await waitForPage(driver);
@@ -41,12 +44,17 @@ export async function startApp({ home } = {}) {
   };
 }
 
-/** Waits until the current window shows a loaded page with the bridge. */
+/**
+ * Waits until the current window shows a loaded page with the bridge that has
+ * rendered its first screen and loaded its fonts: by then it has told the
+ * shell, which shows a new window only then.
+ */
 export async function waitForPage(driver, timeout = 15000) {
   await driver.wait(
     () =>
       driver.executeScript(
-        'return document.readyState === "complete" && typeof window.__VELTO_IPC__ === "object"',
+        `return document.readyState === "complete" && typeof window.__VELTO_IPC__ === "object" &&
+          (document.getElementById("root")?.childElementCount ?? 0) > 0 && document.fonts.status === "loaded"`,
       ),
     timeout,
     'the page did not load',

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Started by WebKitWebDriver for each session: gives the program a private home
-# (first argument) and starts it without options, as a user would.
+# (first argument) and starts it without options, as a user would. Without a
+# D-Bus session bus, unless a test hands one over (second argument, an address).
 set -eu
 home="$1"
 mkdir -p "$home"
@@ -8,4 +9,5 @@ echo $$ > "$home/pid" # this shell becomes the program (exec)
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
   XDG_CONFIG_HOME="$home/.config"
 unset XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
+if [ -n "${2:-}" ]; then export DBUS_SESSION_BUS_ADDRESS="$2"; fi
 exec "$VELTO_E2E_APP"

@@ -6,7 +6,8 @@ import { SERVICE } from './app.mjs';
 export const DIRECT = { address: 'ihsan@velto.example', username: 'ihsan', password: 'Velto-Demo-2024' };
 export const NEEDS_APPROVAL = { address: 'zeynep@velto.example', username: 'zeynep', password: 'Velto-Onay-2024' };
 
-async function call(method, path, body) {
+/** One request to the service (JSON in and out); fails unless it answers 2xx. */
+export async function call(method, path, body) {
   const res = await fetch(`${SERVICE}${path}`, {
     method,
     headers: body === undefined ? {} : { 'content-type': 'application/json' },

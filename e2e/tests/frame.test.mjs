@@ -6,17 +6,13 @@ import { rm } from 'node:fs/promises';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import { startApp } from '../support/app.mjs';
 import { DIRECT, resetService } from '../support/service.mjs';
-import {
-  clickByText,
-  makeHome,
-  restartApp,
-  screensOfReload,
-  signIn,
-  textOf,
-  textsOf,
-  waitForScreen,
-  waitForText,
-} from '../support/ui.mjs';
+import { makeHome, restartApp, screensOfReload, signIn, textOf, waitForScreen } from '../support/ui.mjs';
+
+// A nav item's label without the unread badge that may sit inside it.
+const OWN_LABEL = `(item) => [...item.querySelector('.sidebar-nav-label').childNodes]
+  .filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent).join('').trim()`;
+const activeLabels = (driver) =>
+  driver.executeScript(`return [...document.querySelectorAll('.sidebar-nav-item.active')].map(${OWN_LABEL})`);
 
 // Background and text colours of two themes, as the style sheet defines them.
 const THEMES = {
@@ -106,7 +102,7 @@ describe('the signed-in frame', () => {
         active: document.querySelector('.sidebar-nav-item.active')?.getAttribute('aria-current'),
       };`);
     assert.deepEqual(layout, { sidebar: true, content: true, active: 'page' });
-    assert.deepEqual(await textsOf(app.driver, '.sidebar-nav-item.active .sidebar-nav-label'), ['Panel']);
+    assert.deepEqual(await activeLabels(app.driver), ['Panel']);
   });
 
   test('pressing sidebar items switches the active item and replaces the content', async () => {
@@ -114,8 +110,11 @@ describe('the signed-in frame', () => {
     for (const label of ['Bildirimler', 'Velto Mail', 'Cihazlar', 'Velto Agent', 'Güvenlik', 'Ayarlar', 'Panel']) {
       // Mark the current content box: a switch must build a new one.
       await driver.executeScript('document.querySelector(".content-inner").dataset.e2eBefore = "1"');
-      await clickByText(driver, '.sidebar-nav-item .sidebar-nav-label', label);
-      await waitForText(driver, '.sidebar-nav-item.active .sidebar-nav-label', label);
+      await driver.executeScript(
+        `[...document.querySelectorAll('.sidebar-nav-item')].find((e) => (${OWN_LABEL})(e) === arguments[0]).click()`,
+        label,
+      );
+      await driver.wait(async () => (await activeLabels(driver))[0] === label, 5000, `${label} did not become active`);
       await driver.wait(
         () =>
           driver.executeScript(`
@@ -124,11 +123,9 @@ describe('the signed-in frame', () => {
         5000,
         `the content did not change for ${label}`,
       );
-      assert.deepEqual(await textsOf(driver, '.sidebar-nav-item.active .sidebar-nav-label'), [label]);
+      assert.deepEqual(await activeLabels(driver), [label]);
       assert.deepEqual(
-        await driver.executeScript(
-          'return [...document.querySelectorAll("[aria-current=page]")].map((e) => e.querySelector(".sidebar-nav-label").textContent)',
-        ),
+        await driver.executeScript(`return [...document.querySelectorAll("[aria-current=page]")].map(${OWN_LABEL})`),
         [label],
       );
     }

@@ -1,7 +1,7 @@
 #include "commands/api_request.hpp"
 
 #include "commands/command_errors.hpp"
-#include "commands/reply_value.hpp"
+#include "commands/service_reply.hpp"
 #include "http/http_client.hpp"
 #include "lib/config.hpp"
 #include "state/session_cookies.hpp"
@@ -27,22 +27,12 @@ CommandResult api_request_at(AppState& state, const std::string& base, const std
     }
     // Cookies are taken in as soon as the head is there, whatever the status
     // and whether or not the body then arrives.
-    request.on_head = [&state](long, const HttpHeaders& headers) {
-        capture_set_cookies(state, headers);
+    request.on_head = [&state, &base](const HttpResponse& head) {
+        capture_set_cookies(state, base, head);
         return true;
     };
 
-    const HttpResult result = state.client->perform(request);
-    if (!result.head_received)
-        return CommandResult::failure(coded_error("NETWORK_ERROR", result.error));
-
-    // A body that could not be read in full counts as empty.
-    const std::string text =
-        result.error.empty() ? decode_utf8_lossy(result.response.body) : std::string();
-    Json value = reply_value(text);
-    const long status = result.response.status;
-    if (status >= 200 && status <= 299) return CommandResult::success(std::move(value));
-    return CommandResult::failure(http_status_error(value, status));
+    return service_reply(state.client->perform(request));
 }
 
 } // namespace velto

@@ -11,11 +11,6 @@ CommandResult not_available(const char* name) {
 }
 } // namespace
 
-CommandResult notify_request(AppState&, const std::string&, const std::string&, const std::string&,
-                             const std::optional<Json>&) {
-    return not_available("notify_request");
-}
-
 CommandResult download_start(AppState&, const std::string&, const std::string&,
                              const std::string&) {
     return not_available("download_start");

@@ -1,44 +1,8 @@
 #include "commands/reply_value.hpp"
 
+#include "lib/json_nesting.hpp"
+
 namespace velto {
-
-namespace {
-
-// Writing a JSON value back out recurses once per level, so a hostile answer
-// nested a few hundred thousand levels deep would overflow the stack. Deeper
-// documents than this are treated as plain text.
-constexpr std::size_t kMaxNesting = 128;
-
-// Checks the nesting depth without building anything (the SAX parser itself
-// does not recurse).
-class NestingCheck : public nlohmann::json_sax<Json> {
-  public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return ++depth_ <= kMaxNesting; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return --depth_, true; }
-    bool start_array(std::size_t) override { return ++depth_ <= kMaxNesting; }
-    bool end_array() override { return --depth_, true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-
-  private:
-    std::size_t depth_ = 0;
-};
-
-bool is_json_within_nesting_limit(const std::string& text) {
-    NestingCheck check;
-    return Json::sax_parse(text, &check, nlohmann::detail::input_format_t::json, true, false);
-}
-
-} // namespace
 
 std::string decode_utf8_lossy(std::string_view bytes) {
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -100,7 +64,7 @@ Json reply_value(const std::string& text) {
     if (text.empty()) return nullptr;
     // A byte-order mark is not part of a JSON document; such a body is text.
     if (!text.starts_with("\xEF\xBB\xBF")) {
-        if (is_json_within_nesting_limit(text)) {
+        if (check_json_nesting(text) == JsonNesting::within) {
             Json value = Json::parse(text, nullptr, false);
             if (!value.is_discarded()) return value;
         }

@@ -70,7 +70,10 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
         ex.result->response.status = status;
         ex.result->response.headers = std::move(ex.pending);
         ex.pending.clear();
-        if (ex.request->on_head && !ex.request->on_head(status, ex.result->response.headers)) {
+        const char* url = nullptr;
+        curl_easy_getinfo(ex.handle, CURLINFO_EFFECTIVE_URL, &url);
+        ex.result->response.url = url ? url : "";
+        if (ex.request->on_head && !ex.request->on_head(ex.result->response)) {
             ex.result->aborted = true;
             return 0;
         }
@@ -146,6 +149,29 @@ std::vector<std::string> header_values(const HttpHeaders& headers, std::string_v
     for (const auto& [key, value] : headers)
         if (iequals(key, name)) values.push_back(value);
     return values;
+}
+
+std::optional<std::string> url_origin(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return std::nullopt;
+    std::optional<std::string> origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        std::string text = std::string(scheme) + "://" + host + ":" + port;
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (text.starts_with("http://") || text.starts_with("https://")) origin = std::move(text);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return origin;
 }
 
 // The share handle with one mutex per kind of shared data.

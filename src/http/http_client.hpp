@@ -27,6 +27,18 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 // Every value of the header `name` (ASCII case-insensitive), in order.
 std::vector<std::string> header_values(const HttpHeaders& headers, std::string_view name);
 
+// The origin of an absolute http or https URL as "scheme://host:port", scheme
+// and host in lower case and the port always written out, so that equal
+// origins give equal texts; nullopt when the URL has none.
+std::optional<std::string> url_origin(const std::string& url);
+
+struct HttpResponse {
+    long status = 0;
+    HttpHeaders headers;
+    std::string url;  // where the final answer came from, after redirects
+    std::string body; // collected body (empty when on_body took it)
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
@@ -36,20 +48,14 @@ struct HttpRequest {
     std::function<curl_mime*(CURL*)> mime;
     // Limit for the whole exchange, from connecting to the last body byte.
     std::chrono::milliseconds timeout{0};
-    // Called once the final answer's head is complete, before any body byte.
-    // Returning false ends the exchange.
-    std::function<bool(long status, const HttpHeaders& headers)> on_head;
+    // Called once the final answer's head is complete, before any body byte,
+    // with the response so far (no body yet). Returning false ends the exchange.
+    std::function<bool(const HttpResponse& head)> on_head;
     // When set, body bytes are handed here instead of being collected.
     // Returning false ends the exchange.
     std::function<bool(std::string_view chunk)> on_body;
     // Raised from another thread to end the exchange early.
     const std::atomic<bool>* cancel = nullptr;
-};
-
-struct HttpResponse {
-    long status = 0;
-    HttpHeaders headers;
-    std::string body; // collected body (empty when on_body took it)
 };
 
 struct HttpResult {

@@ -6,26 +6,28 @@ namespace velto::shell {
 
 namespace {
 
-struct Tint {
-    const char* translucent;
-    const char* opaque;
+// Enough of the desktop shows through to read as translucent, little enough
+// that the page's text keeps its designed contrast over a white or black
+// desktop. Text, not a number: GTK's CSS wants a dot whatever the locale.
+constexpr const char* kTranslucentAlpha = "0.92";
+
+struct Backdrop {
+    bool applied = false;
+    int radius = 0;
+    BackdropColour colour = kDefaultBackdrop;
 };
 
-bool prefers_dark(GtkWidget* widget) {
-    GtkSettings* settings = gtk_widget_get_settings(widget);
-    gboolean dark = FALSE;
-    gchar* theme = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme,
-                 nullptr);
-    const bool dark_theme = theme && g_str_has_suffix(theme, "-dark");
-    g_free(theme);
-    return dark || dark_theme;
-}
+constexpr const char* kDataKey = "velto-backdrop";
+constexpr const char* kProviderKey = "velto-backdrop-css";
 
-Tint tint_for(GtkWidget* widget, BackdropMaterial material) {
-    if (material == BackdropMaterial::hud) return {"rgba(24, 24, 28, 0.78)", "rgb(24, 24, 28)"};
-    if (prefers_dark(widget)) return {"rgba(30, 30, 34, 0.80)", "rgb(30, 30, 34)"};
-    return {"rgba(246, 246, 248, 0.80)", "rgb(246, 246, 248)"};
+Backdrop& backdrop_of(GtkWidget* widget) {
+    auto* backdrop = static_cast<Backdrop*>(g_object_get_data(G_OBJECT(widget), kDataKey));
+    if (!backdrop) {
+        backdrop = new Backdrop;
+        g_object_set_data_full(G_OBJECT(widget), kDataKey, backdrop,
+                               [](gpointer data) { delete static_cast<Backdrop*>(data); });
+    }
+    return *backdrop;
 }
 
 bool is_translucent_capable(GtkWidget* widget) {
@@ -36,31 +38,29 @@ bool is_translucent_capable(GtkWidget* widget) {
 
 void set_window_css(GtkWidget* widget, const std::string& css) {
     auto* provider =
-        static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(widget), "velto-backdrop"));
+        static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(widget), kProviderKey));
     if (!provider) {
         provider = gtk_css_provider_new();
         gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
                                        GTK_STYLE_PROVIDER(provider),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_set_data_full(G_OBJECT(widget), "velto-backdrop", provider, g_object_unref);
+        g_object_set_data_full(G_OBJECT(widget), kProviderKey, provider, g_object_unref);
     }
     gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
 }
 
-struct Applied {
-    BackdropMaterial material;
-    int radius;
-};
+std::string rgb_text(BackdropColour c) {
+    return std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b);
+}
 
-bool paint(GtkWidget* widget, BackdropMaterial material, int radius) {
-    const Tint tint = tint_for(widget, material);
+bool paint(GtkWidget* widget, const Backdrop& backdrop) {
     const bool translucent = is_translucent_capable(widget);
-    const std::string r = std::to_string(radius) + "px";
-    std::string css = translucent
-                          ? "window { background-color: " + std::string(tint.translucent) +
-                                "; border-radius: " + r +
-                                "; } window decoration { border-radius: " + r + "; }"
-                          : "window { background-color: " + std::string(tint.opaque) + "; }";
+    const std::string r = std::to_string(backdrop.radius) + "px";
+    const std::string css =
+        translucent ? "window { background-color: rgba(" + rgb_text(backdrop.colour) + ", " +
+                          kTranslucentAlpha + "); border-radius: " + r +
+                          "; } window decoration { border-radius: " + r + "; }"
+                    : "window { background-color: rgb(" + rgb_text(backdrop.colour) + "); }";
     set_window_css(widget, css);
     if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget))) gtk_widget_queue_draw(child);
     gtk_widget_queue_draw(widget);
@@ -68,24 +68,48 @@ bool paint(GtkWidget* widget, BackdropMaterial material, int radius) {
 }
 
 void on_composited_changed(GdkScreen*, gpointer widget) {
-    auto* applied =
-        static_cast<Applied*>(g_object_get_data(G_OBJECT(widget), "velto-backdrop-kind"));
-    if (applied) paint(GTK_WIDGET(widget), applied->material, applied->radius);
+    paint(GTK_WIDGET(widget), backdrop_of(GTK_WIDGET(widget)));
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace
 
-bool apply_backdrop(GtkWindow* window, BackdropMaterial material, int corner_radius) {
+std::optional<BackdropColour> parse_backdrop_colour(std::string_view text) {
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    std::uint8_t channels[3];
+    for (int i = 0; i < 3; ++i) {
+        const int high = hex_digit(text[1 + 2 * i]);
+        const int low = hex_digit(text[2 + 2 * i]);
+        if (high < 0 || low < 0) return std::nullopt;
+        channels[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return BackdropColour{channels[0], channels[1], channels[2]};
+}
+
+bool apply_backdrop(GtkWindow* window, int corner_radius) {
     GtkWidget* widget = GTK_WIDGET(window);
-    if (!g_object_get_data(G_OBJECT(widget), "velto-backdrop-kind")) {
+    Backdrop& backdrop = backdrop_of(widget);
+    if (!backdrop.applied) {
         // A compositor may start or stop later; follow it.
         g_signal_connect_object(gtk_widget_get_screen(widget), "composited-changed",
                                 G_CALLBACK(on_composited_changed), widget, G_CONNECT_DEFAULT);
     }
-    g_object_set_data_full(G_OBJECT(widget), "velto-backdrop-kind",
-                           new Applied{material, corner_radius},
-                           [](gpointer data) { delete static_cast<Applied*>(data); });
-    return paint(widget, material, corner_radius);
+    backdrop.applied = true;
+    backdrop.radius = corner_radius;
+    return paint(widget, backdrop);
+}
+
+void set_backdrop_colour(GtkWindow* window, BackdropColour colour) {
+    GtkWidget* widget = GTK_WIDGET(window);
+    Backdrop& backdrop = backdrop_of(widget);
+    backdrop.colour = colour;
+    if (backdrop.applied) paint(widget, backdrop);
 }
 
 } // namespace velto::shell

@@ -1,9 +1,14 @@
 #include "bridge.hpp"
 
 #include "app_origin.hpp"
+#include "fatal.hpp"
+#include "lib/bridge_message.hpp"
 #include "lib/permissions.hpp"
+#include "page_scripts.hpp"
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -12,6 +17,19 @@ namespace velto::shell {
 namespace {
 
 constexpr const char* kHandlerName = "velto";
+// Stands in ipc.js for the window's secret.
+constexpr std::string_view kSecretSlot = "@VELTO_BRIDGE_SECRET@";
+
+// The reply envelope as the page script parses it: {"ok":true,"value":…} or
+// {"ok":false,"error":"…"}. A record keeps its declared key order.
+std::string envelope_text(const CommandResult& result) {
+    const auto text_of = [](const auto& json) {
+        return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    if (!result.ok) return R"({"ok":false,"error":)" + text_of(Json(result.error)) + "}";
+    return R"({"ok":true,"value":)" +
+           (result.record ? text_of(*result.record) : text_of(result.value)) + "}";
+}
 
 // One pending page call. Replies may come from any thread; they are delivered
 // on the main thread, exactly once.
@@ -34,15 +52,16 @@ class PendingReply {
 
     void send(CommandResult result) {
         if (sent_.exchange(true)) return;
-        Json envelope = result.ok ? Json{{"ok", true}, {"value", std::move(result.value)}}
-                                  : Json{{"ok", false}, {"error", std::move(result.error)}};
-        std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+        // The page gets the envelope as text and parses it itself: turned into
+        // a JavaScript object here, the reply's objects would lose their key
+        // order on the way.
+        std::string text = envelope_text(result);
         // The queued job holds references of its own: the last ReplyFn copy may
         // be dropped on the main thread (releasing ours at once) before it runs.
         WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
         JSCContext* context = JSC_CONTEXT(g_object_ref(context_));
         post_to_main([reply, context, text = std::move(text)] {
-            JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+            JSCValue* value = jsc_value_new_string(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
@@ -61,39 +80,82 @@ ReplyFn make_reply_fn(WebKitScriptMessageReply* reply, JSCContext* context) {
     return [pending](CommandResult result) { pending->send(std::move(result)); };
 }
 
+void refuse(WebKitScriptMessageReply* reply, std::string_view text) {
+    webkit_script_message_reply_return_error_message(reply, std::string(text).c_str());
+}
+
+// What a window's message handler knows: its view and its secret.
+struct Endpoint {
+    WebKitWebView* view;
+    std::string secret;
+};
+
+void handle_message(const Endpoint& endpoint, ShellWindow& window, const std::string& uri,
+                    JSCValue* value, WebKitScriptMessageReply* reply) {
+    if (!jsc_value_is_string(value)) {
+        refuse(reply, kMalformedCallText);
+        return;
+    }
+    char* raw = jsc_value_to_string(value);
+    auto read = read_bridge_message(raw ? raw : "", endpoint.secret);
+    g_free(raw);
+    if (auto* refusal = std::get_if<std::string>(&read)) {
+        refuse(reply, *refusal);
+        return;
+    }
+    BridgeCall& call = std::get<BridgeCall>(read);
+    ReplyFn respond = make_reply_fn(reply, jsc_value_get_context(value));
+    try {
+        if (call.kind == BridgeKind::invoke) {
+            InvokeMessage message{call.name, std::move(call.args), window.label, respond};
+            the_shell().command_handler(std::move(message));
+        } else {
+            run_op(OpCall{call.name, window.label, &window, std::move(call.args), respond},
+                   origin_of(uri));
+        }
+    } catch (const std::exception& e) {
+        respond(CommandResult::failure(call.name + " failed: " + e.what()));
+    } catch (...) {
+        respond(CommandResult::failure(call.name + " failed"));
+    }
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer user_data) {
-    auto* view = static_cast<WebKitWebView*>(user_data);
-    ShellWindow* window = find_window(view);
-    const char* uri = webkit_web_view_get_uri(view);
-    if (!window || !uri || !is_app_uri(uri)) {
-        webkit_script_message_reply_return_error_message(reply,
-                                                         "calls are refused outside the app");
-        return TRUE;
-    }
-
-    char* raw = jsc_value_to_string(value);
-    Json message = Json::parse(raw ? raw : "", nullptr, false);
-    g_free(raw);
-    if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
-        webkit_script_message_reply_return_error_message(reply, "malformed call");
-        return TRUE;
-    }
-    std::string kind = message.value("kind", "");
-    std::string name = message["name"].get<std::string>();
-    Json args = message.contains("args") ? message["args"] : Json::object();
-
-    ReplyFn respond = make_reply_fn(reply, jsc_value_get_context(value));
-    if (kind == "invoke") {
-        InvokeMessage call{std::move(name), std::move(args), window->label, std::move(respond)};
-        the_shell().command_handler(std::move(call));
-    } else if (kind == "op") {
-        run_op(OpCall{std::move(name), window->label, window, std::move(args), std::move(respond)},
-               origin_of(uri));
-    } else {
-        respond(CommandResult::failure("malformed call"));
+    // An exception leaving a GLib callback ends the program: none may.
+    try {
+        const auto& endpoint = *static_cast<const Endpoint*>(user_data);
+        ShellWindow* window = find_window(endpoint.view);
+        const char* uri = webkit_web_view_get_uri(endpoint.view);
+        if (!window || !uri || !is_app_uri(uri)) {
+            refuse(reply, kRefusedCallText);
+            return TRUE;
+        }
+        handle_message(endpoint, *window, uri, value, reply);
+    } catch (...) {
+        // Reading the message failed (memory): the call was not handed on.
+        refuse(reply, kMalformedCallText);
     }
     return TRUE;
+}
+
+// The shell's page scripts as one document-start script of the top frame only,
+// the bridge's own first, carrying the window's secret.
+std::string page_script_source(const std::string& secret) {
+    std::string source;
+    for (std::string_view script : the_shell().page_scripts) {
+        if (script.data() == page_scripts::ipc.data()) {
+            const std::size_t slot = script.find(kSecretSlot);
+            if (slot == std::string_view::npos) fatal_stop("the bridge script has no secret slot");
+            source.append(script.substr(0, slot));
+            source.append(secret);
+            source.append(script.substr(slot + kSecretSlot.size()));
+        } else {
+            source.append(script);
+        }
+        source += '\n';
+    }
+    return source;
 }
 
 } // namespace
@@ -107,17 +169,37 @@ void post_to_main(std::function<void()> work) {
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            try {
+                (*static_cast<std::function<void()>*>(data))();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "velto: a main-thread job failed: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "velto: a main-thread job failed\n");
+            }
             return G_SOURCE_REMOVE;
         },
         job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void install_bridge(ShellWindow& window) {
+    // One secret per window, for its life: the top frame's page script holds
+    // it in a closure and sends it with every message; frames inside the page
+    // get no page script, so they cannot.
+    auto* endpoint = new Endpoint{window.view, new_bridge_secret()};
+    if (endpoint->secret.empty()) fatal_stop("Failed to setup app: no secure random source");
+    const std::string source = page_script_source(endpoint->secret);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(window.content, script);
+    webkit_user_script_unref(script);
+
     webkit_user_content_manager_register_script_message_handler_with_reply(window.content,
                                                                            kHandlerName, nullptr);
-    g_signal_connect(window.content, "script-message-with-reply-received::velto",
-                     G_CALLBACK(on_script_message), window.view);
+    g_signal_connect_data(
+        window.content, "script-message-with-reply-received::velto", G_CALLBACK(on_script_message),
+        endpoint, [](gpointer data, GClosure*) { delete static_cast<Endpoint*>(data); },
+        GConnectFlags{});
 }
 
 void run_op(OpCall&& call, const std::string& origin) {

@@ -1,6 +1,7 @@
 // File and message dialogs. Every dialog is modal to the calling window and
 // answers asynchronously; the page's alert/confirm use the message dialogs.
 #include "lib/config.hpp"
+#include "lib/text_clip.hpp"
 #include "ops.hpp"
 #include "page_scripts.hpp"
 #include "shell.hpp"
@@ -11,6 +12,14 @@ namespace velto::shell {
 
 namespace {
 
+// Laying out a label takes time that grows faster than its text (256 KB held
+// every window for half a minute), and a page may pass any amount: a dialog
+// shows this much at most.
+constexpr std::size_t kMaxMessageBytes = 2000;
+// More lines than this would push the buttons below a small screen's edge.
+constexpr std::size_t kMaxMessageLines = 25;
+constexpr std::size_t kMaxTitleBytes = 200;
+
 GtkWindow* parent_of(const OpCall& call) {
     ShellWindow* window = find_window(call.label);
     return window ? window->window : nullptr;
@@ -18,7 +27,7 @@ GtkWindow* parent_of(const OpCall& call) {
 
 std::string title_of(const OpCall& call) {
     std::string title = string_arg(call.args, "title");
-    return title.empty() ? std::string(PRODUCT_NAME) : title;
+    return title.empty() ? std::string(PRODUCT_NAME) : clip_utf8(title, kMaxTitleBytes);
 }
 
 bool bool_arg(const Json& args, const char* key) {
@@ -28,8 +37,10 @@ bool bool_arg(const Json& args, const char* key) {
 
 void show_message_dialog(OpCall&& call, GtkMessageType type, GtkButtonsType buttons,
                          bool answer_with_choice) {
+    const std::string message =
+        clip_for_display(string_arg(call.args, "message"), kMaxMessageBytes, kMaxMessageLines);
     GtkWidget* dialog = gtk_message_dialog_new(parent_of(call), GTK_DIALOG_MODAL, type, buttons,
-                                               "%s", string_arg(call.args, "message").c_str());
+                                               "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title_of(call).c_str());
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     struct Pending {

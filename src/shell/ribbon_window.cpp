@@ -40,7 +40,7 @@ CommandResult open_ribbon_window_now() {
     std::string error;
     ShellWindow* ribbon = create_window(spec, &error);
     if (!ribbon) return CommandResult::failure(error);
-    apply_backdrop(ribbon->window, BackdropMaterial::hud, kRibbonCornerRadius);
+    apply_backdrop(ribbon->window, kRibbonCornerRadius);
     return CommandResult::success(nullptr);
 }
 

@@ -19,7 +19,7 @@ void setup_app(Shell& shell) {
     ShellWindow* main = find_window("main");
     if (!main) fatal_stop("main window");
     // Without a compositor the backdrop falls back to opaque; never fatal here.
-    apply_backdrop(main->window, BackdropMaterial::window, kMainCornerRadius);
+    apply_backdrop(main->window, kMainCornerRadius);
 }
 
 void handle_window_event(ShellWindow& window, WindowEvent event, bool& prevent_default) {

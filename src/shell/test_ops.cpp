@@ -5,6 +5,8 @@
 #include "shell.hpp"
 #include "window.hpp"
 
+#include <stdexcept>
+
 namespace velto::shell {
 
 void install_test_ops([[maybe_unused]] OpTable& ops) {
@@ -52,6 +54,22 @@ void install_test_ops([[maybe_unused]] OpTable& ops) {
             reply(open ? app.open_ribbon_window() : app.close_ribbon_window());
         });
     };
+    // A record with a declared, non-alphabetical key order at two levels: it
+    // must reach the page in that order.
+    ops["e2e:ordered_record"] = [](OpCall&& call) {
+        OrderedJson detail;
+        detail["zulu"] = 1;
+        detail["alpha"] = OrderedJson::array({OrderedJson{{"yankee", true}, {"bravo", "b"}}});
+        OrderedJson record;
+        record["id"] = "r1";
+        record["status"] = "DOWNLOADING";
+        record["total_bytes"] = nullptr;
+        record["detail"] = std::move(detail);
+        record["error"] = nullptr;
+        call.reply(CommandResult::success_record(std::move(record)));
+    };
+    // An operation that fails by throwing, as a bug would.
+    ops["e2e:throw"] = [](OpCall&&) { throw std::runtime_error("thrown on purpose"); };
     // Whether a window is shown on screen.
     ops["e2e:window_visible"] = [](OpCall&& call) {
         ShellWindow* window = find_window(string_arg(call.args, "label"));

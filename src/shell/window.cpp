@@ -13,26 +13,49 @@ namespace velto::shell {
 
 namespace {
 
+// A new window stays off screen until its page has rendered its first screen
+// (window:page_ready), so it never shows blank; a page that never says so
+// still gets its window after this long.
+constexpr guint kFirstRenderWaitMs = 3000;
+constexpr const char* kFirstShowKey = "velto-first-show";
+
+struct FirstShow {
+    guint timeout = 0;
+};
+
+// Ends the wait without showing the window.
+void forget_first_show(GtkWindow* window) {
+    g_object_set_data(G_OBJECT(window), kFirstShowKey, nullptr);
+}
+
+void show_first_time(GtkWindow* window) {
+    if (!g_object_get_data(G_OBJECT(window), kFirstShowKey)) return;
+    forget_first_show(window);
+    gtk_widget_show(GTK_WIDGET(window));
+}
+
+gboolean on_first_render_timeout(gpointer window) {
+    if (auto* pending = static_cast<FirstShow*>(g_object_get_data(G_OBJECT(window), kFirstShowKey)))
+        pending->timeout = 0; // returning G_SOURCE_REMOVE ends it
+    show_first_time(GTK_WINDOW(window));
+    return G_SOURCE_REMOVE;
+}
+
+void wait_for_first_render(GtkWindow* window) {
+    auto* pending = new FirstShow;
+    pending->timeout = g_timeout_add(kFirstRenderWaitMs, on_first_render_timeout, window);
+    g_object_set_data_full(G_OBJECT(window), kFirstShowKey, pending, [](gpointer data) {
+        auto* first = static_cast<FirstShow*>(data);
+        if (first->timeout) g_source_remove(first->timeout);
+        delete first;
+    });
+}
+
 WebKitSettings* shared_settings() {
     static WebKitSettings* settings = webkit_settings_new_with_settings(
         "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras",
         VELTO_AUTOMATION ? TRUE : FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
     return settings;
-}
-
-WebKitUserContentManager* new_content_manager() {
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::string source;
-    for (std::string_view script : the_shell().page_scripts) {
-        source.append(script);
-        source += '\n';
-    }
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-    return content;
 }
 
 // Every view after the first shares its web process: one process, less memory.
@@ -55,6 +78,7 @@ WebKitWebView* new_view(WebKitUserContentManager* content) {
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer view) {
     ShellWindow* window = find_window(static_cast<WebKitWebView*>(view));
     if (!window) return FALSE;
+    forget_first_show(window->window); // closed or hidden: its page must not show it again
     bool prevent = false;
     the_shell().window_event_handler(*window, WindowEvent::close_requested, prevent);
     return prevent ? TRUE : FALSE;
@@ -65,7 +89,8 @@ void on_view_close(WebKitWebView* view, gpointer) {
     if (ShellWindow* window = find_window(view)) request_close(*window);
 }
 
-void on_destroy(GtkWidget*, gpointer view) {
+void on_destroy(GtkWidget* widget, gpointer view) {
+    forget_first_show(GTK_WINDOW(widget));
     auto& windows = the_shell().windows;
     auto it = std::find_if(windows.begin(), windows.end(), [view](const auto& w) {
         return w->view == static_cast<WebKitWebView*>(view);
@@ -99,7 +124,7 @@ ShellWindow* create_window(const WindowSpec& spec, std::string* error) {
     }
     auto window = std::make_unique<ShellWindow>();
     window->label = spec.label;
-    window->content = new_content_manager();
+    window->content = webkit_user_content_manager_new(); // the bridge adds the page scripts
     window->view = new_view(window->content);
     window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* gtk_window = window->window;
@@ -115,12 +140,10 @@ ShellWindow* create_window(const WindowSpec& spec, std::string* error) {
         gtk_window_move(gtk_window, spec.placement->x, spec.placement->y);
     } else {
         gtk_window_set_default_size(gtk_window, spec.width, spec.height);
-        if (spec.min_width > 0 || spec.min_height > 0) {
-            GdkGeometry geometry{};
-            geometry.min_width = spec.min_width;
-            geometry.min_height = spec.min_height;
-            gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-        }
+        // On the page, not the window: the window's own frame (a client-side
+        // border without a compositor) must not eat into the page's minimum.
+        if (spec.min_width > 0 || spec.min_height > 0)
+            gtk_widget_set_size_request(GTK_WIDGET(window->view), spec.min_width, spec.min_height);
     }
     if (spec.transparent) {
         GdkVisual* visual =
@@ -146,11 +169,20 @@ ShellWindow* create_window(const WindowSpec& spec, std::string* error) {
     ShellWindow* created = window.get();
     the_shell().windows.push_back(std::move(window));
     webkit_web_view_load_uri(created->view, page_uri(spec.page).c_str());
-    gtk_widget_show_all(GTK_WIDGET(gtk_window));
+    // The content now, the window once its page has rendered. Realized
+    // (sized, with its X window) already, so the page lays out at its real size.
+    gtk_widget_show_all(content);
+    gtk_widget_realize(GTK_WIDGET(gtk_window));
+    wait_for_first_render(gtk_window);
     return created;
 }
 
+void page_rendered(ShellWindow& window) {
+    show_first_time(window.window);
+}
+
 void request_close(ShellWindow& window) {
+    forget_first_show(window.window);
     bool prevent = false;
     the_shell().window_event_handler(window, WindowEvent::close_requested, prevent);
     if (!prevent) gtk_widget_destroy(GTK_WIDGET(window.window));

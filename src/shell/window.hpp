@@ -21,9 +21,14 @@ struct WindowSpec {
     std::optional<GdkRectangle> placement; // fixed position and size (logical pixels)
 };
 
-// Creates, loads and shows the window. Fails (nullptr, error text) when a window
-// with that label exists.
+// Creates and loads the window; it is shown once its page has drawn its first
+// screen (page_rendered), or after a few seconds without that. Fails (nullptr,
+// error text) when a window with that label exists.
 ShellWindow* create_window(const WindowSpec& spec, std::string* error = nullptr);
+
+// The window's page has drawn its first screen: the window is shown if it is
+// still waiting for that (not when it was shown, hidden or closed meanwhile).
+void page_rendered(ShellWindow& window);
 
 // The shell's close request: the window-event handler may prevent it; otherwise
 // the window is destroyed (and window://destroyed is emitted).

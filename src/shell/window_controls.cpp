@@ -59,8 +59,10 @@ GtkWidget* wrap_with_window_controls(GtkWindow* window, GtkWidget* content) {
     gtk_style_context_add_class(gtk_widget_get_style_context(controls), "velto-window-controls");
     gtk_widget_set_halign(controls, GTK_ALIGN_START);
     gtk_widget_set_valign(controls, GTK_ALIGN_START);
-    gtk_widget_set_margin_start(controls, 14);
-    gtk_widget_set_margin_top(controls, 14);
+    // Inside the top strip that the page's sidebar keeps free for them, clear
+    // of its rounded corner (web/src/styles/screens/sidebar.css).
+    gtk_widget_set_margin_start(controls, 27);
+    gtk_widget_set_margin_top(controls, 20);
     gtk_box_pack_start(GTK_BOX(controls),
                        control_button("close", "Kapat", G_CALLBACK(gtk_window_close), window),
                        FALSE, FALSE, 0);

@@ -1,8 +1,11 @@
-// Window queries and the drag-region operations. Pages may not change windows
-// otherwise (the permission table refuses those operations).
+// Window queries, the drag-region operations, the backdrop's colour and the
+// first-render signal. Pages may not change windows otherwise (the permission
+// table refuses those operations).
+#include "backdrop.hpp"
 #include "ops.hpp"
 #include "page_scripts.hpp"
 #include "shell.hpp"
+#include "window.hpp"
 
 namespace velto::shell {
 
@@ -33,6 +36,22 @@ void install_window_ops(OpTable& ops) {
             else
                 gtk_window_maximize(window->window);
         }
+        call.reply(CommandResult::success(nullptr));
+    };
+    // The page's theme background: the calling window's backdrop takes it.
+    ops["window:set_backdrop"] = [](OpCall&& call) {
+        const auto colour = parse_backdrop_colour(string_arg(call.args, "color"));
+        if (!colour) {
+            call.reply(CommandResult::failure("window:set_backdrop needs a color #rrggbb"));
+            return;
+        }
+        if (ShellWindow* window = find_window(call.label))
+            set_backdrop_colour(window->window, *colour);
+        call.reply(CommandResult::success(nullptr));
+    };
+    // The page has rendered its first screen: a window waiting for that is shown.
+    ops["window:page_ready"] = [](OpCall&& call) {
+        if (ShellWindow* window = find_window(call.label)) page_rendered(*window);
         call.reply(CommandResult::success(nullptr));
     };
 }

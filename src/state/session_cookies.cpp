@@ -63,10 +63,13 @@ bool apply_set_cookie(CookieState& cookies, std::string_view set_cookie) {
     return false;
 }
 
-void capture_set_cookies(AppState& state, const HttpHeaders& headers) {
+void capture_set_cookies(AppState& state, const std::string& service_url,
+                         const HttpResponse& head) {
+    const auto service = url_origin(service_url);
+    if (!service || url_origin(head.url) != service) return;
     state.cookies.with([&](CookieState& cookies) {
         bool changed = false;
-        for (const auto& value : header_values(headers, "set-cookie"))
+        for (const auto& value : header_values(head.headers, "set-cookie"))
             changed = apply_set_cookie(cookies, value) || changed;
         if (!changed) return;
         const bool remember = state.remember_me.get();

@@ -22,9 +22,12 @@ std::optional<std::string> session_cookie_header(AppState& state);
 // without "=", are skipped.
 bool apply_set_cookie(CookieState& cookies, std::string_view set_cookie);
 
-// Takes in the Set-Cookie headers of an answer, in order. When one of our
-// cookies was assigned, rewrites session.json (remember-me on) or deletes it
-// (off), keeping the cookies lock for the file work. Never fails.
-void capture_set_cookies(AppState& state, const HttpHeaders& headers);
+// Takes in the Set-Cookie headers of an answer's head, in order, when the
+// answer came from the service itself: the origin of its final URL (after
+// redirects) equals that of `service_url`. Anything else may not set or clear
+// the session. When one of our cookies was assigned, rewrites session.json
+// (remember-me on) or deletes it (off), keeping the cookies lock for the file
+// work. Never fails. Every command that takes in cookies goes through here.
+void capture_set_cookies(AppState& state, const std::string& service_url, const HttpResponse& head);
 
 } // namespace velto

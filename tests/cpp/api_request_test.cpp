@@ -77,6 +77,13 @@ class ApiRequest : public ::testing::Test {
         s.Get("/api/redirect", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/api/true");
         });
+        s.Get("/api/redirect-to", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_redirect(req.get_param_value("to"));
+        });
+        s.Get("/api/set-session", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "velto_session=own; Path=/");
+            res.set_content(R"({"from":"service"})", "application/json");
+        });
         // The head goes out, then the connection drops before the body is done.
         const auto broken = [](int status) {
             return [status](const httplib::Request&, httplib::Response& res) {
@@ -185,6 +192,49 @@ TEST_F(ApiRequest, BodyLostAfterTheHeadCountsAsEmptyButCookiesAreTaken) {
     result = call("GET", "/broken-error");
     ASSERT_FALSE(result.ok);
     EXPECT_EQ(result.error, R"({"body":null,"status":502})");
+}
+
+TEST_F(ApiRequest, CookiesComeOnlyFromTheServiceOriginAtTheEndOfRedirects) {
+    test::LoopbackServer other; // another origin: same host, another port
+    // One request per connection: the client's pool would otherwise hold one
+    // open and make stopping this server wait for it.
+    other.server().set_keep_alive_max_count(1);
+    other.server().Get("/landing", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "velto_session=stolen; Path=/");
+        res.set_header("Set-Cookie", "velto_device=stolen");
+        res.set_content(R"({"from":"elsewhere"})", "application/json");
+    });
+    other.server().Get("/back", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "velto_device=stolen");
+        res.set_redirect(server.base() + "/api/set-session");
+    });
+    other.start();
+    const auto away = [&](const std::string& to) {
+        return "/redirect-to?to=" + httplib::detail::encode_query_param(to);
+    };
+
+    ASSERT_FALSE(call("POST", "/auth/login").ok); // sets velto_device=dev9, writes the file
+    const std::string file_before = session_file_text();
+
+    // Followed as before, but what the other origin sets is not taken in.
+    auto result = call("GET", away(other.base() + "/landing"));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.value, (Json{{"from", "elsewhere"}}));
+    EXPECT_EQ(state.cookies.get(), (CookieState{std::nullopt, "dev9"}));
+    EXPECT_EQ(session_file_text(), file_before);
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_FALSE(other.requests().back().has_header("Cookie"));
+
+    // Back home in the end (even by way of the other origin): the service's own answer counts.
+    for (const std::string& to : {std::string("/api/set-session"), other.base() + "/back"}) {
+        SCOPED_TRACE(to);
+        state.cookies.set({std::nullopt, "dev9"});
+        result = call("GET", away(to));
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.value, (Json{{"from", "service"}}));
+        EXPECT_EQ(state.cookies.get(), (CookieState{"own", "dev9"}));
+        EXPECT_EQ(session_file_text(), R"({"session":"own","device":"dev9"})");
+    }
 }
 
 Json parse_failure(const CommandResult& r) {

@@ -82,11 +82,12 @@ class SessionLifecycle : public ::testing::Test {
         state.data_dir = tmp.path() / "com.velto.panel"; // not created yet
         file = state.data_dir / "session.json";
     }
-    void answer(std::initializer_list<std::string> set_cookies) {
-        HttpHeaders headers{{"Content-Type", "application/json"}};
+    void answer(std::initializer_list<std::string> set_cookies,
+                std::string url = "https://velto.example/api/auth/login") {
+        HttpResponse head{200, {{"Content-Type", "application/json"}}, std::move(url), {}};
         for (const auto& v : set_cookies)
-            headers.emplace_back("Set-Cookie", v);
-        capture_set_cookies(state, headers);
+            head.headers.emplace_back("Set-Cookie", v);
+        capture_set_cookies(state, "https://velto.example/api", head);
     }
 };
 
@@ -116,6 +117,21 @@ TEST_F(SessionLifecycle, AnswersWithoutOurCookiesLeaveTheFileUntouched) {
     answer({});
     answer({"other=1"});
     EXPECT_EQ(test::file_text(file), "hand-edited");
+}
+
+TEST_F(SessionLifecycle, OnlyAnswersFromTheServiceOriginAreTakenIn) {
+    answer({"velto_session=s1"});
+    for (const char* url : {"https://velto.example:8443/api/x", "http://velto.example/api/x",
+                            "https://evil.example/api/x", "https://velto.example.evil.example/",
+                            "https://127.0.0.1/api/x", ""}) {
+        SCOPED_TRACE(url);
+        answer({"velto_session=stolen", "velto_device=stolen"}, url);
+        EXPECT_EQ(state.cookies.get(), (CookieState{"s1", std::nullopt}));
+        EXPECT_EQ(test::file_text(file), R"({"session":"s1","device":null})");
+    }
+    // Same origin, however it is spelled.
+    answer({"velto_device=d1"}, "HTTPS://VELTO.example:443/elsewhere");
+    EXPECT_EQ(state.cookies.get(), (CookieState{"s1", "d1"}));
 }
 
 TEST_F(SessionLifecycle, RememberMeOffDeletesAtOnceAndOnEveryCapture) {

@@ -84,11 +84,39 @@ TEST_F(HttpClientTest, HeadersOfTheFinalAnswerInOrder) {
     EXPECT_EQ(header_values(r.response.headers, "Set-Cookie"),
               (std::vector<std::string>{"a=1", "b=2", "c=3"}));
 
-    // Only the final answer of a redirect chain counts.
-    const auto hops = get("/hop/3");
+    // Only the final answer of a redirect chain counts, and says where it came from.
+    HttpRequest req;
+    req.url = server.base() + "/hop/3";
+    std::string url_at_head;
+    req.on_head = [&](const HttpResponse& head) {
+        url_at_head = head.url;
+        return true;
+    };
+    const auto hops = client->perform(req);
     EXPECT_EQ(hops.response.body, "landed");
     EXPECT_EQ(header_values(hops.response.headers, "set-cookie"),
               (std::vector<std::string>{"final=1"}));
+    EXPECT_EQ(url_at_head, server.base() + "/hop/0");
+    EXPECT_EQ(hops.response.url, server.base() + "/hop/0");
+}
+
+TEST(UrlOrigin, EqualOriginsGiveEqualTexts) {
+    using Opt = std::optional<std::string>;
+    const std::vector<std::pair<std::string, Opt>> cases = {
+        {"https://velto.example/api", Opt("https://velto.example:443")},
+        {"https://velto.example:443/x?y#z", Opt("https://velto.example:443")},
+        {"HTTPS://Velto.Example/api", Opt("https://velto.example:443")},
+        {"http://127.0.0.1:47600/api/auth", Opt("http://127.0.0.1:47600")},
+        {"http://127.0.0.1/", Opt("http://127.0.0.1:80")},
+        {"http://[::1]:8080/", Opt("http://[::1]:8080")},
+        {"https://user:pw@velto.example/", Opt("https://velto.example:443")},
+        {"ftp://velto.example/", std::nullopt},
+        {"velto://app/index.html", std::nullopt},
+        {"/api/relative", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [url, origin] : cases)
+        EXPECT_EQ(url_origin(url), origin) << url;
 }
 
 TEST_F(HttpClientTest, RedirectLoopStopsAfterTenAsAFailureBeforeTheHead) {
@@ -103,8 +131,8 @@ TEST_F(HttpClientTest, StreamedBodyCanBeEndedByTheCallerOrACancelFlag) {
     req.url = server.base() + "/big";
     std::size_t received = 0;
     bool head_seen_first = false;
-    req.on_head = [&](long status, const HttpHeaders&) {
-        head_seen_first = received == 0 && status == 200;
+    req.on_head = [&](const HttpResponse& head) {
+        head_seen_first = received == 0 && head.status == 200;
         return true;
     };
     req.on_body = [&](std::string_view chunk) {

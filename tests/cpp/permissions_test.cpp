@@ -10,26 +10,41 @@ const PermissionSet& granted() {
     return granted_permissions();
 }
 
-TEST(Permissions, FourteenGroupsOf121Operations) {
+TEST(Permissions, FourteenGroupsOf123Operations) {
     const std::map<std::string_view, std::size_t> expected{
         {"app", 8},           {"event", 4},  {"image", 5},   {"menu", 22},   {"path", 8},
-        {"resources", 1},     {"tray", 12},  {"webview", 4}, {"window", 29}, {"dialog", 4},
+        {"resources", 1},     {"tray", 12},  {"webview", 4}, {"window", 31}, {"dialog", 4},
         {"notification", 17}, {"opener", 2}, {"process", 1}, {"updater", 4},
     };
     std::map<std::string_view, std::size_t> actual;
     for (const PermissionGroup& g : granted().groups)
         actual[g.name] = g.operations.size();
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(granted().operation_count(), 121u);
+    EXPECT_EQ(granted().operation_count(), 123u);
 }
 
 TEST(Permissions, OperationsThePagesUseAreGrantedToBothWindows) {
-    for (const char* op :
-         {"app:version", "event:listen", "event:unlisten", "window:list", "window:start_dragging",
-          "window:toggle_maximize", "notification:is_permission_granted",
-          "notification:request_permission", "notification:notify", "dialog:message",
-          "dialog:confirm", "dialog:open", "dialog:save", "opener:open_url", "process:restart",
-          "updater:check", "updater:download", "updater:install", "updater:download_and_install"}) {
+    for (const char* op : {"app:version",
+                           "event:listen",
+                           "event:unlisten",
+                           "window:list",
+                           "window:start_dragging",
+                           "window:toggle_maximize",
+                           "window:set_backdrop",
+                           "window:page_ready",
+                           "notification:is_permission_granted",
+                           "notification:request_permission",
+                           "notification:notify",
+                           "dialog:message",
+                           "dialog:confirm",
+                           "dialog:open",
+                           "dialog:save",
+                           "opener:open_url",
+                           "process:restart",
+                           "updater:check",
+                           "updater:download",
+                           "updater:install",
+                           "updater:download_and_install"}) {
         for (const char* label : {"main", "ribbon"}) {
             EXPECT_EQ(check_permission(granted(), op, label, "velto://app"), std::nullopt)
                 << op << " in " << label;

@@ -1,4 +1,4 @@
-import type { IncomingMessage, ServerResponse } from "node:http";
+import type { FastifyReply, FastifyRequest } from "fastify";
 
 /** The service's error body: an upper-snake-case code and, when the app should show it, a text. */
 export interface ErrorBody {
@@ -22,41 +22,33 @@ export class HttpError extends Error {
   }
 }
 
-export function sendJson(res: ServerResponse, status: number, body: unknown): void {
-  const text = JSON.stringify(body);
-  res.statusCode = status;
-  res.setHeader("Content-Type", "application/json; charset=utf-8");
-  res.setHeader("Content-Length", Buffer.byteLength(text));
-  res.setHeader("Cache-Control", "no-store");
-  res.end(text);
+// Serialised here rather than by the framework, so keys go out in the order they were written.
+export function sendJson(reply: FastifyReply, status: number, body: unknown): void {
+  reply
+    .code(status)
+    .header("content-type", "application/json; charset=utf-8")
+    .header("cache-control", "no-store")
+    .send(JSON.stringify(body));
 }
 
-export function sendNoContent(res: ServerResponse): void {
-  res.statusCode = 204;
-  res.setHeader("Cache-Control", "no-store");
-  res.end();
+export function sendNoContent(reply: FastifyReply): void {
+  reply.code(204).header("cache-control", "no-store").send();
 }
 
-export function sendError(res: ServerResponse, status: number, code: string, message?: string): void {
+export function sendError(reply: FastifyReply, status: number, code: string, message?: string): void {
   const body: ErrorBody = message === undefined ? { error: code } : { error: code, message };
-  sendJson(res, status, body);
+  sendJson(reply, status, body);
 }
 
 export const JSON_BODY_LIMIT = 1024 * 1024;
 
 /**
- * Reads a JSON request body. An empty body gives null (the app sends no body for
- * a null payload). Oversized or malformed bodies answer 413/400.
+ * The request body read as JSON, whatever its content type. An empty body gives
+ * null (the app sends no body for a null payload); malformed JSON is a 400.
+ * The server hands every body over as text; bodies over the limit were already refused.
  */
-export async function readJsonBody(req: IncomingMessage, limit = JSON_BODY_LIMIT): Promise<unknown> {
-  const chunks: Buffer[] = [];
-  let size = 0;
-  for await (const chunk of req as AsyncIterable<Buffer>) {
-    size += chunk.length;
-    if (size > limit) throw new HttpError(413, "PAYLOAD_TOO_LARGE", "İstek gövdesi çok büyük.");
-    chunks.push(chunk);
-  }
-  const text = Buffer.concat(chunks).toString("utf8");
+export function jsonBody(request: FastifyRequest): unknown {
+  const text = typeof request.body === "string" ? request.body : "";
   if (text.trim() === "") return null;
   try {
     return JSON.parse(text) as unknown;
@@ -65,9 +57,9 @@ export async function readJsonBody(req: IncomingMessage, limit = JSON_BODY_LIMIT
   }
 }
 
-/** Reads a body that must be a JSON object; anything else is a 400. */
-export async function readJsonObject(req: IncomingMessage): Promise<Record<string, unknown>> {
-  const body = await readJsonBody(req);
+/** A body that must be a JSON object; anything else is a 400. */
+export function jsonObject(request: FastifyRequest): Record<string, unknown> {
+  const body = jsonBody(request);
   if (body === null || typeof body !== "object" || Array.isArray(body)) {
     throw new HttpError(400, "INVALID_REQUEST", "İstek gövdesi bir JSON nesnesi olmalı.");
   }

@@ -1,6 +1,6 @@
-import type { ServerResponse } from "node:http";
-import { appendSetCookies, DEVICE_COOKIE, parseCookies, SESSION_COOKIE, clearCookieValue, setCookieValue } from "../http/cookies.js";
-import { HttpError, readJsonObject, sendJson, sendNoContent } from "../http/json.js";
+import type { FastifyReply, FastifyRequest } from "fastify";
+import { appendSetCookies, clearCookieValue, DEVICE_COOKIE, requestCookie, SESSION_COOKIE, setCookieValue } from "../http/cookies.js";
+import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
 import { clientIp, requireSession } from "../http/session.js";
 import type { Account, Device } from "../store/auth-records.js";
 import { burnPasswordCheck, verifyPassword } from "../store/passwords.js";
@@ -36,49 +36,49 @@ function deviceNameFrom(clientName: unknown): string {
 }
 
 /** The account's device this request comes from, when its device cookie is known. */
-function knownDevice(store: Store, account: Account, req: Parameters<typeof parseCookies>[0]): Device | undefined {
-  return store.auth.deviceByToken(account.eveltoAddress, parseCookies(req).get(DEVICE_COOKIE));
+function knownDevice(store: Store, account: Account, request: FastifyRequest): Device | undefined {
+  return store.auth.deviceByToken(account.eveltoAddress, requestCookie(request, DEVICE_COOKIE));
 }
 
-function setSignInCookies(res: ServerResponse, sessionToken: string, deviceToken: string): void {
-  appendSetCookies(res, [setCookieValue(DEVICE_COOKIE, deviceToken), setCookieValue(SESSION_COOKIE, sessionToken)]);
+function setSignInCookies(reply: FastifyReply, sessionToken: string, deviceToken: string): void {
+  appendSetCookies(reply, [setCookieValue(DEVICE_COOKIE, deviceToken), setCookieValue(SESSION_COOKIE, sessionToken)]);
 }
 
 /** Opens a session on a known device, or on a new one registered under the client's name. */
-function signIn(store: Store, res: ServerResponse, account: Account, device: Device | undefined, clientName: unknown, ip: string | null): void {
+function signIn(store: Store, reply: FastifyReply, account: Account, device: Device | undefined, clientName: unknown, ip: string | null): void {
   const target = device ?? store.auth.registerDevice(account.eveltoAddress, deviceNameFrom(clientName), ip);
   store.auth.touchDevice(target, ip);
   const session = store.auth.createSession(account.eveltoAddress, target.id);
-  setSignInCookies(res, session.token, target.token);
+  setSignInCookies(reply, session.token, target.token);
 }
 
-export const registerAuthRoutes: RouteRegistrar = (router, { store }) => {
+export const registerAuthRoutes: RouteRegistrar = (app, { store }) => {
   // Body: { eveltoAddress (address or user name), password, clientName }.
-  router.post("/api/auth/login", async ({ req, res }) => {
-    const body = await readJsonObject(req);
+  app.post("/api/auth/login", async (request, reply) => {
+    const body = jsonObject(request);
     const account = await checkCredentials(store, body.eveltoAddress, body.password);
-    const device = knownDevice(store, account, req);
+    const device = knownDevice(store, account, request);
     if (!device && store.auth.requiresApproval(account.eveltoAddress)) {
       throw new HttpError(403, "UNKNOWN_DEVICE");
     }
-    signIn(store, res, account, device, body.clientName, clientIp(req));
-    sendJson(res, 200, { status: "OK" });
+    signIn(store, reply, account, device, body.clientName, clientIp(request));
+    sendJson(reply, 200, { status: "OK" });
   });
 
   // Body: { identifier, password, clientName }.
-  router.post("/api/auth/login/new-device", async ({ req, res }) => {
-    const body = await readJsonObject(req);
+  app.post("/api/auth/login/new-device", async (request, reply) => {
+    const body = jsonObject(request);
     const account = await checkCredentials(store, body.identifier, body.password);
-    const device = knownDevice(store, account, req);
-    const ip = clientIp(req);
+    const device = knownDevice(store, account, request);
+    const ip = clientIp(request);
     if (device || !store.auth.requiresApproval(account.eveltoAddress)) {
-      signIn(store, res, account, device, body.clientName, ip);
-      sendJson(res, 200, { status: "APPROVED" });
+      signIn(store, reply, account, device, body.clientName, ip);
+      sendJson(reply, 200, { status: "APPROVED" });
       return;
     }
     const approval = store.auth.createApproval(account.eveltoAddress, deviceNameFrom(body.clientName), ip);
     store.events.emit("approval-created", approval);
-    sendJson(res, 200, {
+    sendJson(reply, 200, {
       status: "PENDING_APPROVAL",
       approvalId: approval.id,
       fallbackCode: approval.fallbackCode,
@@ -87,36 +87,36 @@ export const registerAuthRoutes: RouteRegistrar = (router, { store }) => {
   });
 
   // Polled by the waiting device every few seconds.
-  router.get("/api/auth/login/approval/:id", ({ res, params }) => {
-    const approval = store.auth.approval(params.id);
+  app.get<{ Params: { id: string } }>("/api/auth/login/approval/:id", (request, reply) => {
+    const approval = store.auth.approval(request.params.id);
     if (!approval) throw new HttpError(404, "APPROVAL_NOT_FOUND");
     switch (approval.status) {
       case "PENDING":
-        sendJson(res, 200, { status: "PENDING", expiresAt: new Date(approval.expiresAtMs).toISOString() });
+        sendJson(reply, 200, { status: "PENDING", expiresAt: new Date(approval.expiresAtMs).toISOString() });
         return;
       case "APPROVED": {
         const grant = store.auth.collectApproval(approval);
-        setSignInCookies(res, grant.sessionToken, grant.deviceToken);
-        sendJson(res, 200, { status: "APPROVED" });
+        setSignInCookies(reply, grant.sessionToken, grant.deviceToken);
+        sendJson(reply, 200, { status: "APPROVED" });
         return;
       }
       case "DENIED":
       case "EXPIRED":
-        sendJson(res, 200, { status: approval.status });
+        sendJson(reply, 200, { status: approval.status });
         return;
     }
   });
 
   // Ends the session; the device stays known, so its next sign-in needs no approval.
-  router.post("/api/auth/logout", ({ req, res }) => {
-    const token = parseCookies(req).get(SESSION_COOKIE);
+  app.post("/api/auth/logout", (request, reply) => {
+    const token = requestCookie(request, SESSION_COOKIE);
     if (token) store.auth.endSession(token);
-    appendSetCookies(res, [clearCookieValue(SESSION_COOKIE)]);
-    sendNoContent(res);
+    appendSetCookies(reply, [clearCookieValue(SESSION_COOKIE)]);
+    sendNoContent(reply);
   });
 
-  router.get("/api/auth/me", ({ req, res }) => {
-    const view = requireSession(req, store);
-    sendJson(res, 200, store.auth.me(view));
+  app.get("/api/auth/me", (request, reply) => {
+    const view = requireSession(request, store);
+    sendJson(reply, 200, store.auth.me(view));
   });
 };

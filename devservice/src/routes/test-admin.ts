@@ -1,4 +1,4 @@
-import { HttpError, readJsonObject, sendJson } from "../http/json.js";
+import { HttpError, jsonObject, sendJson } from "../http/json.js";
 import type { LoginApproval } from "../store/auth-records.js";
 import type { RouteRegistrar } from "../service-context.js";
 
@@ -6,6 +6,9 @@ import type { RouteRegistrar } from "../service-context.js";
  * Remote control for end-to-end tests and demos: plays the approval device,
  * ends sessions as if elsewhere, resets the demo data. Only mounted when the
  * service is started with --test-admin.
+ *
+ * Under /api/__test/ (reachable through the app's api_* commands): answers the
+ * bridge tests use to check what reaches the page.
  */
 
 function approvalView(a: LoginApproval) {
@@ -21,14 +24,29 @@ function approvalView(a: LoginApproval) {
   };
 }
 
+/**
+ * A document whose keys are in no sorted order at any level (objects in arrays
+ * and text that needs escaping included). No key looks like an array index:
+ * JavaScript lists those first whatever the text says.
+ */
+export const SHUFFLED_DOCUMENT = {
+  zeta: 1,
+  Alpha: { mu: [3, { yankee: true, bravo: null, "çalışma": "ğüş" }], delta: -0.5, beta: "" },
+  ikinci: [{ z: "x", a: "y", m: [] }, { q: {}, c: [{ ö: 1, o: 2 }] }],
+  "a b": "satır\nsonu \u2028 \"tırnak\" \\ 🛰️",
+  _under: false,
+  Beta: { "": "boş anahtar", A: 0, "~": 1e21 },
+};
+
 const OUTCOMES = { approve: "APPROVED", deny: "DENIED", expire: "EXPIRED" } as const;
 
-export const registerTestAdminRoutes: RouteRegistrar = (router, { store }) => {
-  router.get("/__test/approvals", ({ res }) => {
-    sendJson(res, 200, store.auth.pendingApprovals().map(approvalView));
+export const registerTestAdminRoutes: RouteRegistrar = (app, { store }) => {
+  app.get("/__test/approvals", (_request, reply) => {
+    sendJson(reply, 200, store.auth.pendingApprovals().map(approvalView));
   });
 
-  router.post("/__test/approvals/:id/:action", ({ res, params }) => {
+  app.post<{ Params: { id: string; action: string } }>("/__test/approvals/:id/:action", (request, reply) => {
+    const { params } = request;
     const outcome = OUTCOMES[params.action as keyof typeof OUTCOMES];
     if (!outcome) throw new HttpError(404, "NOT_FOUND");
     const current = store.auth.approval(params.id);
@@ -38,21 +56,30 @@ export const registerTestAdminRoutes: RouteRegistrar = (router, { store }) => {
     }
     const approval = store.auth.decideApproval(params.id, outcome)!;
     store.events.emit("approval-decided", approval);
-    sendJson(res, 200, approvalView(approval));
+    sendJson(reply, 200, approvalView(approval));
   });
 
-  router.post("/__test/sessions/end", async ({ req, res }) => {
-    const body = await readJsonObject(req);
+  app.post("/__test/sessions/end", (request, reply) => {
+    const body = jsonObject(request);
     if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
     const account = store.auth.account(body.address);
     if (!account) throw new HttpError(404, "ACCOUNT_NOT_FOUND");
     const count = store.auth.endSessionsOf(account.eveltoAddress);
     store.events.emit("sessions-ended", { accountAddress: account.eveltoAddress, count });
-    sendJson(res, 200, { ended: count });
+    sendJson(reply, 200, { ended: count });
   });
 
-  router.post("/__test/reset", async ({ res }) => {
+  app.get("/api/__test/shuffled", (_request, reply) => sendJson(reply, 200, SHUFFLED_DOCUMENT));
+
+  // A redirect to anywhere (`to`), e.g. another origin the test listens on.
+  app.get<{ Querystring: { to?: string } }>("/api/__test/redirect", (request, reply) => {
+    const to = request.query.to;
+    if (!to) throw new HttpError(400, "INVALID_REQUEST", "to gerekli.");
+    reply.code(302).header("location", to).header("cache-control", "no-store").send();
+  });
+
+  app.post("/__test/reset", async (_request, reply) => {
     await store.reset();
-    sendJson(res, 200, { status: "ok" });
+    sendJson(reply, 200, { status: "ok" });
   });
 };

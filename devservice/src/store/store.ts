@@ -1,7 +1,11 @@
 import { EventEmitter } from "node:events";
 import { DEMO_ACCOUNTS, DEMO_DEVICES } from "../demo/accounts.js";
+import { DEMO_UNREAD_MAIL } from "../demo/mail.js";
+import { seedDemoNotifications, type DemoNotificationSource } from "../demo/notifications.js";
 import type { LoginApproval } from "./auth-records.js";
 import { AuthState, type Clock } from "./auth-state.js";
+import { MailState } from "./mail-state.js";
+import { NotifyState } from "./notify-state.js";
 import { hashPassword, type PasswordHash } from "./passwords.js";
 
 /**
@@ -12,6 +16,8 @@ export interface StoreEvents {
   "approval-created": [LoginApproval];
   "approval-decided": [LoginApproval];
   "sessions-ended": [{ accountAddress: string; count: number }];
+  /** Everything was re-seeded: tokens and registrations handed out before are gone. */
+  reset: [];
 }
 
 // Hashing is deliberately slow; the demo passwords are hashed once per process
@@ -33,9 +39,15 @@ function demoHash(password: string): Promise<PasswordHash> {
 export class Store {
   readonly events = new EventEmitter<StoreEvents>();
   auth: AuthState;
+  notify: NotifyState;
+  mail: MailState;
+  /** Where the demo feed continues each account's demo notifications. */
+  demoNotifications = new Map<string, DemoNotificationSource>();
 
   private constructor(private readonly clock: Clock) {
     this.auth = new AuthState(clock);
+    this.notify = new NotifyState(clock);
+    this.mail = new MailState();
   }
 
   static async create(clock: Clock = Date.now): Promise<Store> {
@@ -44,7 +56,7 @@ export class Store {
     return store;
   }
 
-  /** Back to the demo data: every session, approval and lockout is gone. */
+  /** Back to the demo data: every session, approval, lockout, notify token and registration is gone, mail counts start over. */
   async reset(): Promise<void> {
     const auth = new AuthState(this.clock);
     for (const demo of DEMO_ACCOUNTS) {
@@ -59,6 +71,11 @@ export class Store {
       });
     }
     for (const device of DEMO_DEVICES) auth.addDevice({ ...device });
+    const notify = new NotifyState(this.clock);
+    this.demoNotifications = seedDemoNotifications(notify, this.clock());
     this.auth = auth;
+    this.notify = notify;
+    this.mail = new MailState(DEMO_UNREAD_MAIL);
+    this.events.emit("reset");
   }
 }

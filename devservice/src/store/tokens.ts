@@ -14,3 +14,8 @@ export function newApprovalId(): string {
 export function newFallbackCode(): string {
   return String(randomInt(0, 1_000_000)).padStart(6, "0");
 }
+
+/** Names an installation to the notification service; not a secret, only unique. */
+export function newInstallationId(): string {
+  return randomBytes(16).toString("hex");
+}

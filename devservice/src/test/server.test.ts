@@ -16,20 +16,31 @@ describe("service basics", () => {
     try {
       const app = new AppClient(server.origin);
       assert.deepEqual(await app.get("/api/health"), { status: 200, body: { status: "ok" }, setCookies: [] });
-      const cases: [string, string, unknown, number, string][] = [
+      // Bodies are read as JSON whatever their content type (fetch labels a text body text/plain).
+      const cases: [string, string, unknown, number, string, string?][] = [
         ["GET", "/api/nothing-here", undefined, 404, "NOT_FOUND"],
-        ["POST", "/api/health", undefined, 405, "METHOD_NOT_ALLOWED"],
+        ["GET", "/api/auth/me/", undefined, 404, "NOT_FOUND"],
+        ["GET", "/api/auth/login/approval/%E0%A4%A", undefined, 404, "NOT_FOUND"],
+        ["GET", "/api/auth/login/approval/a%20b", undefined, 404, "APPROVAL_NOT_FOUND"],
+        ["POST", "/api/health", undefined, 405, "METHOD_NOT_ALLOWED", "GET"],
+        ["DELETE", "/api/auth/me", undefined, 405, "METHOD_NOT_ALLOWED", "GET"],
+        ["GET", "/notify/v1/notifications/read-all", undefined, 405, "METHOD_NOT_ALLOWED", "POST"],
         ["POST", "/api/auth/login", "not json", 400, "INVALID_REQUEST"],
         ["POST", "/api/auth/login", [1, 2], 400, "INVALID_REQUEST"],
+        ["POST", "/api/auth/login", "x".repeat(1024 * 1024 + 1), 413, "PAYLOAD_TOO_LARGE"],
       ];
-      for (const [method, path, body, status, code] of cases) {
+      for (const [method, path, body, status, code, allow] of cases) {
         const res = await fetch(server.origin + path, {
           method,
           body: typeof body === "string" ? body : body === undefined ? undefined : JSON.stringify(body),
         });
         assert.equal(res.status, status, `${method} ${path}`);
+        assert.equal(res.headers.get("allow"), allow ?? null, `${method} ${path}`);
+        assert.equal(res.headers.get("content-type"), "application/json; charset=utf-8");
         assert.equal(((await res.json()) as { error: string }).error, code);
       }
+      const head = await fetch(server.origin + "/api/health", { method: "HEAD" });
+      assert.deepEqual([head.status, head.headers.get("allow")], [405, "GET"]);
     } finally {
       await server.close();
     }

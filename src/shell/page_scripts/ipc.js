@@ -1,21 +1,39 @@
 // Installs window.__VELTO_IPC__, the page's only way to reach the native side.
-// Runs at document start, before any page script.
+// Runs at document start, before any page script, in the top frame only.
 (() => {
   if (location.protocol !== 'velto:' || window.__VELTO_IPC__) return;
+  // The shell answers only messages that carry this window's secret. It lives
+  // in this closure alone: frames inside the page never get it.
+  const secret = '@VELTO_BRIDGE_SECRET@';
+  // Taken before any page script runs, so that page code can neither read the
+  // messages nor change how replies are read.
+  const { parse, stringify } = JSON;
   const channel = window.webkit.messageHandlers.velto;
+  const postMessage = channel.postMessage.bind(channel);
+  const textOf = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
 
-  // Every reply is an envelope {ok, value} or {ok: false, error}; failures reach
-  // the page as the plain failure text.
-  const post = (kind, name, args) =>
-    channel.postMessage(JSON.stringify({ kind, name, args: args ?? {} })).then(
-      (reply) => {
+  // Every reply is the text of an envelope {ok, value} or {ok: false, error},
+  // parsed here so that objects keep the key order the back end wrote;
+  // failures reach the page as the plain failure text.
+  const post = (kind, name, args) => {
+    let message;
+    try {
+      // The secret is joined in as text: no page-visible object ever holds it.
+      message = `{"secret":"${secret}",` + stringify({ kind, name, args: args ?? {} }).slice(1);
+    } catch (error) {
+      return Promise.reject(textOf(error));
+    }
+    return postMessage(message).then(
+      (text) => {
+        const reply = typeof text === 'string' ? parse(text) : null;
         if (reply && reply.ok) return reply.value;
         throw reply && typeof reply.error === 'string' ? reply.error : 'no reply';
       },
       (error) => {
-        throw error && typeof error.message === 'string' ? error.message : String(error);
+        throw textOf(error);
       },
     );
+  };
 
   const handlers = new Map(); // listener id -> { event, handler }
 

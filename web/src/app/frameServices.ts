@@ -1,8 +1,11 @@
 import type { NotificationItem } from "../lib/types";
+import { useNotify } from "../notify/NotifyContext";
+import { useFallbackPolling } from "../notify/useFallbackPolling";
+import { useSignals } from "../notify/useSignals";
 
 // The frame's view of the stores and hooks that the notification and download
 // modules provide. Until a module is part of the build its entry here answers
-// as "not there": no unread count, no signals, no downloads, no polling.
+// as "not there": no downloads.
 
 export interface FrameNotify {
   /** Whether the notification service is on; null while undecided. */
@@ -11,17 +14,21 @@ export interface FrameNotify {
   open: (item: NotificationItem) => Promise<void>;
 }
 
-const NO_NOTIFY: FrameNotify = { enabled: null, unread: 0, open: () => Promise.resolve() };
-
 export function useFrameNotify(): FrameNotify {
-  return NO_NOTIFY;
+  const { enabled, unread, open } = useNotify();
+  return { enabled, unread, open };
 }
 
 /** Calls `callback` after a burst of any of `topics` (coalesced by the notification client). */
-export function useFrameSignals(_topics: readonly string[], _callback: () => void): void {}
+export function useFrameSignals(topics: readonly string[], callback: () => void): void {
+  useSignals(topics, callback);
+}
 
 export function useFrameDownloads(): { activeCount: number } {
   return { activeCount: 0 };
 }
 
-export function useFrameFallbackPolling(_isApprovalDevice: boolean, _active: boolean): void {}
+/** Polls for new mail and sign-in requests while the notification service is off (`active`). */
+export function useFrameFallbackPolling(isApprovalDevice: boolean, active: boolean): void {
+  useFallbackPolling(isApprovalDevice, active);
+}

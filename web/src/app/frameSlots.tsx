@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { NotifyProvider } from "../notify/NotifyProvider";
 
 // Places in the frame that other modules fill: the providers around the
 // signed-in application and the frame's own overlays and bars.
@@ -10,7 +11,7 @@ export function SignedInProviders({ children }: { children: ReactNode }) {
 
 /** The notification store around the frame. */
 export function NotifyBoundary({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+  return <NotifyProvider>{children}</NotifyProvider>;
 }
 
 export function UpdateBannerSlot() {

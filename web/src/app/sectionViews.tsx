@@ -1,6 +1,7 @@
 import type { ComponentType } from "react";
 import type { SectionKey } from "../components/navItems";
 import type { NotificationItem } from "../lib/types";
+import { NotificationsView } from "../notify/NotificationsView";
 import { NotReady } from "./NotReady";
 
 /** What the frame hands to the view of the current section; each view takes what it needs. */
@@ -16,7 +17,7 @@ export interface SectionViewProps {
 /** The view of each section; a section's module registers its view here. */
 export const SECTION_VIEWS: Record<SectionKey, ComponentType<SectionViewProps>> = {
   dashboard: NotReady,
-  notifications: NotReady,
+  notifications: NotificationsView,
   mail: NotReady,
   devices: NotReady,
   agent: NotReady,

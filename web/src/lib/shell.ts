@@ -53,6 +53,16 @@ export function toggleMaximize(): Promise<void> {
   return op<void>("window:toggle_maximize");
 }
 
+/** The colour ("#rrggbb") the shell paints behind this window's page: the theme's background. */
+export function setBackdrop(color: string): Promise<void> {
+  return op<void>("window:set_backdrop", { color });
+}
+
+/** Tells the shell this window's page has rendered its first screen, so the window may show. */
+export function pageReady(): Promise<void> {
+  return op<void>("window:page_ready");
+}
+
 export function openUrl(url: string): Promise<void> {
   return op<void>("opener:open_url", { url });
 }

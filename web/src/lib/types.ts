@@ -29,9 +29,12 @@ export interface StudentProfile {
   gradeLevel: string | number;
 }
 
+/** The service's notification id: unique, and greater for newer notifications. */
+export type NotificationId = string | number;
+
 /** A notification of the notification service (snake_case, as it sends them). */
 export interface NotificationItem {
-  id: string;
+  id: NotificationId;
   title: string;
   body: string;
   created_at: string;

@@ -1,7 +1,17 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import { closeRibbonWindow, openRibbonWindow } from "../lib/bridge";
 import type { UnlistenFn } from "../lib/ipc";
-import { findWindow, onceWindowDestroyed } from "../lib/shell";
+import { findWindow, onceWindowDestroyed, setBackdrop } from "../lib/shell";
 import {
   DEFAULT_THEME,
   STORAGE_KEYS,
@@ -10,6 +20,7 @@ import {
   readStoredSegments,
   readStoredTheme,
   serializeSegments,
+  themeBackground,
   writeStoredFlag,
   type RibbonSegments,
   type ThemeKey,
@@ -46,9 +57,12 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
   const [ribbonPinned, setRibbonPinned] = useState(false);
 
   // Every value is written once at start too, which normalises whatever was stored.
-  useEffect(() => {
+  // The theme before the first paint, so no frame shows another one; the
+  // shell's backdrop behind the page follows it (a failure keeps the old one).
+  useLayoutEffect(() => {
     document.documentElement.setAttribute("data-theme", theme);
     localStorage.setItem(STORAGE_KEYS.theme, theme);
+    setBackdrop(themeBackground(theme)).catch(() => undefined);
   }, [theme]);
   useEffect(() => writeStoredFlag(STORAGE_KEYS.ribbonVisible, ribbonVisible), [ribbonVisible]);
   useEffect(() => localStorage.setItem(STORAGE_KEYS.ribbonSegments, serializeSegments(segments)), [segments]);

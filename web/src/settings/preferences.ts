@@ -16,6 +16,11 @@ export type ThemeInfo = (typeof THEMES)[number];
 
 export const DEFAULT_THEME: ThemeKey = "blueprint";
 
+/** The theme's page background (its --velto-bg, the swatch's first colour), "#rrggbb". */
+export function themeBackground(key: ThemeKey): string {
+  return (THEMES.find((theme) => theme.key === key) ?? THEMES[0]).swatch[0];
+}
+
 export const RIBBON_SEGMENTS = ["connection", "api", "latency", "speed", "session", "device", "version"] as const;
 
 export type RibbonSegment = (typeof RIBBON_SEGMENTS)[number];

@@ -1,5 +1,6 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import type { ReactNode } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { NotificationItem } from "../../lib/types";
 import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
@@ -32,6 +33,8 @@ vi.mock("../frameServices", () => ({
 
 vi.mock("../frameSlots", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../frameSlots")>()),
+  // The notification client is stood in for by the frame services above.
+  NotifyBoundary: ({ children }: { children: ReactNode }) => <>{children}</>,
   InWindowRibbon: ({ eveltoAddress, deviceName }: { eveltoAddress: string; deviceName: string }) => (
     <div>
       strip: {eveltoAddress} / {deviceName}

@@ -103,6 +103,32 @@ describe("preference store actions", () => {
   });
 });
 
+describe("the shell's backdrop", () => {
+  it("takes the theme's background at start, on a change here and on one from the other window", () => {
+    const ipc = installFakeIpc();
+    ipc.handleOp("window:set_backdrop", null);
+    const backdrops = () => ipc.op.mock.calls.filter(([name]) => name === "window:set_backdrop").map(([, args]) => args);
+    localStorage.setItem("velto.theme", "kagit");
+    const { result } = mount();
+    expect(backdrops()).toEqual([{ color: "#f7f3e8" }]);
+
+    act(() => result.current.setTheme("okyanus"));
+    otherWindowWrites("velto.theme", "orman");
+    otherWindowWrites("velto.theme", "neon");
+    expect(backdrops()).toEqual([{ color: "#f7f3e8" }, { color: "#04222a" }, { color: "#0e1f14" }]);
+  });
+
+  it("keeps the theme working when the shell refuses the backdrop", async () => {
+    const ipc = installFakeIpc();
+    ipc.failOp("window:set_backdrop", "window:set_backdrop needs a color #rrggbb");
+    const { result } = mount();
+    act(() => result.current.setTheme("nova"));
+    await act(() => Promise.resolve());
+    expect(ipc.op).toHaveBeenCalledTimes(2);
+    expect(document.documentElement.getAttribute("data-theme")).toBe("nova");
+  });
+});
+
 describe("storage events from the other window", () => {
   it("adopts a known theme, ignores an unknown one and falls back when the key is removed", () => {
     const { result } = mount();
@@ -182,7 +208,7 @@ describe("pinning the strip window", () => {
     });
     expect(failure).toBe("NO_MONITOR");
     expect(result.current.ribbonPinned).toBe(false);
-    expect(ipc.op).not.toHaveBeenCalled();
+    expect(ipc.op).not.toHaveBeenCalledWith("window:list", expect.anything());
   });
 
   it("unpins through the close command and stays pinned when it fails", async () => {

@@ -58,6 +58,28 @@ describe("theme tokens", () => {
 });
 
 describe("font faces", () => {
+  const faces = [...read("fonts.css").matchAll(/@font-face\s*\{([^}]*)\}/g)].map((m) => ({
+    family: /font-family:\s*"([^"]+)"/.exec(m[1])![1],
+    weight: Number(/font-weight:\s*(\d+)/.exec(m[1])![1]),
+    url: /url\("([^"]+)"\)/.exec(m[1])![1],
+  }));
+
+  // The families and weights the design names; each in both subsets.
+  it.each([
+    ["Space Grotesk", [500, 600, 700]],
+    ["IBM Plex Sans", [400, 500, 600, 700]],
+    ["IBM Plex Mono", [500, 600, 700]],
+  ] as const)("%s is bundled in the named weights, latin and latin-ext", (family, weights) => {
+    const declared = faces.filter((f) => f.family === family);
+    const subsets = (weight: number) =>
+      declared
+        .filter((f) => f.weight === weight)
+        .map((f) => /-(latin(?:-ext)?)-\d+-normal\.woff2$/.exec(f.url)?.[1])
+        .sort();
+    expect([...new Set(declared.map((f) => f.weight))].sort()).toEqual([...weights]);
+    for (const weight of weights) expect(subsets(weight), `${family} ${weight}`).toEqual(["latin", "latin-ext"]);
+  });
+
   // Vite only warns when a url() does not resolve, so a mistyped file would
   // ship as a dead reference instead of failing the build.
   it("point at woff2 files that exist in the installed packages", () => {
@@ -68,5 +90,33 @@ describe("font faces", () => {
       expect(url).toMatch(/\.woff2$/);
       expect(existsSync(require.resolve(url)), url).toBe(true);
     }
+  });
+});
+
+describe("endless animations", () => {
+  // Progress indicators move while their work lasts; every other endless
+  // animation repaints an idle window forever unless it rests with it.
+  const PROGRESS = [".spin", ".download-bar-fill.indeterminate"];
+  const REST = ':root[data-motion="rest"]';
+  const rules = (file: string) =>
+    [...read(file).replace(/\/\*[\s\S]*?\*\//g, "").matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((m) => ({
+      selectors: m[1].split(",").map((s) => s.trim()),
+      body: m[2],
+    }));
+
+  it("rest while the window is not in use, unless they show progress", () => {
+    const files = [...read("index.css").matchAll(/@import "\.\/([^"]+)"/g)].map((m) => m[1]);
+    const endless = files.flatMap((file) =>
+      rules(file)
+        .filter((rule) => /animation(?:-iteration-count)?\s*:[^;]*\binfinite\b/.test(rule.body))
+        .flatMap((rule) => rule.selectors),
+    );
+    const resting = rules("motion.css")
+      .filter((rule) => /animation-play-state:\s*paused/.test(rule.body))
+      .flatMap((rule) => rule.selectors)
+      .filter((selector) => selector.startsWith(`${REST} `))
+      .map((selector) => selector.slice(REST.length + 1));
+    expect(endless.length).toBeGreaterThan(0);
+    expect(endless.filter((selector) => !PROGRESS.includes(selector) && !resting.includes(selector))).toEqual([]);
   });
 });

@@ -1,0 +1,62 @@
+// A page can hand the dialogs any amount of text; the shell shows a bounded
+// part of it, so showing one never stalls the program's windows.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { after, before, describe, test } from 'node:test';
+import { appPid, startApp } from '../support/app.mjs';
+import { waitForWindow, windowsOf } from '../support/x11.mjs';
+
+const windowName = (id) => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).replace(/\n$/, '');
+const press = (id, key) => {
+  execFileSync('xdotool', ['windowactivate', '--sync', id]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', key]);
+};
+
+describe('dialog text', () => {
+  let app;
+  let pid;
+  let known;
+  before(async () => {
+    app = await startApp();
+    pid = await appPid(app.home);
+    known = windowsOf(pid);
+  });
+  after(async () => {
+    await app?.quit();
+  });
+
+  test('a 1 MB alert leaves the bridge answering within a second', async (t) => {
+    // Many short lines take the layout longest (64 KB of them: 8 s); two-byte
+    // letters make the cut fall between a letter's bytes.
+    const elapsed = await app.driver.executeAsyncScript(`
+      const done = arguments[0];
+      const started = performance.now();
+      window.alert('şğü\\n'.repeat(150000));
+      window.__VELTO_IPC__.op('app:version').then((v) => done({ v, ms: performance.now() - started }), (e) => done({ e }));`);
+    assert.equal(elapsed.v, '4.11.0', JSON.stringify(elapsed));
+    assert.ok(elapsed.ms < 1000, `answered after ${elapsed.ms} ms`);
+    t.diagnostic(`the bridge answered ${Math.round(elapsed.ms)} ms after a 1 MB alert`);
+    const dialog = await waitForWindow(pid, '.', { known });
+    assert.equal(windowName(dialog), 'Velto Panel');
+    press(dialog, 'Return');
+    for (const end = Date.now() + 5000; windowsOf(pid).includes(dialog) && Date.now() < end; )
+      await new Promise((resolve) => setTimeout(resolve, 50));
+  });
+
+  test('a yes/no dialog with a 1 MB title and message shows a cut title and still answers', async () => {
+    const started = Date.now();
+    await app.driver.executeScript(`
+      window.__answer = undefined;
+      window.__VELTO_IPC__.op('dialog:confirm', { title: 'Başlık '.repeat(150000), message: 'Bu bir deneme '.repeat(75000) })
+        .then((value) => { window.__answer = { value }; }, (error) => { window.__answer = { error }; });`);
+    const dialog = await waitForWindow(pid, '.', { known });
+    assert.ok(Date.now() - started < 3000, `shown after ${Date.now() - started} ms`);
+    const title = windowName(dialog);
+    assert.ok(title.startsWith('Başlık Başlık'), title.slice(0, 40));
+    assert.ok(title.endsWith('…'), title.slice(-20));
+    assert.ok(Buffer.byteLength(title) <= 200 + Buffer.byteLength('…'), `${Buffer.byteLength(title)} bytes`);
+    press(dialog, 'Escape');
+    const answer = await app.driver.wait(() => app.driver.executeScript('return window.__answer'), 5000);
+    assert.deepEqual(answer, { value: false });
+  });
+});

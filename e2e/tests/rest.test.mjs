@@ -1,0 +1,78 @@
+// A window left alone rests: its endless motion pauses and the focused
+// field's caret goes, so nothing repaints it; the first input brings both
+// back and reaches the field as typed.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { By } from 'selenium-webdriver';
+import { startApp } from '../support/app.mjs';
+import { NEEDS_APPROVAL, resetService } from '../support/service.mjs';
+import { clickByText, signIn, typeInto, waitForScreen } from '../support/ui.mjs';
+
+// The window rests after 8 s without input.
+const REST_TIMEOUT = 15000;
+
+const STATE = `
+  const field = document.activeElement;
+  const ring = document.querySelector('.login-approval-ring');
+  return {
+    motion: document.documentElement.dataset.motion,
+    focused: field?.id || null,
+    readOnly: field?.readOnly ?? null,
+    glow: document.getAnimations().filter((a) => a.effect?.pseudoElement === '::before').map((a) => a.playState),
+    ring: ring ? ring.getAnimations().map((a) => a.playState) : null,
+  };`;
+
+async function waitForMotion(driver, motion) {
+  let state;
+  await driver
+    .wait(async () => (state = await driver.executeScript(STATE)).motion === motion, REST_TIMEOUT)
+    .catch((err) => {
+      throw new Error(`the window did not turn ${motion}: ${JSON.stringify(state)} (${err.message})`);
+    });
+  return state;
+}
+
+describe('a window left alone', () => {
+  let app;
+  before(async () => {
+    await resetService();
+    app = await startApp();
+    await waitForScreen(app.driver, 'login');
+  });
+  after(async () => {
+    await app?.quit();
+  });
+
+  test('the sign-in screen rests with its field focused and takes typing at once', async () => {
+    const { driver } = app;
+    assert.deepEqual(await waitForMotion(driver, 'rest'), {
+      motion: 'rest',
+      focused: 'identifier',
+      readOnly: true,
+      glow: ['paused'],
+      ring: null,
+    });
+    // typeInto checks that every key arrived.
+    await typeInto(driver, '#identifier', NEEDS_APPROVAL.address);
+    assert.deepEqual(await driver.executeScript(STATE), {
+      motion: 'on',
+      focused: 'identifier',
+      readOnly: false,
+      glow: ['running'],
+      ring: null,
+    });
+  });
+
+  test('the approval ring turns while the window is in use and rests with it', async () => {
+    const { driver } = app;
+    await signIn(driver, { identifier: NEEDS_APPROVAL.address, password: NEEDS_APPROVAL.password });
+    await waitForScreen(driver, 'approval');
+    await driver.actions().move({ origin: await driver.findElement(By.css('.login-approval-ring')) }).perform();
+    assert.deepEqual((await driver.executeScript(STATE)).ring, ['running']);
+    assert.deepEqual((await waitForMotion(driver, 'rest')).ring, ['paused']);
+    await driver.actions().move({ origin: await driver.findElement(By.css('.login-fallback-code')) }).perform();
+    assert.deepEqual(await driver.executeScript(STATE).then((s) => [s.motion, s.ring]), ['on', ['running']]);
+    await clickByText(driver, 'button', 'Vazgeç');
+    await waitForScreen(driver, 'login');
+  });
+});

@@ -1,0 +1,66 @@
+#include "commands/notify_request.hpp"
+
+#include "commands/command_errors.hpp"
+#include "commands/commands.hpp"
+#include "commands/service_reply.hpp"
+#include "http/http_client.hpp"
+#include "lib/config.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace velto {
+
+namespace {
+
+// Raw bytes, nothing decoded: "/v1/" first, and no parent step anywhere
+// (the query included).
+bool is_allowed_path(std::string_view path) {
+    return path.size() >= 4 && path.starts_with("/v1/") && path.find("..") == std::string::npos;
+}
+
+bool is_allowed_method(std::string_view method) {
+    return method == "GET" || method == "POST" || method == "PUT";
+}
+
+// A value that would end the header line (or be cut at a NUL) cannot be sent:
+// it would smuggle headers of its own into the request.
+bool fits_in_header(std::string_view value) {
+    return std::none_of(value.begin(), value.end(),
+                        [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+} // namespace
+
+CommandResult notify_request_at(AppState& state, const std::string& base, const std::string& method,
+                                const std::string& path, const std::string& token,
+                                const std::optional<Json>& body,
+                                std::chrono::milliseconds timeout) {
+    if (!is_allowed_path(path))
+        return CommandResult::failure(coded_error("INVALID_PATH", "Geçersiz Velto Notify yolu"));
+    if (!is_allowed_method(method))
+        return CommandResult::failure(coded_error("INVALID_METHOD", method));
+    if (!fits_in_header(token))
+        return CommandResult::failure(
+            coded_error("NETWORK_ERROR", "the access token cannot stand in a header value"));
+
+    HttpRequest request;
+    request.method = method;
+    request.url = base + path;
+    request.timeout = timeout;
+    // No Cookie header, and the answer's Set-Cookie is never looked at: this
+    // request must not touch the signed-in session.
+    request.headers.push_back("Authorization: Bearer " + token);
+    if (body) {
+        request.headers.emplace_back("Content-Type: application/json");
+        request.body = compact_json(*body);
+    }
+    return service_reply(state.client->perform(request));
+}
+
+CommandResult notify_request(AppState& state, const std::string& method, const std::string& path,
+                             const std::string& token, const std::optional<Json>& body) {
+    return notify_request_at(state, std::string(NOTIFY_BASE), method, path, token, body);
+}
+
+} // namespace velto

@@ -1,0 +1,21 @@
+#pragma once
+// The guarded proxy to the notification service's REST side: only GET, POST
+// and PUT, only paths inside /v1/, the bearer token as the only credential.
+#include "lib/command_result.hpp"
+#include "state/app_state.hpp"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace velto {
+
+inline constexpr std::chrono::seconds kNotifyRequestTimeout{20};
+
+// notify_request against another base URL (the tests' loopback server).
+CommandResult notify_request_at(AppState& state, const std::string& base, const std::string& method,
+                                const std::string& path, const std::string& token,
+                                const std::optional<Json>& body,
+                                std::chrono::milliseconds timeout = kNotifyRequestTimeout);
+
+} // namespace velto

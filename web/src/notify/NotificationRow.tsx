@@ -1,0 +1,86 @@
+import { memo, type KeyboardEvent, type MouseEvent } from "react";
+import type { NotificationItem } from "../lib/types";
+import { displayText, formatNotificationTime, isSecurityItem, notificationIcon } from "./notificationDisplay";
+
+/** Rows from the 13th on all enter together. */
+const STAGGER_CAP = 12;
+const STAGGER_MS = 22;
+
+export interface NotificationRowProps {
+  item: NotificationItem;
+  index: number;
+  selecting: boolean;
+  selected: boolean;
+  busy: boolean;
+  /** A click, Enter or Space on the row: toggles it in selection mode, else opens it. */
+  onActivate: (item: NotificationItem) => void;
+  onMarkRead: (item: NotificationItem) => void;
+  onDelete: (item: NotificationItem) => void;
+}
+
+// A click on a button must not also open (or toggle) the row. Keys need no
+// such guard: the row only acts on keys pressed while it has the focus itself.
+const keepClickInside = (event: MouseEvent) => event.stopPropagation();
+
+export const NotificationRow = memo(function NotificationRow({
+  item,
+  index,
+  selecting,
+  selected,
+  busy,
+  onActivate,
+  onMarkRead,
+  onDelete,
+}: NotificationRowProps) {
+  const unread = !item.read_at;
+  const security = isSecurityItem(item);
+  const className = ["card", "notif-row", unread && "unread", selected && "selected"].filter(Boolean).join(" ");
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.target !== event.currentTarget) return;
+    if (event.key !== "Enter" && event.key !== " ") return;
+    event.preventDefault();
+    onActivate(item);
+  };
+
+  return (
+    <div
+      className={className}
+      role={selecting ? "checkbox" : "button"}
+      aria-checked={selecting ? selected : undefined}
+      tabIndex={0}
+      style={{ animationDelay: `${Math.min(index, STAGGER_CAP) * STAGGER_MS}ms` }}
+      onClick={() => onActivate(item)}
+      onKeyDown={onKeyDown}
+    >
+      {selecting && (
+        <span className={selected ? "notif-check on" : "notif-check"} aria-hidden="true">
+          {selected ? "✓" : ""}
+        </span>
+      )}
+      <div className={security ? "notif-icon security" : "notif-icon"} aria-hidden="true">
+        {notificationIcon(item)}
+      </div>
+      <div className="notif-main">
+        <div className="notif-title">{displayText(item.title)}</div>
+        <div className="notif-body">{displayText(item.body)}</div>
+        <div className="notif-meta">
+          {formatNotificationTime(item.created_at)}
+          {security && " · Güvenlik"}
+        </div>
+      </div>
+      {!selecting && (
+        <div className="notif-actions" onClick={keepClickInside}>
+          {unread && (
+            <button type="button" className="button-ghost" disabled={busy} onClick={() => onMarkRead(item)}>
+              Okundu
+            </button>
+          )}
+          <button type="button" className="button-ghost danger" disabled={busy} onClick={() => onDelete(item)}>
+            Sil
+          </button>
+        </div>
+      )}
+    </div>
+  );
+});

@@ -1,0 +1,69 @@
+import { isRecord } from "./incoming";
+
+export const FALLBACK_POLL_INTERVAL_MS = 45000;
+
+export const NEW_MAIL_TITLE = "Yeni Velto Mail";
+export const SIGN_IN_REQUEST_TITLE = "Yeni cihazdan giriş isteği";
+
+/** What the last successful poll of each kind saw; null until one succeeded. */
+export interface PollBaselines {
+  mail: number | null;
+  approvals: Set<string> | null;
+}
+
+export interface PollDeps {
+  apiGet: (path: string) => Promise<unknown>;
+  showSystemNotification: (title: string, body: string) => void;
+}
+
+export function newMailBody(count: number): string {
+  return count === 1 ? "1 yeni mesajınız var." : `${count} yeni mesajınız var.`;
+}
+
+export function signInRequestBody(deviceName: string): string {
+  return `${deviceName} bu hesaba giriş yapmak istiyor.`;
+}
+
+async function pollMail(baselines: PollBaselines, deps: PollDeps): Promise<void> {
+  const reply = await deps.apiGet("/mail/inbox/unread-count");
+  const count = isRecord(reply) ? reply.count : undefined;
+  if (typeof count !== "number" || !Number.isFinite(count)) return;
+  if (baselines.mail !== null && count > baselines.mail) {
+    deps.showSystemNotification(NEW_MAIL_TITLE, newMailBody(count - baselines.mail));
+  }
+  baselines.mail = count;
+}
+
+async function pollApprovals(baselines: PollBaselines, deps: PollDeps): Promise<void> {
+  const reply = await deps.apiGet("/auth/login/approval/pending");
+  if (!Array.isArray(reply)) return;
+  const requests = reply.filter(isRecord).filter((r) => typeof r.id === "string" || typeof r.id === "number");
+  const previous = baselines.approvals;
+  if (previous !== null) {
+    for (const request of requests) {
+      if (previous.has(String(request.id))) continue;
+      const name = typeof request.requestingDeviceName === "string" ? request.requestingDeviceName : "";
+      deps.showSystemNotification(SIGN_IN_REQUEST_TITLE, signInRequestBody(name));
+    }
+  }
+  baselines.approvals = new Set(requests.map((r) => String(r.id)));
+}
+
+/**
+ * One poll: new mail, then (on the approval device) new sign-in requests.
+ * The first success of each kind only records its baseline; failures are
+ * silent and leave the baseline as it was.
+ */
+export async function runFallbackPoll(baselines: PollBaselines, isApprovalDevice: boolean, deps: PollDeps): Promise<void> {
+  try {
+    await pollMail(baselines, deps);
+  } catch {
+    // The next poll tries again.
+  }
+  if (!isApprovalDevice) return;
+  try {
+    await pollApprovals(baselines, deps);
+  } catch {
+    // The next poll tries again.
+  }
+}
