@@ -114,6 +114,14 @@ export async function buttonIn(driver, row, text) {
     `return [...(arguments[0] ?? document).querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[1]) ?? null`,
     row, text);
   if (!button) throw new Error(`no button ${JSON.stringify(text)}`);
+  // A row that has just arrived fades in; the driver refuses to click what is
+  // still transparent, so let its entrance end first.
+  await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const row = arguments[0]?.closest('li, .notif-row') ?? arguments[0];
+     Promise.all((row?.getAnimations?.({ subtree: true }) ?? []).filter((a) => a.effect?.getTiming().iterations !== Infinity)
+       .map((a) => a.finished.catch(() => {}))).then(() => done(), () => done());`,
+    button);
   return button;
 }
 
