@@ -32,9 +32,8 @@ class NotifyRequest : public ::testing::Test {
                                 .dump(),
                             "application/json");
         };
-        s.Get("/notify/v1/gone", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 204;
-        });
+        s.Get("/notify/v1/gone",
+              [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
         s.Get("/notify/v1/expired", [](const httplib::Request&, httplib::Response& res) {
             res.status = 401;
             res.set_content(R"({"error":"TOKEN_EXPIRED"})", "application/json");
