@@ -10,9 +10,9 @@
 //    made then is answered, and the longest main-thread stall in the 3 s after
 //    the arrival (a timer chain; WebKitGTK reports no 'longtask' entries).
 // 3. A list of 5,000: PSS of the web process (and of all the program's
-//    processes) before and after, the time the sync of 5,000 takes, scrolling
-//    the list from top to bottom (frame intervals), with the rows' off-screen
-//    skipping on and forced off, and push-to-screen with the long list.
+//    processes) before and after, the time the sync of 5,000 takes, frame
+//    intervals while scrolling down the list (120 frames at 100 and at 600 px a
+//    frame), and push-to-screen with the long list.
 // Page clock resolution is 1 ms. Figures: median of the runs where runs repeat.
 import { readFile, readdir } from 'node:fs/promises';
 import { appPid, startApp } from '../../e2e/support/app.mjs';
@@ -27,6 +27,7 @@ const SYNC_COUNT = 1000;
 const LONG_LIST = 5000;
 const LONG_LIST_PUSHES = 50;
 const useBus = process.env.BENCH_BUS !== '0';
+const SYNC_TITLE = 'Toplu bildirim';
 
 // Installed once the view shows: frame arrival times (through a WebSocket
 // subclass that the client's next socket is made from, so the live client
@@ -51,10 +52,11 @@ const PROBE = `
       });
     }
   };
-  const rowCount = () => document.querySelectorAll('.notif-list > .notif-row').length;
+  // The newest synced notification tops the list once the sync is rendered.
+  const topTitle = () => document.querySelector('.notif-list > .notif-row .notif-title')?.textContent;
   new MutationObserver((records) => {
     const t = now();
-    if (b.sync && b.sync.arrived && !b.sync.rendered && rowCount() >= b.sync.want) {
+    if (b.sync && b.sync.arrived && !b.sync.rendered && topTitle() === b.sync.newest) {
       const s = b.sync;
       s.rendered = t;
       window.__VELTO_IPC__.invoke('has_session', {}).then(() => { s.answered = now(); });
@@ -122,19 +124,15 @@ async function pss(home) {
 }
 
 /** A fresh program on fresh service data, signed in, the view open, the probe in place and live through it. */
-const trace = (...a) => process.env.BENCH_TRACE && console.error(new Date().toISOString(), ...a);
-
 async function session(bus) {
   await resetService();
   const app = await startApp(bus ? { sessionBus: bus.address } : {});
   const { driver } = app;
   await driver.manage().setTimeouts({ script: 180000 });
-  trace('started');
   await signIn(driver, { identifier: DIRECT.address, password: DIRECT.password });
   await waitForScreen(driver, 'frame');
   await openNotifications(driver);
   await waitLive(driver);
-  trace('live');
   await driver.executeScript(PROBE);
   await closeLive(DIRECT.address, 4002); // the next socket is the probe's
   await sleep(300);
@@ -157,7 +155,6 @@ async function pushes(driver, count, tag) {
     const title = `bench ${tag} ${i}`;
     sent[title] = performance.timeOrigin + performance.now();
     await pushNotification(DIRECT.address, { title, body: 'Anlık bildirim ölçümü' });
-    trace('pushed', title);
     await driver.executeAsyncScript(`
       const [title, done] = arguments;
       const check = () => (window.__bench.paints[title] ? done() : setTimeout(check, 2));
@@ -184,9 +181,9 @@ function reportPushes(label, r) {
 
 /** Adds `count` notifications, makes the client catch up through a sync and measures it. */
 async function sync(driver, count) {
-  const want = (await rowCount(driver)) + count;
-  await addNotifications(DIRECT.address, count);
-  await driver.executeScript('window.__bench.sync = { want: arguments[0] }; window.__bench.watchStalls(8000);', want);
+  await addNotifications(DIRECT.address, count, SYNC_TITLE);
+  await driver.executeScript('window.__bench.sync = { newest: arguments[0] }; window.__bench.watchStalls(8000);',
+    `${SYNC_TITLE} ${count}`);
   await closeLive(DIRECT.address, 4002);
   const result = await driver.executeAsyncScript(`
     const done = arguments[0];
@@ -204,9 +201,9 @@ async function sync(driver, count) {
   };
 }
 
-/** Scrolls the content from top to bottom, `step` px a frame: frame intervals. */
+/** Scrolls the content down from the top, `step` px a frame for `frames` frames: frame intervals. */
 const SCROLL = `
-  const [step, done] = arguments;
+  const [step, frames, done] = arguments;
   const box = document.querySelector('main.content');
   box.scrollTop = 0;
   const intervals = [];
@@ -214,21 +211,25 @@ const SCROLL = `
   const frame = (t) => {
     if (last !== null) intervals.push(t - last);
     last = t;
-    if (box.scrollTop + box.clientHeight >= box.scrollHeight - 1) return done({ intervals, height: box.scrollHeight });
+    if (intervals.length >= frames || box.scrollTop + box.clientHeight >= box.scrollHeight - 1) {
+      return done({ intervals, scrolled: box.scrollTop });
+    }
     box.scrollTop += step;
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);`;
 
-async function scroll(driver, step) {
-  const { intervals, height } = await driver.executeAsyncScript(SCROLL, step);
+async function scroll(driver, step, frames) {
+  const { intervals, scrolled } = await driver.executeAsyncScript(SCROLL, step, frames);
+  await driver.executeScript("document.querySelector('main.content').scrollTop = 0");
+  await sleep(500);
   const fps = 1000 / (intervals.reduce((a, b) => a + b, 0) / intervals.length);
-  return { frames: intervals.length, height, fps, p50: median(intervals), p95: percentile(intervals, 0.95), max: Math.max(...intervals),
+  return { frames: intervals.length, scrolled, fps, p50: median(intervals), p95: percentile(intervals, 0.95), max: Math.max(...intervals),
     over50: intervals.filter((v) => v > 50).length };
 }
 
 function reportScroll(label, s) {
-  console.log(`  ${label.padEnd(34)} ${s.frames} frames over ${s.height} px: ${s.fps.toFixed(1)} fps, interval p50 ${ms(s.p50)}, ` +
+  console.log(`  ${label.padEnd(34)} ${s.frames} frames, ${s.scrolled} px: ${s.fps.toFixed(1)} fps, interval p50 ${ms(s.p50)}, ` +
     `p95 ${ms(s.p95)}, max ${ms(s.max)}, ${s.over50} over 50 ms`);
 }
 
@@ -284,22 +285,15 @@ try {
       const synced = await sync(driver, LONG_LIST);
       await sleep(5000);
       const after = await pss(app.home);
-      const rows = await rowCount(driver);
-      console.log(`list of ${LONG_LIST}: ${beforeRows} → ${rows} rows`);
+      const listed = beforeRows + LONG_LIST;
+      console.log(`list of ${listed} (${LONG_LIST} synced onto ${beforeRows}), ${await rowCount(driver)} rows in the document`);
       console.log(`  PSS web process ${before.web.toFixed(1)} → ${after.web.toFixed(1)} MiB; program + WebKit ` +
         `${before.total.toFixed(1)} → ${after.total.toFixed(1)} MiB`);
       console.log(`  sync of ${LONG_LIST}: rendered ${ms(synced.rendered)}, bridge answered ${ms(synced.answered)}, ` +
         `longest stall ${ms(synced.longestStall)}`);
-      reportScroll('scroll, 600 px a frame', await scroll(driver, 600));
-      await driver.executeScript(`const s = document.createElement('style'); s.id = 'bench-visible';
-        s.textContent = '.notif-row { content-visibility: visible !important; }'; document.head.append(s);`);
-      await sleep(1000);
-      reportScroll('… rows always rendered', await scroll(driver, 600));
-      const forced = await pss(app.home);
-      console.log(`  PSS web process with rows always rendered ${forced.web.toFixed(1)} MiB`);
-      await driver.executeScript("document.getElementById('bench-visible').remove(); document.querySelector('main.content').scrollTop = 0");
-      await sleep(1000);
-      reportPushes(`push to screen, list of ${rows}`, await pushes(driver, LONG_LIST_PUSHES, 'long'));
+      reportScroll('scroll, 100 px a frame', await scroll(driver, 100, 120));
+      reportScroll('scroll, 600 px a frame', await scroll(driver, 600, 120));
+      reportPushes(`push to screen, list of ${listed}`, await pushes(driver, LONG_LIST_PUSHES, 'long'));
     } finally {
       await app.quit();
     }

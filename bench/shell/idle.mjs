@@ -7,10 +7,10 @@ import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Builder, Capabilities } from 'selenium-webdriver';
+import { Builder, By, Capabilities, until } from 'selenium-webdriver';
 import { op } from '../../e2e/support/app.mjs';
 import { DIRECT, NEEDS_APPROVAL, resetService } from '../../e2e/support/service.mjs';
-import { clickByText, currentScreen, signIn, waitForScreen, waitForText } from '../../e2e/support/ui.mjs';
+import { clickByText, currentScreen, signIn, waitForScreen } from '../../e2e/support/ui.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const SETTLE_MS = Number(process.env.IDLE_SETTLE_MS ?? 10000);
@@ -135,11 +135,13 @@ async function walk(mode) {
 
     await signIn(driver, { identifier: DIRECT.address, password: DIRECT.password, remember: true });
     await waitForScreen(driver, 'frame');
-    for (const label of SECTIONS) {
+    for (const [i, label] of SECTIONS.entries()) {
       if (!wants(`frame: ${label}`)) continue;
-      if (label !== 'Panel') {
-        await clickByText(driver, '.sidebar-nav-item .sidebar-nav-label', label);
-        await waitForText(driver, '.sidebar-nav-item.active .sidebar-nav-label', label);
+      // By place in the list: a label may carry a count badge.
+      const item = `.sidebar-nav-item:nth-child(${i + 1})`;
+      if (i > 0) {
+        await driver.findElement(By.css(item)).click();
+        await driver.wait(until.elementLocated(By.css(`${item}.active`)), 5000, `${label} did not open`);
       }
       // The first section's span also covers the greeting's end.
       await measure(mode, pid, `frame: ${label}`);

@@ -8,8 +8,11 @@ import { call } from './service.mjs';
 /** Creates a notification for the account and pushes it to its live sockets: {notification, sockets}. */
 export const pushNotification = (address, fields = {}) => call('POST', '/__test/notify/push', { address, ...fields });
 
-/** Adds `count` unread notifications without pushing them (the next connection's sync carries them). */
-export const addNotifications = (address, count) => call('POST', '/__test/notify/add', { address, count });
+/**
+ * Adds `count` unread notifications without pushing them (the next connection's
+ * sync carries them); with `title` they read "<title> 1" … "<title> <count>".
+ */
+export const addNotifications = (address, count, title) => call('POST', '/__test/notify/add', { address, count, title });
 
 /** Sends `frame` to the account's live sockets exactly as given. */
 export const sendRawFrame = (address, frame) => call('POST', '/__test/notify/raw', { address, frame });

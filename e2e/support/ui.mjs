@@ -35,6 +35,14 @@ export const textOf = (driver, css) =>
   driver.executeScript('const e = document.querySelector(arguments[0]); return e ? e.textContent.trim() : null', css);
 
 /** The trimmed texts of all elements matching css, in document order. */
+// A nav item's label without the unread badge that may sit inside it (page-side function text).
+export const OWN_LABEL = `(item) => [...item.querySelector('.sidebar-nav-label').childNodes]
+  .filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent).join('').trim()`;
+
+/** The own labels of the nav items that match css. */
+export const navLabels = (driver, css = '.sidebar-nav-item') =>
+  driver.executeScript(`return [...document.querySelectorAll(arguments[0])].map(${OWN_LABEL})`, css);
+
 export const textsOf = (driver, css) =>
   driver.executeScript('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())', css);
 

@@ -6,13 +6,9 @@ import { rm } from 'node:fs/promises';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import { startApp } from '../support/app.mjs';
 import { DIRECT, resetService } from '../support/service.mjs';
-import { makeHome, restartApp, screensOfReload, signIn, textOf, waitForScreen } from '../support/ui.mjs';
+import { OWN_LABEL, makeHome, navLabels, restartApp, screensOfReload, signIn, textOf, waitForScreen } from '../support/ui.mjs';
 
-// A nav item's label without the unread badge that may sit inside it.
-const OWN_LABEL = `(item) => [...item.querySelector('.sidebar-nav-label').childNodes]
-  .filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent).join('').trim()`;
-const activeLabels = (driver) =>
-  driver.executeScript(`return [...document.querySelectorAll('.sidebar-nav-item.active')].map(${OWN_LABEL})`);
+const activeLabels = (driver) => navLabels(driver, '.sidebar-nav-item.active');
 
 // Background and text colours of two themes, as the style sheet defines them.
 const THEMES = {

@@ -10,11 +10,11 @@ import {
   clickByText,
   currentScreen,
   makeHome,
+  navLabels,
   restartApp,
   screensOfReload,
   signIn,
   textOf,
-  textsOf,
   waitForScreen,
   waitForText,
 } from '../support/ui.mjs';
@@ -56,8 +56,8 @@ describe('signing in', () => {
     await signIn(driver, { identifier: `  ${DIRECT.username} `, password: DIRECT.password });
     await expectFrameOf(driver, DIRECT.address);
 
-    assert.deepEqual(await textsOf(driver, '.sidebar-nav-item .sidebar-nav-label'), SECTIONS);
-    assert.deepEqual(await textsOf(driver, '.sidebar-nav-item.active .sidebar-nav-label'), ['Panel']);
+    assert.deepEqual(await navLabels(driver), SECTIONS);
+    assert.deepEqual(await navLabels(driver, '.sidebar-nav-item.active'), ['Panel']);
     assert.equal(
       await driver.executeScript('return document.querySelector(".sidebar-user-name").getAttribute("title")'),
       DIRECT.address,

@@ -84,8 +84,9 @@ export const registerTestAdminNotifyRoutes: RouteRegistrar = (app, { store, live
     sendJson(reply, 200, { notification: notificationView(record), sockets: live.deliver(record) });
   });
 
-  // Body: { address, count }: the account's next `count` demo notifications, unread, pushed to
-  // nobody; a live client gets them with the "sync" of its next connection.
+  // Body: { address, count, title? }: the account's next `count` demo notifications, unread,
+  // pushed to nobody; a live client gets them with the "sync" of its next connection. With
+  // `title`, they are titled "<title> 1" … "<title> <count>", oldest first.
   app.post("/__test/notify/add", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
@@ -93,8 +94,13 @@ export const registerTestAdminNotifyRoutes: RouteRegistrar = (app, { store, live
     if (!Number.isInteger(count) || (count as number) < 1 || (count as number) > MAX_ADD) {
       throw new HttpError(400, "INVALID_REQUEST", `count 1 ile ${MAX_ADD} arasında bir tam sayı olmalı.`);
     }
+    const title = text(body, "title", null);
     const ids: number[] = [];
-    for (let i = 0; i < (count as number); i++) ids.push(store.notify.add(account.eveltoAddress, nextDemo(store, account)).id);
+    for (let i = 0; i < (count as number); i++) {
+      const fields = nextDemo(store, account);
+      if (title !== null) fields.title = `${title} ${i + 1}`;
+      ids.push(store.notify.add(account.eveltoAddress, fields).id);
+    }
     sendJson(reply, 200, { first_id: ids[0], last_id: ids[ids.length - 1], unread_count: store.notify.unreadCount(account.eveltoAddress) });
   });
 

@@ -164,7 +164,7 @@ describe("live connection after auth", () => {
     const { client, sync } = await live(token, deviceId);
     const lastSeen = sync[sync.length - 1].id;
     const unread = await notify.unread();
-    const added = await admin("add", { address: IHSAN.address, count: 250 });
+    const added = await admin("add", { address: IHSAN.address, count: 250, title: "Toplu" });
     assert.equal(added.unread_count, unread + 250);
     assert.equal((added.last_id as number) - (added.first_id as number), 249);
     assert.ok((added.first_id as number) > lastSeen);
@@ -176,7 +176,8 @@ describe("live connection after auth", () => {
       next.sync.map((n) => [n.id, n.read_at]),
       Array.from({ length: 250 }, (_, i) => [(added.first_id as number) + i, null]),
     );
-    assert.ok(next.sync.every((n) => n.title !== "" && n.body !== ""), "demo texts");
+    assert.deepEqual(next.sync.map((n) => n.title).slice(0, 2), ["Toplu 1", "Toplu 2"]);
+    assert.ok(next.sync.every((n) => n.body !== ""), "demo texts");
     assert.equal(next.unread, unread + 250);
   });
 
@@ -216,6 +217,7 @@ describe("live connection after auth", () => {
       ["add", { address: IHSAN.address }, 400],
       ["add", { address: IHSAN.address, count: 0 }, 400],
       ["add", { address: IHSAN.address, count: 10001 }, 400],
+      ["add", { address: IHSAN.address, count: 1, title: 7 }, 400],
       ["raw", { address: IHSAN.address, frame: { type: "auth_ok" } }, 400],
       ["raw", { address: "yok@velto.example", frame: "x" }, 404],
     ];

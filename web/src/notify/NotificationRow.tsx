@@ -1,4 +1,4 @@
-import { memo, type KeyboardEvent, type MouseEvent } from "react";
+import { memo, type KeyboardEvent, type MouseEvent, type Ref } from "react";
 import type { NotificationItem } from "../lib/types";
 import { displayText, formatNotificationTime, isSecurityItem, notificationIcon } from "./notificationDisplay";
 
@@ -6,9 +6,18 @@ import { displayText, formatNotificationTime, isSecurityItem, notificationIcon }
 const STAGGER_CAP = 12;
 const STAGGER_MS = 22;
 
+/**
+ * The row's place in the staggered entrance. Rows past the cap share one, so a
+ * notification added at the top re-renders only the rows whose delay moved.
+ */
+export function staggerSlot(index: number): number {
+  return Math.min(index, STAGGER_CAP);
+}
+
 export interface NotificationRowProps {
   item: NotificationItem;
-  index: number;
+  /** From `staggerSlot`. */
+  stagger: number;
   selecting: boolean;
   selected: boolean;
   busy: boolean;
@@ -16,6 +25,9 @@ export interface NotificationRowProps {
   onActivate: (item: NotificationItem) => void;
   onMarkRead: (item: NotificationItem) => void;
   onDelete: (item: NotificationItem) => void;
+  /** In a windowed list: where the list measures the row, and the row's index there. */
+  measureRef?: Ref<HTMLDivElement>;
+  listIndex?: number;
 }
 
 // A click on a button must not also open (or toggle) the row. Keys need no
@@ -24,13 +36,15 @@ const keepClickInside = (event: MouseEvent) => event.stopPropagation();
 
 export const NotificationRow = memo(function NotificationRow({
   item,
-  index,
+  stagger,
   selecting,
   selected,
   busy,
   onActivate,
   onMarkRead,
   onDelete,
+  measureRef,
+  listIndex,
 }: NotificationRowProps) {
   const unread = !item.read_at;
   const security = isSecurityItem(item);
@@ -45,11 +59,13 @@ export const NotificationRow = memo(function NotificationRow({
 
   return (
     <div
+      ref={measureRef}
+      data-index={listIndex}
       className={className}
       role={selecting ? "checkbox" : "button"}
       aria-checked={selecting ? selected : undefined}
       tabIndex={0}
-      style={{ animationDelay: `${Math.min(index, STAGGER_CAP) * STAGGER_MS}ms` }}
+      style={{ animationDelay: `${stagger * STAGGER_MS}ms` }}
       onClick={() => onActivate(item)}
       onKeyDown={onKeyDown}
     >

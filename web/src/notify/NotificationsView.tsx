@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import type { NotificationItem } from "../lib/types";
 import { idKey } from "./ids";
-import { NotificationRow } from "./NotificationRow";
+import { NotificationList, rowBusyKey } from "./NotificationList";
 import { ListToolbar, SelectionToolbar } from "./NotificationsToolbar";
 import { isSecurityItem } from "./notificationDisplay";
 import { ACTION_FAILED_TEXT, BULK_DELETE_FAILED_TEXT, EMPTY_TEXT, SERVICE_OFF_TEXT } from "./notificationTexts";
@@ -27,9 +27,6 @@ export function NotificationsView({ onOpen }: NotificationsViewProps) {
   }
   return <NotificationsPanel notify={notify} onOpen={onOpen} />;
 }
-
-// Busy keys of row actions are kept apart from the toolbar's own keys.
-const rowBusyKey = (item: NotificationItem) => `item:${idKey(item.id)}`;
 
 function NotificationsPanel({ notify, onOpen }: { notify: NotifyContextValue } & NotificationsViewProps) {
   const { connected, items, unread, nextCursor, reload, loadMore, markRead, readAll, remove } = notify;
@@ -129,21 +126,15 @@ function NotificationsPanel({ notify, onOpen }: { notify: NotifyContextValue } &
         {visible.length === 0 ? (
           <p className="empty-state">{EMPTY_TEXT}</p>
         ) : (
-          <div className="notif-list">
-            {visible.map((item, index) => (
-              <NotificationRow
-                key={idKey(item.id)}
-                item={item}
-                index={index}
-                selecting={selecting}
-                selected={selected.has(idKey(item.id))}
-                busy={busyKey === rowBusyKey(item)}
-                onActivate={onActivate}
-                onMarkRead={onMarkRead}
-                onDelete={onDelete}
-              />
-            ))}
-          </div>
+          <NotificationList
+            items={visible}
+            selecting={selecting}
+            selected={selected}
+            busyKey={busyKey}
+            onActivate={onActivate}
+            onMarkRead={onMarkRead}
+            onDelete={onDelete}
+          />
         )}
         {nextCursor !== null && !selecting && (
           <div className="notif-more">
