@@ -14,8 +14,8 @@
 //    intervals while scrolling down the list (120 frames at 100 and at 600 px a
 //    frame), and push-to-screen with the long list.
 // Page clock resolution is 1 ms. Figures: median of the runs where runs repeat.
-import { readFile, readdir } from 'node:fs/promises';
 import { appPid, startApp } from '../../e2e/support/app.mjs';
+import { pssOfTree } from '../../e2e/support/processes.mjs';
 import { startNotificationBus } from '../../e2e/support/notification-bus.mjs';
 import { addNotifications, closeLive, openNotifications, pushNotification, sleep } from '../../e2e/support/notify.mjs';
 import { DIRECT, resetService } from '../../e2e/support/service.mjs';
@@ -95,31 +95,9 @@ const percentile = (values, p) => {
 const median = (values) => percentile(values, 0.5);
 const ms = (v) => `${v.toFixed(1)} ms`;
 
-async function processTree(root) {
-  const parents = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {}
-  }
-  const tree = [root];
-  for (let i = 0; i < tree.length; i++) for (const [pid, ppid] of parents) if (ppid === tree[i]) tree.push(pid);
-  return tree;
-}
-
 /** PSS in MiB of the web process and of the program with all its processes. */
 async function pss(home) {
-  let total = 0;
-  let web = 0;
-  for (const pid of await processTree(await appPid(home))) {
-    try {
-      const kib = Number(/^Pss:\s+(\d+) kB/m.exec(await readFile(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-      total += kib;
-      if ((await readFile(`/proc/${pid}/comm`, 'utf8')).startsWith('WebKitWebProces')) web += kib;
-    } catch {}
-  }
+  const { web, total } = await pssOfTree(await appPid(home));
   return { web: web / 1024, total: total / 1024 };
 }
 

@@ -9,11 +9,12 @@
 // (its wide accent-coloured submit button or focused field, at least half
 // faded in) or, for the blank page, the page's own colour. Between the two the
 // window is blank.
-import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Builder, Capabilities } from 'selenium-webdriver';
+import { pssOfTree } from '../../e2e/support/processes.mjs';
 import { openScreen, pixelAt } from '../../scripts/lib/screen.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -108,33 +109,6 @@ const median = (xs) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
-async function processTree(root) {
-  const parents = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      parents.set(Number(entry), ppid);
-    } catch {}
-  }
-  const tree = [root];
-  for (let i = 0; i < tree.length; i++)
-    for (const [pid, ppid] of parents) if (ppid === tree[i]) tree.push(pid);
-  return tree;
-}
-
-async function pssKiB(root) {
-  let total = 0;
-  for (const pid of await processTree(root)) {
-    try {
-      const rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8');
-      total += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
-    } catch {}
-  }
-  return total;
-}
-
 const bridgeScript = `
   const [kind, name, sequential, concurrent, done] = arguments;
   const ipc = window.__VELTO_IPC__;
@@ -173,7 +147,7 @@ async function measure(program) {
     const [pid, execNs] = (await readFile(join(home, 'exec'), 'utf8')).trim().split(' ').map(Number);
     const result = { windowMs: seen.windowAt - execNs / 1e6, firstPaintMs: seen.paintAt - execNs / 1e6 };
     await new Promise((resolve) => setTimeout(resolve, IDLE_MS));
-    result.pssKiB = await pssKiB(pid);
+    result.pssKiB = (await pssOfTree(pid)).total;
     if (program.bridge) {
       result.op = await driver.executeAsyncScript(bridgeScript, 'op', 'app:version', SEQUENTIAL, CONCURRENT);
       result.invoke = await driver.executeAsyncScript(bridgeScript, 'invoke', 'has_session', SEQUENTIAL, CONCURRENT);

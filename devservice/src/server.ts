@@ -6,6 +6,7 @@ import { startNotificationFeed } from "./demo/notification-feed.js";
 import { HttpError, JSON_BODY_LIMIT, sendError } from "./http/json.js";
 import { FEATURE_ROUTES } from "./routes/index.js";
 import { LiveConnections } from "./routes/notify-live.js";
+import { registerTestAdminDownloadRoutes } from "./routes/test-admin-download.js";
 import { registerTestAdminMailRoutes } from "./routes/test-admin-mail.js";
 import { registerTestAdminNotifyRoutes } from "./routes/test-admin-notify.js";
 import { registerTestAdminRoutes } from "./routes/test-admin.js";
@@ -118,6 +119,7 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
     registerTestAdminRoutes(app, ctx);
     registerTestAdminNotifyRoutes(app, ctx);
     registerTestAdminMailRoutes(app, ctx);
+    registerTestAdminDownloadRoutes(app, ctx);
   }
   if (options.demoFeed) closeHooks.push(startNotificationFeed(store, live));
 

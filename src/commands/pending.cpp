@@ -11,34 +11,6 @@ CommandResult not_available(const char* name) {
 }
 } // namespace
 
-CommandResult download_start(AppState&, const std::string&, const std::string&,
-                             const std::string&) {
-    return not_available("download_start");
-}
-CommandResult download_pause(AppState&, const std::string&) {
-    return not_available("download_pause");
-}
-CommandResult download_resume(AppState&, const std::string&) {
-    return not_available("download_resume");
-}
-CommandResult download_cancel(AppState&, const std::string&) {
-    return not_available("download_cancel");
-}
-CommandResult download_dismiss(AppState&, const std::string&) {
-    return not_available("download_dismiss");
-}
-CommandResult download_list(AppState&) {
-    return not_available("download_list");
-}
-
-CommandResult mail_send(AppState&, const std::vector<std::string>&, const std::string&,
-                        const std::string&, const std::vector<std::string>&) {
-    return not_available("mail_send");
-}
-CommandResult contact_support(AppState&, const std::string&, const std::string&) {
-    return not_available("contact_support");
-}
-
 CommandResult avatar_upload(AppState&, const std::vector<std::uint8_t>&) {
     return not_available("avatar_upload");
 }

@@ -279,6 +279,8 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body_bytes);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    if (request.receive_buffer > 0)
+        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(request.receive_buffer));
     if (request.timeout.count() > 0)
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     if (request.cancel) {

@@ -7,6 +7,7 @@
 // sequential requests ride one kept-alive connection.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,10 @@ struct HttpRequest {
     std::function<bool(std::string_view chunk)> on_body;
     // Raised from another thread to end the exchange early.
     const std::atomic<bool>* cancel = nullptr;
+    // Most bytes read from the connection per receive call (0: the library's
+    // default, 16 KiB). Larger reads mean fewer system calls on big bodies;
+    // on_body still gets pieces of at most 16 KiB.
+    std::size_t receive_buffer = 0;
 };
 
 struct HttpResult {

@@ -11,6 +11,9 @@ namespace velto {
 struct AppHandle {
     // Emit an event to every page. Safe to call from any thread.
     std::function<void(const std::string& event, const Json& payload)> emit;
+    // The same with the payload as JSON text, delivered as is (a record keeps
+    // its declared key order).
+    std::function<void(const std::string& event, const std::string& payload_json)> emit_text;
     // Run work on the main (GTK) thread. Safe to call from any thread.
     std::function<void(std::function<void()>)> run_on_main;
     // Window commands that only the shell can carry out (main thread).

@@ -30,6 +30,9 @@ AppHandle make_app_handle() {
     handle.emit = [](const std::string& event, const Json& payload) {
         post_to_main([event, payload] { emit_to_pages(event, payload); });
     };
+    handle.emit_text = [](const std::string& event, const std::string& payload_json) {
+        post_to_main([event, payload_json] { emit_text_to_pages(event, payload_json); });
+    };
     handle.run_on_main = [](std::function<void()> work) { post_to_main(std::move(work)); };
     handle.open_ribbon_window = [] { return on_main_and_wait(open_ribbon_window_now); };
     handle.close_ribbon_window = [] { return on_main_and_wait(close_ribbon_window_now); };

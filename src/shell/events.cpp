@@ -5,9 +5,12 @@
 namespace velto::shell {
 
 void emit_to_pages(const std::string& event, const Json& payload) {
+    emit_text_to_pages(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void emit_text_to_pages(const std::string& event, const std::string& payload_json) {
     const std::string script = "window.__VELTO_IPC__&&window.__VELTO_IPC__.dispatch(" +
-                               Json(event).dump() + "," +
-                               payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+                               Json(event).dump() + "," + payload_json + ")";
     for (auto& window : the_shell().windows) {
         bool listening = false;
         for (const auto& [id, name] : window->listeners)

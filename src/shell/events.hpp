@@ -11,6 +11,8 @@ struct ShellWindow;
 
 // Main thread only.
 void emit_to_pages(const std::string& event, const Json& payload);
+// The same with the payload already written as JSON text (trusted, ours).
+void emit_text_to_pages(const std::string& event, const std::string& payload_json);
 
 // A page (re)loaded: its subscriptions went with the old document.
 void forget_listeners(ShellWindow& window);

@@ -1,7 +1,9 @@
 #pragma once
 // The one application state object: everything the commands share. Fields that
 // never change after construction are read without locking; each mutable field
-// has its own mutex. Lock order where two are needed: cookies, then remember_me.
+// has its own mutex. Lock orders where two are needed: cookies, then
+// remember_me; download_entries, then cookies.
+#include "downloads/download_record.hpp"
 #include "lib/app_handle.hpp"
 #include "state/cookie_state.hpp"
 #include "state/guarded.hpp"
@@ -23,6 +25,7 @@ struct AppState {
     std::shared_ptr<HttpClient> client;
     Guarded<CookieState> cookies;
     Guarded<bool> remember_me{true};
+    Guarded<DownloadEntries> download_entries;
     RateLimitSlot mail_limit;
     RateLimitSlot support_limit;
 };

@@ -180,7 +180,9 @@ TEST(EmbeddedAssets, ServeTheWebBuildUnderItsPolicy) {
     EXPECT_EQ(bundle.key, m[1].str());
     EXPECT_EQ(bundle.content_type, "text/javascript");
     const std::string hash = sha256_source(*bundle.body);
-    EXPECT_NE(page.csp->find("script-src 'self' " + hash), std::string::npos) << *page.csp;
+    const std::string policy = *page.csp;
+    const auto script_src = policy.substr(policy.find("script-src 'self' "));
+    EXPECT_NE(script_src.substr(0, script_src.find(';')).find(hash), std::string::npos) << policy;
     const auto listed = ctx.assets->script_hashes("/index.html");
     EXPECT_NE(std::find(listed.begin(), listed.end(), hash), listed.end());
 

@@ -9,7 +9,6 @@ import { registerNotifyRoutes } from "./notify.js";
  * Every feature's route file, registered in this order. A new feature adds its
  * file under src/routes/ and one line here. Planned files:
  *
- *   mail.ts         /api/mail/...  (has the inbox's unread count; folders, send as multipart, attachments to come)
  *   devices.ts      /api/devices..., /api/auth/login/approval/pending and .../:id/approve|deny,
  *                   /api/auth/password-reset/..., /api/velto-os/...
  *   store-agent.ts  /api/store/... (agent tokens, remote installs, recent activity)

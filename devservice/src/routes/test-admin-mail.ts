@@ -1,16 +1,78 @@
 import { DEMO_ACCOUNTS } from "../demo/accounts.js";
+import { SUPPORT_MAILBOX } from "../demo/mail.js";
 import { HttpError, jsonObject, sendJson } from "../http/json.js";
 import type { RouteRegistrar } from "../service-context.js";
+import type { Account } from "../store/auth-records.js";
+import { isReceivedFolder, receivedDetail, sentDetail, type NewMessage, type ReceivedFolder, type StoredAttachment } from "../store/mail-records.js";
+import type { Store } from "../store/store.js";
+import { sendAttachment } from "./mail.js";
+import { announceDelivery } from "./mail-send.js";
 
-/** Most mail one request may deliver. */
+/** Most mail one deliver request may add. */
 const MAX_DELIVER = 1000;
+/** Most messages one fill request may add (enough for long-list benchmarks). */
+const MAX_FILL = 10000;
+/** Largest generated attachment: nothing is stored, so this only bounds one download's length. */
+const MAX_GENERATED_BYTES = 64 * 1024 * 1024 * 1024;
+const TEST_SENDER = "test@velto.example";
+
+function accountOf(store: Store, body: Record<string, unknown>): Account {
+  if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
+  const account = store.auth.account(body.address);
+  if (!account) throw new HttpError(404, "ACCOUNT_NOT_FOUND");
+  return account;
+}
+
+function countOf(value: unknown, fallback: number | undefined, max: number): number {
+  const count = value ?? fallback;
+  if (!Number.isInteger(count) || (count as number) < 1 || (count as number) > max) {
+    throw new HttpError(400, "INVALID_REQUEST", `count 1 ile ${max} arasında bir tam sayı olmalı.`);
+  }
+  return count as number;
+}
+
+function optionalText(body: Record<string, unknown>, key: string, fallback: string): string {
+  const value = body[key];
+  if (value === undefined) return fallback;
+  if (typeof value !== "string") throw new HttpError(400, "INVALID_REQUEST", `${key} metin olmalı.`);
+  return value;
+}
+
+/** [{filename, size, contentType?, seed?}]: attachments whose bytes are a generated pattern, never stored. */
+function generatedAttachments(value: unknown): Omit<StoredAttachment, "id">[] {
+  if (value === undefined) return [];
+  if (!Array.isArray(value)) throw new HttpError(400, "INVALID_REQUEST", "attachments bir liste olmalı.");
+  return value.map((a: Record<string, unknown>) => {
+    const ok =
+      typeof a === "object" &&
+      a !== null &&
+      typeof a.filename === "string" &&
+      Number.isSafeInteger(a.size) &&
+      (a.size as number) >= 0 &&
+      (a.size as number) <= MAX_GENERATED_BYTES &&
+      (a.contentType === undefined || typeof a.contentType === "string") &&
+      (a.seed === undefined || Number.isSafeInteger(a.seed));
+    if (!ok) throw new HttpError(400, "INVALID_REQUEST", "Her ek {filename, size, contentType?, seed?} olmalı.");
+    return {
+      filename: a.filename as string,
+      contentType: (a.contentType as string | undefined) ?? "application/octet-stream",
+      sizeBytes: a.size as number,
+      body: { kind: "pattern", seed: (a.seed as number | undefined) ?? 1 },
+    };
+  });
+}
 
 /**
  * Remote control of the mailboxes for end-to-end tests (--test-admin only):
- * new unread mail arrives, and how often each account asked for its unread
- * count (the panel polls it while notifications are off).
+ * new mail arrives (quietly, or announced like a delivery), folders fill up,
+ * senders are blocked, a mailbox is read back whole, and any attachment can
+ * be fetched without a session to compare a download with. Also how often
+ * each account asked for its unread count (the panel polls it while
+ * notifications are off).
  */
-export const registerTestAdminMailRoutes: RouteRegistrar = (app, { store }) => {
+export const registerTestAdminMailRoutes: RouteRegistrar = (app, ctx) => {
+  const { store } = ctx;
+
   app.get("/__test/mail", (_request, reply) => {
     const accounts = DEMO_ACCOUNTS.map(({ eveltoAddress }) => eveltoAddress.toLowerCase()).map((address) => ({
       address,
@@ -20,16 +82,92 @@ export const registerTestAdminMailRoutes: RouteRegistrar = (app, { store }) => {
     sendJson(reply, 200, accounts);
   });
 
-  // Body: { address, count? (1 when left out) }.
+  // Body: { address, count? (1 when left out) }: unread mail in the inbox, announced to nobody.
   app.post("/__test/mail/deliver", (request, reply) => {
     const body = jsonObject(request);
-    if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
-    const account = store.auth.account(body.address);
-    if (!account) throw new HttpError(404, "ACCOUNT_NOT_FOUND");
-    const count = body.count ?? 1;
-    if (!Number.isInteger(count) || (count as number) < 1 || (count as number) > MAX_DELIVER) {
-      throw new HttpError(400, "INVALID_REQUEST", `count 1 ile ${MAX_DELIVER} arasında bir tam sayı olmalı.`);
+    const account = accountOf(store, body);
+    const count = countOf(body.count, 1, MAX_DELIVER);
+    for (let i = 1; i <= count; i++) {
+      const message = { from: TEST_SENDER, to: [account.eveltoAddress], subject: `Test mesajı ${i}`, body: "Test denetiminden gönderildi." };
+      store.mail.receive(account.eveltoAddress, message, { folder: "INBOX" });
     }
-    sendJson(reply, 200, { unreadCount: store.mail.deliver(account.eveltoAddress, count as number) });
+    sendJson(reply, 200, { unreadCount: store.mail.unreadCount(account.eveltoAddress) });
   });
+
+  // Body: { address, folder (INBOX, SPAM, TRASH or SENT), count, subject?, read? }: `count`
+  // messages titled "<subject> 1" … "<subject> <count>", a minute apart, the last one newest.
+  app.post("/__test/mail/fill", (request, reply) => {
+    const body = jsonObject(request);
+    const { eveltoAddress } = accountOf(store, body);
+    const { folder } = body;
+    if (folder !== "SENT" && !isReceivedFolder(folder)) throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM, TRASH ya da SENT olmalı.");
+    const count = countOf(body.count, undefined, MAX_FILL);
+    const subject = optionalText(body, "subject", "Toplu mesaj");
+    if (body.read !== undefined && typeof body.read !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "read true ya da false olmalı.");
+    const now = Date.now();
+    const ids: string[] = [];
+    for (let i = 1; i <= count; i++) {
+      const sentAt = new Date(now - (count - i) * 60_000).toISOString();
+      const peer = `kisi${i}@velto.example`;
+      const message = { subject: `${subject} ${i}`, body: `${subject} ${i}: otomatik doldurulan test mesajı.`, sentAt };
+      ids.push(
+        folder === "SENT"
+          ? store.mail.recordSent(eveltoAddress, { ...message, from: eveltoAddress, to: [peer] }).id
+          : store.mail.receive(eveltoAddress, { ...message, from: peer, to: [eveltoAddress] }, { folder, readAt: body.read === true ? sentAt : null })
+              .id,
+      );
+    }
+    sendJson(reply, 200, { ids, unreadCount: store.mail.unreadCount(eveltoAddress) });
+  });
+
+  // Body: { address, from?, subject?, body?, folder?, attachments?: [{filename, size, contentType?, seed?}], announce? }.
+  // A received message (in SPAM when `from` is blocked, unless `folder` says);
+  // with announce: true the recipient is told live as for a sent mail.
+  app.post("/__test/mail/receive", (request, reply) => {
+    const body = jsonObject(request);
+    const { eveltoAddress } = accountOf(store, body);
+    if (body.folder !== undefined && !isReceivedFolder(body.folder)) {
+      throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
+    }
+    if (body.announce !== undefined && typeof body.announce !== "boolean") {
+      throw new HttpError(400, "INVALID_REQUEST", "announce true ya da false olmalı.");
+    }
+    const from = optionalText(body, "from", TEST_SENDER).trim().toLowerCase();
+    const message: NewMessage = {
+      from,
+      to: [eveltoAddress],
+      subject: optionalText(body, "subject", "Test mesajı"),
+      body: optionalText(body, "body", "Test denetiminden gönderildi."),
+      attachments: generatedAttachments(body.attachments),
+    };
+    const received = store.mail.receive(eveltoAddress, message, { folder: body.folder as ReceivedFolder | undefined });
+    const sockets = body.announce === true ? announceDelivery(ctx, received, store.auth.account(from)?.displayName ?? from) : 0;
+    sendJson(reply, 200, { message: receivedDetail(received), sockets });
+  });
+
+  // Body: { address, sender }: the account blocks `sender`; later mail from it goes to SPAM.
+  app.post("/__test/mail/block", (request, reply) => {
+    const body = jsonObject(request);
+    const { eveltoAddress } = accountOf(store, body);
+    if (typeof body.sender !== "string" || body.sender.trim() === "") throw new HttpError(400, "INVALID_REQUEST", "sender gerekli.");
+    sendJson(reply, 200, store.mail.block(eveltoAddress, body.sender));
+  });
+
+  // ?address=: the whole mailbox (an account's or the support mailbox), received messages with their folder and read state.
+  app.get<{ Querystring: { address?: string } }>("/__test/mail/mailbox", (request, reply) => {
+    const support = request.query.address?.trim().toLowerCase() === SUPPORT_MAILBOX;
+    const address = support ? SUPPORT_MAILBOX : accountOf(store, request.query).eveltoAddress;
+    const box = store.mail.mailbox(address);
+    sendJson(reply, 200, {
+      unreadCount: store.mail.unreadCount(address),
+      received: box.received.map(receivedDetail),
+      sent: box.sent.map(sentDetail),
+      blocked: box.blocked,
+    });
+  });
+
+  // Any account's attachment, without a session: what a download should have written.
+  app.get<{ Params: { id: string } }>("/__test/mail/attachments/:id", async (request, reply) =>
+    sendAttachment(reply, store.mail.anyAttachment(request.params.id)),
+  );
 };

@@ -1,6 +1,6 @@
 import { EventEmitter } from "node:events";
 import { DEMO_ACCOUNTS, DEMO_DEVICES } from "../demo/accounts.js";
-import { DEMO_UNREAD_MAIL } from "../demo/mail.js";
+import { seedDemoMail } from "../demo/mail.js";
 import { seedDemoNotifications, type DemoNotificationSource } from "../demo/notifications.js";
 import type { LoginApproval } from "./auth-records.js";
 import { AuthState, type Clock } from "./auth-state.js";
@@ -47,7 +47,7 @@ export class Store {
   private constructor(private readonly clock: Clock) {
     this.auth = new AuthState(clock);
     this.notify = new NotifyState(clock);
-    this.mail = new MailState();
+    this.mail = new MailState(clock);
   }
 
   static async create(clock: Clock = Date.now): Promise<Store> {
@@ -56,7 +56,7 @@ export class Store {
     return store;
   }
 
-  /** Back to the demo data: every session, approval, lockout, notify token and registration is gone, mail counts start over. */
+  /** Back to the demo data: every session, approval, lockout, notify token and registration is gone, the mailboxes start over. */
   async reset(): Promise<void> {
     const auth = new AuthState(this.clock);
     for (const demo of DEMO_ACCOUNTS) {
@@ -73,9 +73,11 @@ export class Store {
     for (const device of DEMO_DEVICES) auth.addDevice({ ...device });
     const notify = new NotifyState(this.clock);
     this.demoNotifications = seedDemoNotifications(notify, this.clock());
+    const mail = new MailState(this.clock);
+    seedDemoMail(mail, notify, this.clock());
     this.auth = auth;
     this.notify = notify;
-    this.mail = new MailState(DEMO_UNREAD_MAIL);
+    this.mail = mail;
     this.events.emit("reset");
   }
 }

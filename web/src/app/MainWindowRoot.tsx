@@ -1,8 +1,11 @@
+import { lazy, Suspense } from "react";
 import { AuthProvider, useAuth } from "../auth/AuthProvider";
 import { LoginScreen } from "../auth/LoginScreen";
-import { AppShell } from "./AppShell";
 import { BootSplash } from "./BootSplash";
-import { NotifyBoundary, SignedInProviders } from "./frameSlots";
+
+// The sign-in screen is the first screen of most starts: the frame's code stays
+// out of it and loads (from the app's own files) when a profile arrives.
+const SignedInFrame = lazy(() => import("./SignedInFrame"));
 
 export function MainWindowRoot() {
   return (
@@ -17,18 +20,8 @@ export function AuthGate() {
   if (booting) return <BootSplash />;
   if (!me) return <LoginScreen />;
   return (
-    <SignedInProviders>
-      <NotifyGate />
-    </SignedInProviders>
-  );
-}
-
-export function NotifyGate() {
-  const { me } = useAuth();
-  if (!me) return null;
-  return (
-    <NotifyBoundary>
-      <AppShell />
-    </NotifyBoundary>
+    <Suspense fallback={<BootSplash />}>
+      <SignedInFrame />
+    </Suspense>
   );
 }

@@ -1,11 +1,11 @@
+import { useDownloadsActiveCount } from "../downloads";
 import type { NotificationItem } from "../lib/types";
 import { useNotify } from "../notify/NotifyContext";
 import { useFallbackPolling } from "../notify/useFallbackPolling";
 import { useSignals } from "../notify/useSignals";
 
 // The frame's view of the stores and hooks that the notification and download
-// modules provide. Until a module is part of the build its entry here answers
-// as "not there": no downloads.
+// modules provide.
 
 export interface FrameNotify {
   /** Whether the notification service is on; null while undecided. */
@@ -25,7 +25,7 @@ export function useFrameSignals(topics: readonly string[], callback: () => void)
 }
 
 export function useFrameDownloads(): { activeCount: number } {
-  return { activeCount: 0 };
+  return { activeCount: useDownloadsActiveCount() };
 }
 
 /** Polls for new mail and sign-in requests while the notification service is off (`active`). */

@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { DownloadsPanel, DownloadsProvider } from "../downloads";
 import { NotifyProvider } from "../notify/NotifyProvider";
 
 // Places in the frame that other modules fill: the providers around the
@@ -6,7 +7,7 @@ import { NotifyProvider } from "../notify/NotifyProvider";
 
 /** Providers mounted once per sign-in, outside the notification store. */
 export function SignedInProviders({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+  return <DownloadsProvider>{children}</DownloadsProvider>;
 }
 
 /** The notification store around the frame. */
@@ -27,6 +28,6 @@ export function InWindowRibbon(_props: InWindowRibbonProps) {
   return null;
 }
 
-export function DownloadsPanelSlot(_props: { onClose: () => void }) {
-  return null;
+export function DownloadsPanelSlot({ onClose }: { onClose: () => void }) {
+  return <DownloadsPanel onClose={onClose} />;
 }

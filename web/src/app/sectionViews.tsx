@@ -1,6 +1,7 @@
 import type { ComponentType } from "react";
 import type { SectionKey } from "../components/navItems";
 import type { NotificationItem } from "../lib/types";
+import { MailView } from "../mail/MailView";
 import { NotificationsView } from "../notify/NotificationsView";
 import { NotReady } from "./NotReady";
 
@@ -18,7 +19,7 @@ export interface SectionViewProps {
 export const SECTION_VIEWS: Record<SectionKey, ComponentType<SectionViewProps>> = {
   dashboard: NotReady,
   notifications: NotificationsView,
-  mail: NotReady,
+  mail: MailView,
   devices: NotReady,
   agent: NotReady,
   security: NotReady,

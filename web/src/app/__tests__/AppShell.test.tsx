@@ -6,6 +6,8 @@ import type { NotificationItem } from "../../lib/types";
 import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
 import { makeProfile } from "../../test/profiles";
 import { WindowRoot } from "../WindowRoot";
+// Loaded on demand in the app; loaded here so that a render finds it at once.
+import "../SignedInFrame";
 
 // The frame's services and views are stood in for, so the test can drive what
 // the notification client and the views would do.

@@ -12,6 +12,8 @@ import {
 } from "../../notify/__tests__/notifyService";
 import { makeProfile } from "../../test/profiles";
 import { WindowRoot } from "../WindowRoot";
+// Loaded on demand in the app; loaded here so that a render finds it at once.
+import "../SignedInFrame";
 
 // The signed-in frame on the real notification client, with the service double
 // behind the bridge and the socket.

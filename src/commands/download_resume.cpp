@@ -1,0 +1,44 @@
+#include "commands/commands.hpp"
+#include "commands/download_commands.hpp"
+#include "state/session_cookies.hpp"
+
+#include <memory>
+
+namespace velto {
+
+CommandResult download_resume_at(AppState& state, const DownloadEndpoint& endpoint,
+                                 const std::string& id) {
+    DownloadTask task;
+    std::optional<DownloadInfo> info;
+    state.download_entries.with([&](DownloadEntries& entries) {
+        DownloadEntry* entry = find_download(entries, id);
+        if (!entry) return;
+        entry->generation += 1;
+        entry->info.status = DownloadStatus::downloading;
+        entry->info.downloaded_bytes = 0;
+        entry->info.error.reset();
+        // A task of the earlier generation stops at its next piece; the new one
+        // waits for it to close the file before opening it.
+        entry->stop_flag->store(true, std::memory_order_relaxed);
+        entry->stop_flag = std::make_shared<std::atomic<bool>>(false);
+        task.previous_writer =
+            std::exchange(entry->writer_done, task.writer_done.get_future().share());
+        // Lock order: download_entries, then cookies inside it.
+        task.cookie_header = state.cookies.with(build_cookie_header);
+        task.id = id;
+        task.url = entry->url;
+        task.save_path = entry->info.save_path;
+        task.generation = entry->generation;
+        task.stop_flag = entry->stop_flag;
+        info = entry->info;
+    });
+    if (!info) return CommandResult::failure(kDownloadNotFoundText);
+    spawn_download_task(state, endpoint, std::move(task));
+    return CommandResult::success_record(download_info_json(*info));
+}
+
+CommandResult download_resume(AppState& state, const std::string& id) {
+    return download_resume_at(state, DownloadEndpoint{}, id);
+}
+
+} // namespace velto

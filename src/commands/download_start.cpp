@@ -1,0 +1,42 @@
+#include "commands/commands.hpp"
+#include "commands/download_commands.hpp"
+#include "state/session_cookies.hpp"
+
+#include <chrono>
+#include <memory>
+
+namespace velto {
+
+CommandResult download_start_at(AppState& state, const DownloadEndpoint& endpoint,
+                                const std::string& url_path, const std::string& save_path,
+                                const std::string& filename) {
+    DownloadTask task;
+    task.id = make_download_id(std::chrono::system_clock::now());
+    task.url = url_path;
+    task.save_path = save_path;
+    task.stop_flag = std::make_shared<std::atomic<bool>>(false);
+
+    DownloadEntry entry;
+    entry.info.id = task.id;
+    entry.info.filename = filename;
+    entry.info.save_path = save_path;
+    entry.url = url_path;
+    entry.stop_flag = task.stop_flag;
+    entry.writer_done = task.writer_done.get_future().share();
+    const DownloadInfo info = entry.info;
+
+    // The two locks one after the other, never together.
+    state.download_entries.with(
+        [&](DownloadEntries& entries) { entries.insert_or_assign(task.id, std::move(entry)); });
+    task.cookie_header = state.cookies.with(build_cookie_header);
+
+    spawn_download_task(state, endpoint, std::move(task));
+    return CommandResult::success_record(download_info_json(info));
+}
+
+CommandResult download_start(AppState& state, const std::string& url_path,
+                             const std::string& save_path, const std::string& filename) {
+    return download_start_at(state, DownloadEndpoint{}, url_path, save_path, filename);
+}
+
+} // namespace velto

@@ -1,0 +1,131 @@
+#include "commands/mail_attachment.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <memory>
+#include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace velto {
+
+namespace {
+
+// The last component that names something, "." steps dropped; nullopt for an
+// empty path, a root, "." or a path ending in "..".
+std::optional<std::string_view> last_component(std::string_view path) {
+    std::optional<std::string_view> last;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") last = part;
+        start = end + 1;
+    }
+    if (last && *last == "..") return std::nullopt;
+    return last;
+}
+
+std::optional<std::string_view> extension(std::string_view path) {
+    const auto name = last_component(path);
+    if (!name) return std::nullopt;
+    const auto dot = name->rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return name->substr(dot + 1);
+}
+
+struct GFreeDeleter {
+    void operator()(gchar* p) const { g_free(p); }
+};
+using GText = std::unique_ptr<gchar, GFreeDeleter>;
+
+// Faulting a large buffer in page by page can cost more than reading the file
+// into it; huge pages, where the system grants them, make that a few faults.
+void advise_huge_pages(char* data, std::size_t size) {
+    constexpr std::size_t kHugePage = 2u << 20;
+    if (size < kHugePage) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + size) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+std::string os_error_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+} // namespace
+
+std::string attachment_file_name(std::string_view path) {
+    const auto name = last_component(path);
+    return name ? std::string(*name) : std::string(kFallbackAttachmentName);
+}
+
+std::string attachment_content_type(std::string_view path) {
+    const auto ext = extension(path);
+    // The database's own matching is case-blind except for a few globs marked
+    // case-sensitive ("*.C"); folding first makes every lookup case-blind.
+    // Names that are not UTF-8 cannot be folded or matched safely.
+    if (!ext || ext->empty() ||
+        !g_utf8_validate(ext->data(), static_cast<gssize>(ext->size()), nullptr))
+        return std::string(kFallbackContentType);
+    GText folded(g_utf8_strdown(ext->data(), static_cast<gssize>(ext->size())));
+    // Only the extension may decide: a bare stem matches nothing but "*.ext"
+    // globs, and no data means nothing is sniffed. Among equal matches the
+    // database's first listed one wins.
+    const std::string probe = std::string("f.") + folded.get();
+    GText guessed(g_content_type_guess(probe.c_str(), nullptr, 0, nullptr));
+    GText mime(guessed ? g_content_type_get_mime_type(guessed.get()) : nullptr);
+    if (!mime || g_content_type_is_unknown(mime.get())) return std::string(kFallbackContentType);
+    return mime.get();
+}
+
+std::variant<std::string, FileReadError> read_whole_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileReadError{os_error_text(errno)};
+    // Read into one buffer of the file's size, so the bytes are held once and
+    // never moved by a growing buffer.
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        bytes.reserve(size); // allocated, not yet touched
+        advise_huge_pages(bytes.data(), size);
+        bytes.resize(size);
+    }
+
+    std::size_t filled = 0;
+    bool at_end = false;
+    int error = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) {
+            at_end = n == 0;
+            break;
+        }
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    // A file of unknown size, or one that grew since fstat, is read on to its end.
+    char chunk[65536];
+    while (!at_end && error == 0) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n == 0) at_end = true;
+        if (n > 0) bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (error != 0) return FileReadError{os_error_text(error)};
+    return bytes;
+}
+
+} // namespace velto

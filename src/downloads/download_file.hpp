@@ -1,0 +1,50 @@
+#pragma once
+// The file a download writes: created (or truncated) with 0666 less the
+// process's umask, written through an 8192-byte buffer.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace velto {
+
+// "No such file or directory (os error 2)": the system's text and the number.
+std::string os_error_text(int error_number);
+
+class DownloadFileWriter {
+  public:
+    static constexpr std::size_t kBufferSize = 8192;
+
+    // Opens `path` for writing, creating or truncating it. Blocks on the disk:
+    // never call it on the main thread. On failure the OS error text.
+    static std::variant<DownloadFileWriter, std::string> create(const std::string& path);
+
+    DownloadFileWriter(DownloadFileWriter&& other) noexcept;
+    DownloadFileWriter& operator=(DownloadFileWriter&& other) noexcept;
+    DownloadFileWriter(const DownloadFileWriter&) = delete;
+    DownloadFileWriter& operator=(const DownloadFileWriter&) = delete;
+    ~DownloadFileWriter(); // closes without writing out the buffer
+
+    // Takes the whole piece: when it does not fit into the buffer's free room
+    // the buffer goes to the file first; a piece of a whole buffer or more then
+    // goes to the file directly, a smaller one into the buffer. False when a
+    // write fails or the file takes no byte.
+    bool write(std::string_view piece);
+
+    // Writes out the buffer. False on failure.
+    bool flush();
+
+    // Closes the file, dropping whatever the buffer still holds.
+    void close();
+
+  private:
+    explicit DownloadFileWriter(int fd);
+    bool write_all(const char* data, std::size_t size);
+
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+};
+
+} // namespace velto

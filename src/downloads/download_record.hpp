@@ -1,0 +1,60 @@
+#pragma once
+// A download as the pages see it (DownloadInfo) and as the back end keeps it
+// (DownloadEntry), with the map of entries that AppState holds behind its own
+// lock. The record's JSON keeps its declared key order.
+#include "lib/json.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace velto {
+
+enum class DownloadStatus { downloading, paused, completed, cancelled, failed };
+
+// "DOWNLOADING", "PAUSED", …
+const char* download_status_text(DownloadStatus status);
+
+struct DownloadInfo {
+    std::string id;
+    std::string filename;  // display name only; names nothing on disk
+    std::string save_path; // exactly as the caller gave it
+    std::optional<std::uint64_t> total_bytes;
+    std::uint64_t downloaded_bytes = 0;
+    DownloadStatus status = DownloadStatus::downloading;
+    std::optional<std::string> error;
+};
+
+// Shared by an entry and the one task started with it; only ever raised.
+using StopFlag = std::shared_ptr<std::atomic<bool>>;
+
+struct DownloadEntry {
+    DownloadInfo info;
+    std::string url; // service path; the task requests API_BASE + url
+    StopFlag stop_flag;
+    std::uint64_t generation = 0;
+    // Ready once the task of this generation has closed its file (or ended
+    // without one). A resumed task waits for it before it opens the file, so
+    // two generations never write the same file at once.
+    std::shared_future<void> writer_done;
+};
+
+using DownloadEntries = std::unordered_map<std::string, DownloadEntry>;
+
+// "dl_" + nanoseconds since 1970-01-01T00:00:00Z; a clock before 1970 gives "dl_0".
+std::string make_download_id(std::chrono::system_clock::time_point now);
+
+DownloadEntry* find_download(DownloadEntries& entries, const std::string& id);
+std::optional<DownloadEntry> remove_download(DownloadEntries& entries, const std::string& id);
+
+// The record as a JSON object, keys in declared order; absent values as null.
+OrderedJson download_info_json(const DownloadInfo& info);
+// The same as compact JSON text (what the progress event carries).
+std::string download_info_text(const DownloadInfo& info);
+
+} // namespace velto

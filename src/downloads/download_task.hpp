@@ -1,0 +1,52 @@
+#pragma once
+// One attempt of one download: request the service path, stream the body into
+// the save path, publish progress into the record at most every 150 ms, and end
+// as COMPLETED, FAILED or with a quiet stop when the stop flag is raised.
+#include "downloads/download_record.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/config.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <string>
+
+namespace velto {
+
+struct AppState;
+
+inline constexpr std::chrono::seconds kDownloadTimeout{120}; // the whole exchange
+inline constexpr std::chrono::milliseconds kProgressInterval{150};
+inline constexpr const char* kDiskWriteFailedText = "Diske yazılamadı.";
+
+// Where downloads come from: API_BASE with the 120-second limit in the program;
+// tests point it at a loopback server and shorten the limit.
+struct DownloadEndpoint {
+    std::string base = std::string(API_BASE);
+    std::chrono::milliseconds timeout = kDownloadTimeout;
+};
+
+struct DownloadTask {
+    std::string id;
+    std::string url; // service path, appended to the endpoint's base as is
+    std::string save_path;
+    std::uint64_t generation = 0;
+    StopFlag stop_flag;
+    std::optional<std::string> cookie_header; // read once, when the task was started
+    // The earlier generation's writer; waited for before the file is opened.
+    std::shared_future<void> previous_writer;
+    // Set when this task has closed its file (or ended without one).
+    std::promise<void> writer_done;
+};
+
+// Runs the attempt on the calling thread (a worker; it blocks on the network).
+void run_download(AppState& state, const DownloadEndpoint& endpoint, DownloadTask task);
+
+// Starts run_download on the task executor; nothing waits for it.
+void spawn_download_task(AppState& state, const DownloadEndpoint& endpoint, DownloadTask task);
+
+// Sends download://progress with the record to every page.
+void emit_download_progress(const AppHandle& app, const DownloadInfo& info);
+
+} // namespace velto

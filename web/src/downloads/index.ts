@@ -1,0 +1,14 @@
+export type { DownloadInfo, DownloadStatus } from "../lib/types";
+export { DownloadsContext, useDownloads, useDownloadsActiveCount, type DownloadsContextValue } from "./DownloadsContext";
+export { DownloadsPanel } from "./DownloadsPanel";
+export { DownloadsProvider } from "./DownloadsProvider";
+export { DOWNLOAD_STATUS_LABELS, formatBytes } from "./downloadTexts";
+export {
+  downloadCancel,
+  downloadDismiss,
+  downloadList,
+  downloadPause,
+  downloadResume,
+  downloadStart,
+  onDownloadProgress,
+} from "./downloadsApi";
