@@ -7,8 +7,6 @@ import { makeProfile } from "../../test/profiles";
 import { WindowRoot } from "../WindowRoot";
 // Loaded on demand in the app; loaded here so that a render finds it at once.
 import "../SignedInFrame";
-// Loaded on demand in the app; loaded here so that a render finds it at once.
-import "../SignedInFrame";
 
 // The signed-in frame on the real downloads store, with the back end's records
 // behind the bridge double.
