@@ -6,7 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 SERVICE_PORT=${VELTO_DEV_PORT:-47600}
-SERVICE="http://127.0.0.1:${SERVICE_PORT}"
 
 app="$(realpath -m "$BUILD_DIR/src/shell/velto-panel-e2e")"
 [ -x "$app" ] || { echo "e2e: $app is missing (build first)" >&2; exit 1; }
@@ -25,30 +24,11 @@ start_private_x
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 
-# The development service on its fixed port (the program is built against it).
-if curl -fsS "$SERVICE/api/health" >/dev/null 2>&1; then
-  echo "e2e: a development service already answers on $SERVICE; using it"
-  curl -fsS "$SERVICE/__test/approvals" >/dev/null 2>&1 || {
-    echo "e2e: that service was started without --test-admin (the demo?); stop it first" >&2
-    exit 1
-  }
-else
-  # --test-admin: the tests play the approval device and reset the demo data.
-  node devservice/dist/main.js --port "$SERVICE_PORT" --test-admin --data "$work/service-data" \
-    >"$work/service.log" 2>&1 &
-  pids+=($!)
-  wait_for "the development service" 150 curl -fsS "$SERVICE/api/health" ||
-    { cat "$work/service.log" >&2; exit 1; }
-fi
+# The development service on its fixed port (the program is built against
+# it), and WebKitWebDriver, which starts the program for each session.
+start_test_service
+start_webdriver "$app"
 
-# WebKitWebDriver on a free port; it starts the program for each session.
-driver_port="$(free_port)"
-export VELTO_E2E_APP="$app"
-WebKitWebDriver --host=127.0.0.1 --port="$driver_port" >"$work/webdriver.log" 2>&1 &
-pids+=($!)
-wait_for "WebKitWebDriver" 100 curl -fsS "http://127.0.0.1:$driver_port/status"
-
-export VELTO_WEBDRIVER_URL="http://127.0.0.1:$driver_port" VELTO_SERVICE="$SERVICE"
 status=0
 # Arguments select test files (default: all of e2e/tests).
 if [ "$#" -eq 0 ]; then set -- e2e/tests/; fi

@@ -37,3 +37,35 @@ start_private_x() {
 free_port() {
   node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'
 }
+
+# The development service with its test control on $SERVICE_PORT, started here
+# unless one already answers there (it must have its test control: tests reset
+# its data). Sets SERVICE.
+start_test_service() {
+  SERVICE="http://127.0.0.1:${SERVICE_PORT}"
+  if curl -fsS "$SERVICE/api/health" >/dev/null 2>&1; then
+    echo "a development service already answers on $SERVICE; using it"
+    curl -fsS "$SERVICE/__test/approvals" >/dev/null 2>&1 || {
+      echo "that service was started without --test-admin (the demo?); stop it first" >&2
+      return 1
+    }
+  else
+    node devservice/dist/main.js --port "$SERVICE_PORT" --test-admin --data "$work/service-data" \
+      >"$work/service.log" 2>&1 &
+    pids+=($!)
+    wait_for "the development service" 150 curl -fsS "$SERVICE/api/health" ||
+      { cat "$work/service.log" >&2; return 1; }
+  fi
+}
+
+# WebKitWebDriver on a free port, starting the program ($1) for each session
+# through e2e/support/launch-app.sh. Exports what e2e/support reads.
+start_webdriver() {
+  export VELTO_E2E_APP="$1"
+  local port
+  port="$(free_port)"
+  WebKitWebDriver --host=127.0.0.1 --port="$port" >"$work/webdriver.log" 2>&1 &
+  pids+=($!)
+  wait_for "WebKitWebDriver" 100 curl -fsS "http://127.0.0.1:$port/status"
+  export VELTO_WEBDRIVER_URL="http://127.0.0.1:$port" VELTO_SERVICE="$SERVICE"
+}
