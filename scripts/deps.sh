@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth webkit2gtk-driver openbox xdotool wmctrl
-  librsvg2-bin libpng-dev
+  librsvg2-bin libpng-dev minisign
   fonts-noto-color-emoji
   ca-certificates curl
 )

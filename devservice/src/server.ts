@@ -4,11 +4,14 @@ import Fastify, { type FastifyError, type FastifyInstance, type FastifyReply, ty
 import type { AddressInfo } from "node:net";
 import { startNotificationFeed } from "./demo/notification-feed.js";
 import { HttpError, JSON_BODY_LIMIT, sendError } from "./http/json.js";
+import { announceAccountChanges } from "./routes/account-events.js";
 import { FEATURE_ROUTES } from "./routes/index.js";
 import { LiveConnections } from "./routes/notify-live.js";
+import { registerTestAdminAccountRoutes } from "./routes/test-admin-account.js";
 import { registerTestAdminDownloadRoutes } from "./routes/test-admin-download.js";
 import { registerTestAdminMailRoutes } from "./routes/test-admin-mail.js";
 import { registerTestAdminNotifyRoutes } from "./routes/test-admin-notify.js";
+import { registerTestAdminUpdateRoutes } from "./routes/test-admin-update.js";
 import { registerTestAdminRoutes } from "./routes/test-admin.js";
 import type { ServiceContext } from "./service-context.js";
 import { Store } from "./store/store.js";
@@ -117,10 +120,13 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
   for (const register of FEATURE_ROUTES) register(app, ctx);
   if (options.testAdmin) {
     registerTestAdminRoutes(app, ctx);
+    registerTestAdminAccountRoutes(app, ctx);
     registerTestAdminNotifyRoutes(app, ctx);
     registerTestAdminMailRoutes(app, ctx);
     registerTestAdminDownloadRoutes(app, ctx);
+    registerTestAdminUpdateRoutes(app, ctx);
   }
+  closeHooks.push(announceAccountChanges(store, live));
   if (options.demoFeed) closeHooks.push(startNotificationFeed(store, live));
 
   await app.listen({ port: options.port, host });

@@ -5,7 +5,7 @@ import type { Store } from "./store/store.js";
 /** What every route file gets when it registers its routes. */
 export interface ServiceContext {
   store: Store;
-  /** Folder for file-backed features (uploaded pictures, update packages); undefined keeps all in memory. */
+  /** Folder for file-backed features (mail attachments, update packages); undefined keeps them in a temporary folder or in memory. */
   dataDir: string | undefined;
   /** The notification service's live sockets. */
   live: LiveConnections;

@@ -14,14 +14,15 @@ export const SERVICE = process.env.VELTO_SERVICE ?? 'http://127.0.0.1:47600';
 /**
  * Starts the program with a private home folder and waits for its page.
  * `sessionBus`: a D-Bus address the program gets as its session bus (none otherwise).
+ * `driver`: the URL of another WebKitWebDriver (one drives one program at a time).
  */
-export async function startApp({ home, sessionBus } = {}) {
+export async function startApp({ home, sessionBus, driver: server = driverUrl } = {}) {
   const ownHome = !home;
   home ??= await mkdtemp(join(tmpdir(), 'velto-e2e-home-'));
   const caps = new Capabilities();
   caps.set('browserName', 'velto-panel');
   caps.set('webkitgtk:browserOptions', { binary: launcher, args: sessionBus ? [home, sessionBus] : [home] });
-  const driver = await new Builder().usingServer(driverUrl).withCapabilities(caps).build();
+  const driver = await new Builder().usingServer(server).withCapabilities(caps).build();
   await driver.manage().setTimeouts({ script: 15000 });
   await waitForPage(driver);
   return {

@@ -10,4 +10,8 @@ export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.ca
   XDG_CONFIG_HOME="$home/.config"
 unset XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
 if [ -n "${2:-}" ]; then export DBUS_SESSION_BUS_ADDRESS="$2"; fi
-exec "$VELTO_E2E_APP"
+# A test that lets the program replace its own file (the updater) puts a copy
+# of it in the home folder.
+app="$VELTO_E2E_APP"
+if [ -x "$home/velto-panel-e2e" ]; then app="$home/velto-panel-e2e"; fi
+exec "$app"

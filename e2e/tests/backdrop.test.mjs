@@ -64,12 +64,16 @@ async function expectOnScreen(driver, points, label) {
 }
 
 // A bare point: the page draws nothing of its own there but its backdrop.
+// With a margin, the points that far around it must be bare too: shadows and
+// glows of cards reach past their edges.
 const BARE_POINTS = `
-  const [selectors, candidates] = arguments;
-  return candidates.filter(([x, y]) => {
+  const [selectors, candidates, margin = 0] = arguments;
+  const bare = (x, y) => {
     const hit = document.elementFromPoint(x, y);
     return hit && selectors.some((s) => hit.matches(s));
-  });`;
+  };
+  const around = [[0, 0], [-margin, 0], [margin, 0], [0, -margin], [0, margin]];
+  return candidates.filter(([x, y]) => around.every(([dx, dy]) => bare(x + dx, y + dy)));`;
 
 async function bareLoginPoints(driver) {
   const [w, h] = await driver.executeScript('return [innerWidth, innerHeight]');
@@ -78,8 +82,30 @@ async function bareLoginPoints(driver) {
   return points;
 }
 
+// Resolves once the page has not changed for 500 ms and no finite animation
+// (an entrance) is running: views fill in after their data arrives.
+const SETTLED = `
+  const done = arguments[arguments.length - 1];
+  let timer;
+  const quiet = () => {
+    const moving = document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity);
+    if (moving) { timer = setTimeout(quiet, 100); return; }
+    observer.disconnect();
+    done();
+  };
+  const observer = new MutationObserver(() => { clearTimeout(timer); timer = setTimeout(quiet, 500); });
+  observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  timer = setTimeout(quiet, 500);`;
+
 // Away from the glows at the top and the grid lines every 36 px.
+// The section's own view is hidden: what shows there is what lies behind it.
 async function bareContentPoints(driver) {
+  await driver.executeAsyncScript(SETTLED);
+  await driver.executeScript(`if (!document.getElementById('e2e-bare')) {
+    const s = document.createElement('style'); s.id = 'e2e-bare';
+    s.textContent = '.content-inner > * { visibility: hidden !important; }';
+    document.head.append(s);
+  }`);
   const candidates = await driver.executeScript(`
     const box = document.querySelector('.content').getBoundingClientRect();
     const points = [];
@@ -176,13 +202,16 @@ for (const [desktop, dark] of Object.entries(DESKTOPS)) {
         found = spawnSync('xdotool', search, { encoding: 'utf8' }).stdout.trim();
       assert.ok(found && !found.includes('\n'), `one switcher window on screen: ${JSON.stringify(found)}`);
       execFileSync('xdotool', ['windowunmap', '--sync', found]);
+      // The pointer off every window: a hovered card glows past its edge.
+      execFileSync('xdotool', ['mousemove', '0', '0']);
 
+      // The strip fills its window with its own dark tint (#060e1e8c) over the
+      // backdrop; its items sit on the middle line, so its top rows are bare.
+      const STRIP_TINT = [0x06, 0x0e, 0x1e, 0x8c / 255];
       const ribbonPoints = async () => {
         const w = await driver.executeScript('return innerWidth');
-        // Its placeholder line paints no background; its text ends far to the left.
-        const bare = ['html', 'body', '#root', '.empty-state'];
-        const points = await driver.executeScript(BARE_POINTS, bare, [[w - 30, 15], [w - 200, 15]]);
-        assert.equal(points.length, 2, 'the strip window is bare near its right end');
+        const points = await driver.executeScript(BARE_POINTS, ['.ribbon', '.ribbon-track', '.ribbon-set'], [[w / 2, 2], [w / 3, 2]]);
+        assert.equal(points.length, 2, 'the strip is bare along its top edge');
         return points;
       };
 
@@ -200,7 +229,8 @@ for (const [desktop, dark] of Object.entries(DESKTOPS)) {
             5000,
             `${name} did not take ${theme}`,
           );
-          const at = (await points(driver)).map(([x, y]) => ({ name: `${x},${y}`, x, y, expected: bg }));
+          const expected = handle === ribbon ? over(STRIP_TINT, bg) : bg;
+          const at = (await points(driver)).map(([x, y]) => ({ name: `${x},${y}`, x, y, expected }));
           await expectOnScreen(driver, at, `${theme} ${name} on a ${desktop} desktop`);
         }
       }

@@ -3,10 +3,18 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { appPid, startApp } from '../support/app.mjs';
+import { waitForScreen } from '../support/ui.mjs';
 import { waitForWindow } from '../support/x11.mjs';
 
 const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** The window's geometry once `done` holds for it, or the last one seen after `ms`. */
+async function geometryWhen(window, done, ms = 3000) {
+  let g = geometry(window);
+  for (const end = Date.now() + ms; !done(g) && Date.now() < end; await pause(50)) g = geometry(window);
+  return g;
+}
 
 // Outer geometry of a window as the window manager placed it.
 const geometry = (window) => {
@@ -22,7 +30,17 @@ describe('drag regions', () => {
     app = await startApp();
     const pid = await appPid(app.home);
     window = await waitForWindow(pid, '^Velto Panel$', { visible: true });
+    // The sign-in screen up and its start-up calls answered: a drag asks the
+    // shell over the bridge, and must not queue behind them.
+    await waitForScreen(app.driver, 'login');
+    await app.driver.executeAsyncScript('const done = arguments[0]; window.__VELTO_IPC__.invoke("has_session", {}).then(() => setTimeout(done, 500))');
     xdo('windowactivate', '--sync', window);
+    // The window manager may still be placing the new window: wait until it rests.
+    for (let last = '', still = 0; still < 10; await pause(50)) {
+      const now = JSON.stringify(geometry(window));
+      still = now === last ? still + 1 : 0;
+      last = now;
+    }
     // A region well clear of the window buttons in the top-left corner.
     await app.driver.executeScript(`const bar = document.createElement('div');
       bar.setAttribute('data-velto-drag-region', '');
@@ -50,8 +68,9 @@ describe('drag regions', () => {
       await pause(30);
     }
     xdo('mouseup', '1');
-    await pause(300);
-    const end = geometry(window);
+    // The window manager moves the window in its own time.
+    const end = await geometryWhen(window, (g) => g.x !== start.x || g.y !== start.y);
+    await pause(100);
     assert.ok(Math.abs(end.x - start.x - 120) <= 20 && Math.abs(end.y - start.y - 80) <= 20,
       `moved from ${JSON.stringify(start)} to ${JSON.stringify(end)}`);
   });
@@ -65,12 +84,10 @@ describe('drag regions', () => {
       return { x: r.left + 50, y: r.top + 20 };`);
     xdo('mousemove', '--window', window, String(rect.x), String(rect.y));
     xdo('click', '--repeat', '2', '--delay', '80', '1');
-    await pause(500);
-    const maximised = geometry(window);
+    const maximised = await geometryWhen(window, (g) => g.width > before.width);
     assert.ok(maximised.width > before.width, `not maximised: ${JSON.stringify(maximised)}`);
     xdo('click', '--repeat', '2', '--delay', '80', '1');
-    await pause(500);
-    assert.equal(geometry(window).width, before.width);
+    assert.equal((await geometryWhen(window, (g) => g.width === before.width)).width, before.width);
 
     const button = await app.driver.executeScript(`const r = document.querySelector('#e2e-drag button').getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);

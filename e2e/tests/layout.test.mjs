@@ -33,6 +33,7 @@ const BOXES = `
     sidebar: box(sidebar),
     radius: parseFloat(getComputedStyle(sidebar).borderTopLeftRadius),
     brand: box(q('.sidebar-brand')),
+    ribbon: q('.app-shell > .ribbon') && box(q('.app-shell > .ribbon')),
     nav: box(q('.sidebar-nav')),
     items: [...document.querySelectorAll('.sidebar-nav-item, .sidebar-footer > *')].map((e) => ({
       name: e.textContent.trim().slice(0, 20),
@@ -153,6 +154,12 @@ describe('the frame at the smallest window', () => {
       const buttons = await findButtons(driver, window, layout.brand.y);
       for (const [name, box] of Object.entries(buttons)) {
         assert.ok(box && box.right - box.x >= 8 && box.bottom - box.y >= 8, `${theme}: the ${name} button is not drawn: ${JSON.stringify(box)}`);
+        if (layout.ribbon) {
+          // The in-window strip starts right of the buttons; the panel starts below them.
+          assert.ok(box.right + 4 <= layout.ribbon.x, `${theme}: the ${name} button ${JSON.stringify(box)} runs into the strip ${JSON.stringify(layout.ribbon)}`);
+          assert.ok(box.bottom + 4 <= layout.sidebar.y, `${theme}: the ${name} button ${JSON.stringify(box)} runs into the panel ${JSON.stringify(layout.sidebar)}`);
+          continue;
+        }
         const corners = [[box.x, box.y], [box.right, box.y], [box.x, box.bottom], [box.right, box.bottom]];
         assert.ok(
           corners.every((p) => insideRounded(p, layout.sidebar, layout.radius, 3)),

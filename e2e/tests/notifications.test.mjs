@@ -51,9 +51,15 @@ async function signedIn() {
   await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
   await waitForScreen(app.driver, 'frame');
   await app.driver.executeScript(WATCH_ERRORS);
+  // The dashboard, where the frame opens, reads the mail count once.
+  await waitForValue(async () => (await mailOf(DIRECT.address)).unreadCountRequests, (n) => n >= DASHBOARD_READS, {
+    what: "the dashboard's mail count",
+  });
   await openNotifications(app.driver);
   return app;
 }
+
+const DASHBOARD_READS = 1;
 
 describe('notifications, service on', () => {
   let app;
@@ -101,7 +107,7 @@ describe('notifications, service on', () => {
     await waitForValue(async () => (await liveSockets()).flatMap((s) => s.unacked), (u) => !u.includes(notification.id), {
       what: 'the ack',
     });
-    assert.equal((await mailOf(DIRECT.address)).unreadCountRequests, 0);
+    assert.equal((await mailOf(DIRECT.address)).unreadCountRequests, DASHBOARD_READS);
   });
 
   test('"Okundu" marks one read in the view, the badge and the service', async () => {
@@ -135,7 +141,11 @@ describe('notifications, service on', () => {
     await (await buttonIn(driver, null, 'Seç')).click();
     assert.equal(await textOf(driver, '.notif-selection-bar span'), 'Silmek istediğiniz bildirimleri seçin');
     const rowElements = await driver.executeScript("return [...document.querySelectorAll('.notif-list > .notif-row')]");
-    for (const i of [0, 2, 5]) await rowElements[i].click();
+    for (const i of [0, 2, 5]) {
+      // Centred first: at the bottom edge the selection bar may cover a row.
+      await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", rowElements[i]);
+      await rowElements[i].click();
+    }
     assert.deepEqual((await listedRows(driver)).flatMap((r, i) => (r.selected ? [i] : [])), [0, 2, 5]);
     assert.equal(await textOf(driver, '.notif-selection-bar span'), '3 bildirim seçildi');
     // A click in selection mode selects, it never opens.
@@ -250,7 +260,7 @@ describe('notifications, service off', () => {
     assert.equal(await sidebarBadge(driver), null);
 
     // The first poll only takes the count in.
-    await waitForValue(async () => (await mailOf(DIRECT.address)).unreadCountRequests, (n) => n === 1, {
+    await waitForValue(async () => (await mailOf(DIRECT.address)).unreadCountRequests, (n) => n === DASHBOARD_READS + 1, {
       what: 'the first poll',
     });
     await deliverMail(DIRECT.address, 2);
@@ -267,6 +277,6 @@ describe('notifications, service off', () => {
     assert.equal(shown.body, '2 yeni mesajınız var.');
     await sleep(300);
     assert.deepEqual(bus.shown().map((n) => [n.summary, n.body]), [['Yeni Velto Mail', '2 yeni mesajınız var.']]);
-    assert.equal((await mailOf(DIRECT.address)).unreadCountRequests, 2);
+    assert.equal((await mailOf(DIRECT.address)).unreadCountRequests, DASHBOARD_READS + 2);
   });
 });

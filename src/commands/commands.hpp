@@ -46,7 +46,7 @@ CommandResult avatar_fetch(AppState& state, const std::string& path);
 
 // Settings, strip and status
 CommandResult network_probe(AppState& state);
-CommandResult system_status();                     // sync
+CommandResult system_status();                     // task: runs outside tools
 CommandResult open_ribbon_window(AppHandle& app);  // task
 CommandResult close_ribbon_window(AppHandle& app); // sync
 CommandResult restart_app(AppHandle& app);         // sync; does not return normally

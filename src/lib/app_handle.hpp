@@ -19,7 +19,9 @@ struct AppHandle {
     // Window commands that only the shell can carry out (main thread).
     std::function<CommandResult()> open_ribbon_window;
     std::function<CommandResult()> close_ribbon_window;
-    std::function<void()> restart;
+    // Starts the program anew in place of this process; returns only when
+    // that failed, with the reason.
+    std::function<std::string()> restart;
 };
 
 } // namespace velto

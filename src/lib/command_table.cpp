@@ -125,7 +125,7 @@ constexpr CommandEntry kCommands[] = {
     {"avatar_upload", M::task, true, run_avatar_upload},
     {"avatar_fetch", M::task, true, run_avatar_fetch},
     {"network_probe", M::task, true, run_network_probe},
-    {"system_status", M::sync, false, run_system_status},
+    {"system_status", M::task, false, run_system_status},
     {"open_ribbon_window", M::task, false, run_open_ribbon_window},
     {"close_ribbon_window", M::sync, false, run_close_ribbon_window},
     {"restart_app", M::sync, false, run_restart_app},

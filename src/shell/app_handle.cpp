@@ -6,7 +6,6 @@
 #include "ribbon_window.hpp"
 #include "shell.hpp"
 
-#include <cstdio>
 #include <future>
 
 namespace velto::shell {
@@ -36,10 +35,7 @@ AppHandle make_app_handle() {
     handle.run_on_main = [](std::function<void()> work) { post_to_main(std::move(work)); };
     handle.open_ribbon_window = [] { return on_main_and_wait(open_ribbon_window_now); };
     handle.close_ribbon_window = [] { return on_main_and_wait(close_ribbon_window_now); };
-    handle.restart = [] {
-        std::string failure = restart_process();
-        std::fprintf(stderr, "%s\n", failure.c_str());
-    };
+    handle.restart = [] { return restart_process(); };
     return handle;
 }
 

@@ -22,6 +22,11 @@ std::vector<char*>& saved_argv() {
     return argv;
 }
 
+std::string& saved_executable() {
+    static std::string path;
+    return path;
+}
+
 void mark_descriptors_close_on_exec() {
     DIR* dir = opendir("/proc/self/fd");
     if (!dir) return;
@@ -60,6 +65,13 @@ void adopt_children_of_previous_image() {
 void remember_command_line(int argc, char** argv) {
     saved_argv().assign(argv, argv + argc);
     saved_argv().push_back(nullptr);
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) saved_executable().assign(buffer, static_cast<std::size_t>(n));
+}
+
+const std::string& executable_path() {
+    return saved_executable();
 }
 
 std::string restart_process() {
@@ -70,7 +82,9 @@ std::string restart_process() {
     // Nothing may cross into the new image: the instance lock must be free for
     // it, and the old web processes only end once their sockets close.
     mark_descriptors_close_on_exec();
-    execv("/proc/self/exe", argv.empty() ? fallback_argv : argv.data());
+    // By path, not /proc/self/exe: after an update that names the replaced file.
+    const std::string& exe = saved_executable();
+    execv(exe.empty() ? "/proc/self/exe" : exe.c_str(), argv.empty() ? fallback_argv : argv.data());
     return std::string("restart failed: ") + std::strerror(errno);
 }
 

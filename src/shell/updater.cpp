@@ -1,18 +1,165 @@
-// The updater's operations are granted to the pages; installing updates comes
-// with the update service support. Until then every call fails plainly.
+// The updater's operations. updater:check asks the update endpoint and keeps
+// the offer it found; updater:download_and_install fetches that offer, verifies
+// it against the compiled-in key and only then replaces the program file. The
+// page never names what is downloaded. Network and file work run on the task
+// pool; the download's events go to the calling page only.
+#include "update/updater.hpp"
+
+#include "bridge.hpp"
+#include "events.hpp"
+#include "http/http_client.hpp"
+#include "lib/task_executor.hpp"
 #include "ops.hpp"
+#include "process_control.hpp"
+#include "shell.hpp"
+
+#include <mutex>
+#include <sys/utsname.h>
 
 namespace velto::shell {
 
 namespace {
 
-void install(OpTable& ops) {
-    for (const char* name :
-         {"updater:check", "updater:download", "updater:install", "updater:download_and_install"}) {
-        ops[name] = [](OpCall&& call) {
-            call.reply(CommandResult::failure("updates are not available yet"));
-        };
+constexpr const char* kDownloadEvent = "updater://download";
+constexpr std::chrono::milliseconds kDefaultCheckTimeout{30000};
+
+struct UpdaterState {
+    std::mutex mutex;
+    std::optional<update::Offer> offer; // from the last check
+    std::shared_ptr<HttpClient> client;
+};
+
+UpdaterState& updater_state() {
+    static auto* state = new UpdaterState; // used by workers until the process ends
+    return *state;
+}
+
+std::shared_ptr<HttpClient> updater_client(std::string& error) {
+    UpdaterState& state = updater_state();
+    std::lock_guard lock(state.mutex);
+    if (!state.client) state.client = HttpClient::create(error);
+    return state.client;
+}
+
+std::string machine() {
+    utsname name{};
+    return uname(&name) == 0 ? name.machine : "x86_64";
+}
+
+// The test build trusts the key pair made in its build folder, so the
+// end-to-end tests can sign packages; the shipped program only the configured one.
+std::string_view trusted_key() {
+#if VELTO_AUTOMATION
+    return VELTO_UPDATE_TEST_PUBKEY;
+#else
+    return the_shell().app.updater.pubkey;
+#endif
+}
+
+void check(OpCall&& call) {
+    std::chrono::milliseconds timeout = kDefaultCheckTimeout;
+    if (call.args.contains("timeout")) {
+        const Json& t = call.args["timeout"];
+        if (!t.is_number() || t.get<double>() <= 0 || t.get<double>() > 3'600'000) {
+            call.reply(CommandResult::failure("updater:check needs a timeout in milliseconds"));
+            return;
+        }
+        timeout = std::chrono::milliseconds(static_cast<long long>(t.get<double>()));
     }
+    const AppContext& app = the_shell().app;
+    if (app.updater.endpoints.empty()) {
+        call.reply(CommandResult::failure("no update endpoint is configured"));
+        return;
+    }
+    const std::string version(app.product.version);
+    const std::string endpoint =
+        update::endpoint_url(app.updater.endpoints.front(), "linux", machine(), version);
+    task_executor().submit([endpoint, version, timeout, reply = std::move(call.reply)] {
+        std::string error;
+        auto client = updater_client(error);
+        if (!client) {
+            reply(CommandResult::failure(error));
+            return;
+        }
+        update::CheckOutcome outcome =
+            update::check_for_update(*client, endpoint, version, timeout);
+        if (!outcome.error.empty()) {
+            reply(CommandResult::failure(outcome.error));
+            return;
+        }
+        Json answer = nullptr;
+        if (outcome.offer) {
+            answer = {{"version", outcome.offer->version}, {"currentVersion", version}};
+            if (outcome.offer->notes) answer["notes"] = *outcome.offer->notes;
+            if (outcome.offer->pub_date) answer["pub_date"] = *outcome.offer->pub_date;
+        }
+        {
+            UpdaterState& state = updater_state();
+            std::lock_guard lock(state.mutex);
+            state.offer = std::move(outcome.offer);
+        }
+        reply(CommandResult::success(std::move(answer)));
+    });
+}
+
+void download_and_install(OpCall&& call) {
+    std::optional<update::Offer> offer;
+    {
+        UpdaterState& state = updater_state();
+        std::lock_guard lock(state.mutex);
+        offer = state.offer;
+    }
+    if (!offer) {
+        call.reply(CommandResult::failure("there is no update to install; check for one first"));
+        return;
+    }
+    const auto key = update::parse_public_key(trusted_key());
+    if (!key) {
+        call.reply(CommandResult::failure("the update key compiled into the program is not valid"));
+        return;
+    }
+    if (executable_path().empty()) {
+        call.reply(CommandResult::failure("the program's own file could not be found"));
+        return;
+    }
+    update::InstallRequest request{*offer, *key, std::string(the_shell().app.service_origin),
+                                   executable_path(), update::kPackageSizeCap};
+    task_executor().submit(
+        [request = std::move(request), label = call.label, reply = std::move(call.reply)] {
+            const auto emit = [label](Json payload) {
+                post_to_main([label, payload = std::move(payload)] {
+                    emit_to_window(label, kDownloadEvent, payload);
+                });
+            };
+            update::InstallProgress events{
+                [emit](std::optional<std::uint64_t> length) {
+                    Json data = Json::object();
+                    if (length) data["contentLength"] = *length;
+                    emit({{"event", "Started"}, {"data", std::move(data)}});
+                },
+                [emit](std::uint64_t chunk) {
+                    emit({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
+                },
+                [emit] {
+                    emit({{"event", "Finished"}});
+                },
+            };
+            std::string error;
+            auto client = updater_client(error);
+            if (client) error = update::download_and_install(*client, request, events);
+            reply(error.empty() ? CommandResult::success(nullptr) : CommandResult::failure(error));
+        });
+}
+
+void install(OpTable& ops) {
+    ops["updater:check"] = check;
+    ops["updater:download_and_install"] = download_and_install;
+    // Downloading without installing, and installing a download later, are
+    // not offered: the package goes straight from verification into place.
+    for (const char* name : {"updater:download", "updater:install"})
+        ops[name] = [name](OpCall&& call) {
+            call.reply(CommandResult::failure(std::string(name) + " is not supported"));
+        };
 }
 
 } // namespace

@@ -141,8 +141,8 @@ TEST(Dispatcher, EveryCommandIsRoutedWithItsMode) {
         EXPECT_LE(entry.name.size(), 19u);
     }
     EXPECT_EQ(builtin_commands().size(), 22u);
-    EXPECT_EQ(sync, 10u);
-    EXPECT_EQ(task, 12u);
+    EXPECT_EQ(sync, 9u);
+    EXPECT_EQ(task, 13u);
 }
 
 TEST(Dispatcher, FailedDecodeChangesNoState) {

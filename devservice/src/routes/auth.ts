@@ -7,7 +7,7 @@ import { burnPasswordCheck, verifyPassword } from "../store/passwords.js";
 import type { Store } from "../store/store.js";
 import type { RouteRegistrar } from "../service-context.js";
 
-const DEVICE_NAME_MAX = 80;
+export const DEVICE_NAME_MAX = 80;
 
 /** Checks identifier and password; wrong ones count towards the account's lock. */
 async function checkCredentials(store: Store, identifier: unknown, password: unknown): Promise<Account> {
@@ -50,6 +50,7 @@ function signIn(store: Store, reply: FastifyReply, account: Account, device: Dev
   store.auth.touchDevice(target, ip);
   const session = store.auth.createSession(account.eveltoAddress, target.id);
   setSignInCookies(reply, session.token, target.token);
+  if (!device) store.events.emit("device-added", target);
 }
 
 export const registerAuthRoutes: RouteRegistrar = (app, { store }) => {
@@ -95,7 +96,10 @@ export const registerAuthRoutes: RouteRegistrar = (app, { store }) => {
         sendJson(reply, 200, { status: "PENDING", expiresAt: new Date(approval.expiresAtMs).toISOString() });
         return;
       case "APPROVED": {
+        const first = approval.grant === null;
         const grant = store.auth.collectApproval(approval);
+        const device = first ? store.auth.deviceByToken(approval.accountAddress, grant.deviceToken) : undefined;
+        if (device) store.events.emit("device-added", device);
         setSignInCookies(reply, grant.sessionToken, grant.deviceToken);
         sendJson(reply, 200, { status: "APPROVED" });
         return;

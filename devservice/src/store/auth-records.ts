@@ -79,3 +79,21 @@ export interface MeRecord {
   linkedIdentities: LinkedIdentity[];
   studentProfile: StudentProfile | null;
 }
+
+/** A request, made on another device, to reset the account's password; the approval device decides. */
+export interface PasswordReset {
+  id: number;
+  accountAddress: string;
+  requestingDeviceName: string;
+  requestingIp: string | null;
+  createdAt: string;
+  /** Epoch milliseconds. */
+  expiresAtMs: number;
+  status: ApprovalStatus;
+}
+
+/** The account's profile picture as uploaded. */
+export interface AvatarPicture {
+  bytes: Buffer;
+  contentType: string;
+}

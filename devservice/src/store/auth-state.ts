@@ -1,4 +1,6 @@
-import type { Account, Device, LoginApproval, MeRecord, Session } from "./auth-records.js";
+import { randomBytes } from "node:crypto";
+import type { Account, AvatarPicture, Device, LoginApproval, MeRecord, PasswordReset, Session } from "./auth-records.js";
+import type { PasswordHash } from "./passwords.js";
 import { newApprovalId, newFallbackCode, newSecretToken } from "./tokens.js";
 
 export type Clock = () => number;
@@ -10,6 +12,8 @@ export const LOCK_DURATION_MS = 5 * 60 * 1000;
 export const APPROVAL_TTL_MS = 5 * 60 * 1000;
 /** Decided or expired requests stay answerable this long, so late polls still get their outcome. */
 export const APPROVAL_RETENTION_MS = 10 * 60 * 1000;
+/** A password reset waits a day for the approval device. */
+export const PASSWORD_RESET_TTL_MS = 24 * 60 * 60 * 1000;
 
 interface LockState {
   failures: number;
@@ -29,7 +33,10 @@ export class AuthState {
   private readonly sessions = new Map<string, Session>();
   private readonly approvals = new Map<string, LoginApproval>();
   private readonly locks = new Map<string, LockState>();
+  private readonly resets = new Map<number, PasswordReset>();
+  private readonly avatars = new Map<string, AvatarPicture>();
   private nextDeviceId = 1;
+  private nextResetId = 1;
 
   constructor(private readonly clock: Clock = Date.now) {}
 
@@ -176,6 +183,104 @@ export class AuthState {
       linkedIdentities: account.linkedIdentities.map((l) => ({ ...l })),
       studentProfile: account.studentProfile ? { ...account.studentProfile } : null,
     };
+  }
+
+  /** Removes the account with everything that hangs on it here: devices, sessions, requests, picture. */
+  deleteAccount(accountAddress: string): void {
+    this.accounts.delete(accountAddress);
+    for (const device of this.devicesOf(accountAddress)) this.devices.delete(device.id);
+    this.endSessionsOf(accountAddress);
+    for (const [id, a] of this.approvals) if (a.accountAddress === accountAddress) this.approvals.delete(id);
+    for (const [id, r] of this.resets) if (r.accountAddress === accountAddress) this.resets.delete(id);
+    this.avatars.delete(accountAddress);
+    this.locks.delete(accountAddress);
+  }
+
+  /** Sets a new password and ends every other session of the account; answers how many ended. */
+  changePassword(view: SessionView, passwordHash: PasswordHash): number {
+    view.account.passwordHash = passwordHash;
+    let ended = 0;
+    for (const [token, session] of this.sessions) {
+      if (session.accountAddress === view.account.eveltoAddress && token !== view.session.token) {
+        this.sessions.delete(token);
+        ended++;
+      }
+    }
+    return ended;
+  }
+
+  // ---- profile picture ------------------------------------------------------
+  avatar(accountAddress: string): AvatarPicture | undefined {
+    return this.avatars.get(accountAddress);
+  }
+
+  /**
+   * Stores a new picture under a new URL: the app caches pictures by URL for
+   * as long as its window lives, so a changed picture must not reuse one.
+   */
+  setAvatar(account: Account, picture: AvatarPicture): void {
+    this.avatars.set(account.eveltoAddress, picture);
+    account.avatarUrl = `/account/avatar?v=${randomBytes(6).toString("hex")}`;
+  }
+
+  removeAvatar(account: Account): boolean {
+    const had = this.avatars.delete(account.eveltoAddress);
+    account.avatarUrl = null;
+    return had;
+  }
+
+  // ---- device management ----------------------------------------------------
+  /** The account's device with this public id. */
+  deviceOf(accountAddress: string, id: number): Device | undefined {
+    const device = this.devices.get(id);
+    return device?.accountAddress === accountAddress ? device : undefined;
+  }
+
+  /** Gives the device the approval role (taking it from the others: an account has one) or takes it away. */
+  setApprovalDevice(device: Device, enabled: boolean): void {
+    if (enabled) for (const other of this.devicesOf(device.accountAddress)) other.isApprovalDevice = false;
+    device.isApprovalDevice = enabled;
+  }
+
+  /** Forgets the device and ends its sessions; its next sign-in is a new device's. */
+  removeDevice(device: Device): void {
+    this.devices.delete(device.id);
+    for (const [token, session] of this.sessions) if (session.deviceId === device.id) this.sessions.delete(token);
+  }
+
+  // ---- password resets ------------------------------------------------------
+  createPasswordReset(
+    accountAddress: string,
+    requestingDeviceName: string,
+    requestingIp: string | null,
+    createdAtMs = this.clock(),
+  ): PasswordReset {
+    const reset: PasswordReset = {
+      id: this.nextResetId++,
+      accountAddress,
+      requestingDeviceName,
+      requestingIp,
+      createdAt: new Date(createdAtMs).toISOString(),
+      expiresAtMs: createdAtMs + PASSWORD_RESET_TTL_MS,
+      status: "PENDING",
+    };
+    this.resets.set(reset.id, reset);
+    return reset;
+  }
+
+  /** The account's reset request with this id, an overdue pending one turned into EXPIRED. */
+  passwordReset(accountAddress: string, id: number): PasswordReset | undefined {
+    const reset = this.resets.get(id);
+    if (!reset || reset.accountAddress !== accountAddress) return undefined;
+    if (reset.status === "PENDING" && reset.expiresAtMs <= this.clock()) reset.status = "EXPIRED";
+    return reset;
+  }
+
+  /** Pending reset requests of the account, oldest first. */
+  pendingPasswordResets(accountAddress: string): PasswordReset[] {
+    return [...this.resets.keys()]
+      .map((id) => this.passwordReset(accountAddress, id))
+      .filter((r): r is PasswordReset => r !== undefined && r.status === "PENDING");
   }
 
   // ---- sign-in approvals ----------------------------------------------------

@@ -2,19 +2,36 @@ import { EventEmitter } from "node:events";
 import { DEMO_ACCOUNTS, DEMO_DEVICES } from "../demo/accounts.js";
 import { seedDemoMail } from "../demo/mail.js";
 import { seedDemoNotifications, type DemoNotificationSource } from "../demo/notifications.js";
-import type { LoginApproval } from "./auth-records.js";
+import { seedDemoVeltoOs } from "../demo/velto-os.js";
+import type { Device, LoginApproval, PasswordReset } from "./auth-records.js";
 import { AuthState, type Clock } from "./auth-state.js";
 import { MailState } from "./mail-state.js";
 import { NotifyState } from "./notify-state.js";
+import type { CrashReport, EducationBoard } from "./velto-os-records.js";
+import { VeltoOsState } from "./velto-os-state.js";
 import { hashPassword, type PasswordHash } from "./passwords.js";
 
 /**
- * Things other features react to (the notification service will turn these into
- * live notifications and signals for the approval device and the frame).
+ * Changes that other features react to: the account announcer (account-events.ts)
+ * turns them into live notifications and signals for the account's sockets.
  */
 export interface StoreEvents {
   "approval-created": [LoginApproval];
   "approval-decided": [LoginApproval];
+  "password-reset-created": [PasswordReset];
+  "password-reset-decided": [PasswordReset];
+  /** A device signed in for the first time (directly or once its approval was collected). */
+  "device-added": [Device];
+  "device-renamed": [Device];
+  "approval-device-changed": [Device];
+  "device-removed": [Device];
+  /** The profile record changed (the picture). */
+  "profile-changed": [{ accountAddress: string }];
+  /** `deviceName`: where the change was made. */
+  "password-changed": [{ accountAddress: string; deviceName: string }];
+  "account-deleted": [{ accountAddress: string }];
+  "crash-reported": [CrashReport];
+  "board-password-changed": [EducationBoard];
   "sessions-ended": [{ accountAddress: string; count: number }];
   /** Everything was re-seeded: tokens and registrations handed out before are gone. */
   reset: [];
@@ -41,6 +58,7 @@ export class Store {
   auth: AuthState;
   notify: NotifyState;
   mail: MailState;
+  veltoOs: VeltoOsState;
   /** Where the demo feed continues each account's demo notifications. */
   demoNotifications = new Map<string, DemoNotificationSource>();
 
@@ -48,6 +66,7 @@ export class Store {
     this.auth = new AuthState(clock);
     this.notify = new NotifyState(clock);
     this.mail = new MailState(clock);
+    this.veltoOs = new VeltoOsState(clock);
   }
 
   static async create(clock: Clock = Date.now): Promise<Store> {
@@ -71,6 +90,8 @@ export class Store {
       });
     }
     for (const device of DEMO_DEVICES) auth.addDevice({ ...device });
+    const veltoOs = new VeltoOsState(this.clock);
+    seedDemoVeltoOs(veltoOs, auth, this.clock());
     const notify = new NotifyState(this.clock);
     this.demoNotifications = seedDemoNotifications(notify, this.clock());
     const mail = new MailState(this.clock);
@@ -78,6 +99,7 @@ export class Store {
     this.auth = auth;
     this.notify = notify;
     this.mail = mail;
+    this.veltoOs = veltoOs;
     this.events.emit("reset");
   }
 }

@@ -15,18 +15,13 @@ export class AppClient {
 
   constructor(private readonly origin: string) {}
 
-  async request(method: string, path: string, body?: unknown): Promise<Reply> {
-    const headers: Record<string, string> = {};
+  /** One request with the kept cookies; Set-Cookie of the answer is taken in. */
+  async fetch(method: string, path: string, init: { headers?: Record<string, string>; body?: string | FormData } = {}): Promise<Response> {
+    const headers: Record<string, string> = { ...init.headers };
     const cookie = [...this.cookies].map(([k, v]) => `${k}=${v}`).join("; ");
     if (cookie) headers.cookie = cookie;
-    if (body !== undefined) headers["content-type"] = "application/json";
-    const res = await fetch(this.origin + path, {
-      method,
-      headers,
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const setCookies = res.headers.getSetCookie();
-    for (const line of setCookies) {
+    const res = await fetch(this.origin + path, { method, headers, body: init.body });
+    for (const line of res.headers.getSetCookie()) {
       const pair = line.split(";")[0];
       const eq = pair.indexOf("=");
       const name = pair.slice(0, eq).trim();
@@ -34,8 +29,26 @@ export class AppClient {
       if (value === "") this.cookies.delete(name);
       else this.cookies.set(name, value);
     }
+    return res;
+  }
+
+  async request(method: string, path: string, body?: unknown): Promise<Reply> {
+    const res = await this.fetch(
+      method,
+      path,
+      body === undefined ? {} : { headers: { "content-type": "application/json" }, body: JSON.stringify(body) },
+    );
+    return AppClient.reply(res);
+  }
+
+  /** A multipart/form-data request, as the app's uploads send it. */
+  async form(method: string, path: string, form: FormData): Promise<Reply> {
+    return AppClient.reply(await this.fetch(method, path, { body: form }));
+  }
+
+  private static async reply(res: Response): Promise<Reply> {
     const text = await res.text();
-    return { status: res.status, body: text === "" ? null : (JSON.parse(text) as unknown), setCookies };
+    return { status: res.status, body: text === "" ? null : (JSON.parse(text) as unknown), setCookies: res.headers.getSetCookie() };
   }
 
   get(path: string): Promise<Reply> {
@@ -44,6 +57,14 @@ export class AppClient {
 
   post(path: string, body?: unknown): Promise<Reply> {
     return this.request("POST", path, body);
+  }
+
+  patch(path: string, body?: unknown): Promise<Reply> {
+    return this.request("PATCH", path, body);
+  }
+
+  delete(path: string, body?: unknown): Promise<Reply> {
+    return this.request("DELETE", path, body);
   }
 }
 

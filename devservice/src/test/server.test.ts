@@ -88,3 +88,24 @@ describe("command line", () => {
     }
   });
 });
+
+describe("speed test endpoint", () => {
+  it("sends the asked number of bytes with their length, without a session, and refuses bad sizes", async () => {
+    const server = await startServer({ port: 0 });
+    try {
+      for (const bytes of [0, 1, 65536, 3000000]) {
+        const res = await fetch(`${server.origin}/speedtest/__down?bytes=${bytes}`);
+        assert.equal(res.status, 200);
+        assert.equal(res.headers.get("content-length"), String(bytes));
+        assert.equal((await res.arrayBuffer()).byteLength, bytes);
+      }
+      for (const query of ["", "?bytes=", "?bytes=-1", "?bytes=1e3", `?bytes=${100 * 1024 * 1024 + 1}`]) {
+        const res = await fetch(`${server.origin}/speedtest/__down${query}`);
+        assert.equal(res.status, 400, query);
+        assert.equal(((await res.json()) as { error: string }).error, "INVALID_REQUEST");
+      }
+    } finally {
+      await server.close();
+    }
+  });
+});

@@ -1,6 +1,8 @@
 import type { ReactNode } from "react";
 import { DownloadsPanel, DownloadsProvider } from "../downloads";
 import { NotifyProvider } from "../notify/NotifyProvider";
+import { RibbonStrip } from "../ribbon/RibbonStrip";
+import { UpdateBanner } from "../update/UpdateBanner";
 
 // Places in the frame that other modules fill: the providers around the
 // signed-in application and the frame's own overlays and bars.
@@ -16,7 +18,7 @@ export function NotifyBoundary({ children }: { children: ReactNode }) {
 }
 
 export function UpdateBannerSlot() {
-  return null;
+  return <UpdateBanner />;
 }
 
 export interface InWindowRibbonProps {
@@ -24,8 +26,8 @@ export interface InWindowRibbonProps {
   eveltoAddress: string;
 }
 
-export function InWindowRibbon(_props: InWindowRibbonProps) {
-  return null;
+export function InWindowRibbon({ deviceName, eveltoAddress }: InWindowRibbonProps) {
+  return <RibbonStrip deviceName={deviceName} eveltoAddress={eveltoAddress} />;
 }
 
 export function DownloadsPanelSlot({ onClose }: { onClose: () => void }) {

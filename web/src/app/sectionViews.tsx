@@ -1,8 +1,12 @@
 import type { ComponentType } from "react";
+import { AgentView } from "../agent/AgentView";
 import type { SectionKey } from "../components/navItems";
+import { DashboardView } from "../dashboard/DashboardView";
+import { DevicesView } from "../devices/DevicesView";
 import type { NotificationItem } from "../lib/types";
 import { MailView } from "../mail/MailView";
 import { NotificationsView } from "../notify/NotificationsView";
+import { SecurityView } from "../security/SecurityView";
 import { NotReady } from "./NotReady";
 
 /** What the frame hands to the view of the current section; each view takes what it needs. */
@@ -17,11 +21,11 @@ export interface SectionViewProps {
 
 /** The view of each section; a section's module registers its view here. */
 export const SECTION_VIEWS: Record<SectionKey, ComponentType<SectionViewProps>> = {
-  dashboard: NotReady,
+  dashboard: DashboardView,
   notifications: NotificationsView,
   mail: MailView,
-  devices: NotReady,
-  agent: NotReady,
-  security: NotReady,
+  devices: DevicesView,
+  agent: AgentView,
+  security: SecurityView,
   settings: NotReady,
 };

@@ -1,6 +1,38 @@
-import { NotReady } from "../app/NotReady";
+import { useEffect, useState } from "react";
+import { apiGet, closeRibbonWindow } from "../lib/bridge";
+import type { Me } from "../lib/types";
+import { useSettings } from "../settings/SettingsProvider";
+import { DockBar } from "./DockBar";
+import { RibbonStrip } from "./RibbonStrip";
 
-/** Root of the strip window (page fragment "#ribbon"). */
+const close = () => void closeRibbonWindow().catch(() => undefined);
+
+/** Root of the strip window (page fragment "#ribbon"): the strip, or the dock bar in dock mode. */
 export function RibbonWindowRoot() {
-  return <NotReady />;
+  const { dockMode } = useSettings();
+  const [me, setMe] = useState<Me | null>(null);
+
+  // Asked once: without a profile the strip only leaves out the session and device.
+  useEffect(() => {
+    let mounted = true;
+    apiGet<Me>("/auth/me").then(
+      (profile) => {
+        if (mounted) setMe(profile);
+      },
+      () => undefined,
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
+
+  return (
+    <div className="ribbon-window">
+      {dockMode ? (
+        <DockBar onClose={close} />
+      ) : (
+        <RibbonStrip deviceName={me?.device?.deviceName} eveltoAddress={me?.current?.eveltoAddress} onClose={close} />
+      )}
+    </div>
+  );
 }

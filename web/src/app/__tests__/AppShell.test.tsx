@@ -116,10 +116,10 @@ beforeEach(() => {
 describe("page roots", () => {
   it("shows the strip root for #ribbon and never the sign-in screen", async () => {
     ipc.handle("has_session", false);
-    render(<WindowRoot hash="#ribbon" />);
-    expect(screen.getByText("Bu ekran henüz hazır değil.")).toBeInTheDocument();
+    const { container } = render(<WindowRoot hash="#ribbon" />);
+    expect(container.querySelector(".ribbon-window")).not.toBeNull();
     await act(() => Promise.resolve());
-    expect(ipc.invoke).not.toHaveBeenCalled();
+    expect(ipc.calls("has_session")).toHaveLength(0);
   });
 
   it("shows the splash while the session is probed, then the sign-in screen", async () => {

@@ -8,7 +8,7 @@ import { WindowRoot } from "../WindowRoot";
 describe("first render signal", () => {
   it.each([
     ["main window", "", "Velto Panel"],
-    ["strip window", "#ribbon", "Bu ekran henüz hazır değil."],
+    ["strip window", "#ribbon", "Velto Panel v"],
   ])("%s: tells the backdrop, then that it rendered, once", async (_name, hash, text) => {
     const ipc = installFakeIpc();
     ipc.handle("has_session", false);
@@ -16,11 +16,13 @@ describe("first render signal", () => {
     ipc.handleOp("window:page_ready", null);
     localStorage.setItem("velto.theme", "kagit");
     const shellCalls = () =>
-      ipc.op.mock.calls.map(([name, args]) => (name === "window:set_backdrop" ? `${name} ${String(args?.color)}` : name));
+      ipc.op.mock.calls
+        .filter(([name]) => name.startsWith("window:"))
+        .map(([name, args]) => (name === "window:set_backdrop" ? `${name} ${String(args?.color)}` : name));
 
     const { rerender } = render(<WindowRoot hash={hash} />);
     await waitFor(() => expect(shellCalls()).toContain("window:page_ready"));
-    expect(await screen.findByText(text)).toBeInTheDocument();
+    expect((await screen.findAllByText(text))[0]).toBeInTheDocument();
     rerender(<WindowRoot hash={hash} />);
     act(() => {
       localStorage.setItem("velto.theme", "nova");

@@ -59,7 +59,8 @@ describe("frame with the notification client", () => {
     fireEvent.click(screen.getByRole("button", { name: /Bildirimler/ }));
     expect(screen.getByText("Canlı bağlı")).toBeInTheDocument();
     expect(screen.getByText("Yeni e-posta")).toBeInTheDocument();
-    expect(service.ipc.calls("api_get").filter((a) => a.path === "/mail/inbox/unread-count")).toEqual([]);
+    // Only the dashboard's own count, as it opened: no fallback poll.
+    expect(service.ipc.calls("api_get").filter((a) => a.path === "/mail/inbox/unread-count")).toHaveLength(1);
   });
 
   it("shows no badge and the switched-off card, and polls for mail, while the service is off", async () => {
@@ -68,6 +69,7 @@ describe("frame with the notification client", () => {
     expect(badge()).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: /Bildirimler/ }));
     expect(screen.getByText("Bildirim servisi şu anda sunucuda kapalı.")).toBeInTheDocument();
-    expect(service.ipc.calls("api_get").filter((a) => a.path === "/mail/inbox/unread-count")).toHaveLength(1);
+    // The dashboard's own count, as it opened, and the fallback poll's.
+    expect(service.ipc.calls("api_get").filter((a) => a.path === "/mail/inbox/unread-count")).toHaveLength(2);
   });
 });

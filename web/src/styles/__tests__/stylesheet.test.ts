@@ -57,6 +57,39 @@ describe("theme tokens", () => {
   });
 });
 
+// WCAG relative luminance and contrast of #rrggbb / #rrggbbaa colours; a
+// translucent colour is laid over the one below it first.
+function rgba(hex: string): [number, number, number, number] {
+  const v = hex.replace("#", "");
+  const c = (i: number) => parseInt(v.slice(i, i + 2), 16);
+  return [c(0), c(2), c(4), v.length === 8 ? c(6) / 255 : 1];
+}
+function over(top: string, below: [number, number, number]): [number, number, number] {
+  const [r, g, b, a] = rgba(top);
+  return [r * a + below[0] * (1 - a), g * a + below[1] * (1 - a), b * a + below[2] * (1 - a)];
+}
+function luminance([r, g, b]: [number, number, number]): number {
+  const lin = (v: number) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+const contrast = (a: [number, number, number], b: [number, number, number]) => {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+};
+
+describe("danger buttons", () => {
+  const { root, blocks } = parseThemes(read("tokens.css"));
+  const button = declarations(/\.button-danger\s*\{([^}]*)\}/.exec(read("shared.css"))![1].replace(/(^|\s)(color|background)\s*:/g, "$1--$2:"));
+
+  it.each(THEMES.map((t) => t.key))("read clearly in %s (text at least 4.5:1 on the button)", (key) => {
+    const tokens = new Map([...root, ...(blocks.get(key) ?? [])]);
+    const page = over(tokens.get("--velto-bg")!, [0, 0, 0]);
+    const fill = over(button.get("--background")!, page);
+    const text = over(tokens.get("--velto-on-danger")!, fill);
+    expect(contrast(text, fill)).toBeGreaterThanOrEqual(4.5);
+  });
+});
+
 describe("font faces", () => {
   const faces = [...read("fonts.css").matchAll(/@font-face\s*\{([^}]*)\}/g)].map((m) => ({
     family: /font-family:\s*"([^"]+)"/.exec(m[1])![1],

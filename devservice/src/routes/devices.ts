@@ -1,0 +1,139 @@
+import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
+import { requireSession } from "../http/session.js";
+import type { RouteRegistrar } from "../service-context.js";
+import type { Device, LoginApproval, PasswordReset } from "../store/auth-records.js";
+import type { SessionView } from "../store/auth-state.js";
+import type { Store } from "../store/store.js";
+import { DEVICE_NAME_MAX } from "./auth.js";
+import { parseNotificationId } from "./notify-live.js";
+
+/** Requests only the account's approval device may see and decide. */
+export function requireApprovalDevice(request: Parameters<typeof requireSession>[0], store: Store): SessionView {
+  const view = requireSession(request, store);
+  if (!view.device.isApprovalDevice) {
+    throw new HttpError(403, "NOT_APPROVAL_DEVICE", "Bu işlem yalnızca hesabın onay cihazında yapılabilir.");
+  }
+  return view;
+}
+
+/** Public ids are positive integers; anything else names no device. */
+export const parseId = parseNotificationId;
+
+function deviceView(device: Device, current: Device) {
+  return {
+    id: device.id,
+    deviceName: device.deviceName,
+    isCurrentDevice: device.id === current.id,
+    isApprovalDevice: device.isApprovalDevice,
+    createdAt: device.createdAt,
+    lastSeenAt: device.lastSeenAt,
+    lastSeenIp: device.lastSeenIp,
+  };
+}
+
+function requestView(r: LoginApproval | PasswordReset) {
+  return {
+    id: r.id,
+    requestingDeviceName: r.requestingDeviceName,
+    requestingIp: r.requestingIp,
+    createdAt: r.createdAt,
+    expiresAt: new Date(r.expiresAtMs).toISOString(),
+  };
+}
+
+const OUTCOMES = { approve: "APPROVED", deny: "DENIED" } as const;
+
+function outcomeOf(action: string): "APPROVED" | "DENIED" {
+  const outcome = OUTCOMES[action as keyof typeof OUTCOMES];
+  if (!outcome) throw new HttpError(404, "NOT_FOUND");
+  return outcome;
+}
+
+const notPending = (status: string) => new HttpError(409, "REQUEST_NOT_PENDING", `Bu istek artık beklemede değil (${status}).`);
+
+export const registerDeviceRoutes: RouteRegistrar = (app, { store }) => {
+  const deviceOf = (view: SessionView, id: string): Device => {
+    const parsed = parseId(id);
+    const device = parsed === null ? undefined : store.auth.deviceOf(view.account.eveltoAddress, parsed);
+    // No message: the app has its own text for this code.
+    if (!device) throw new HttpError(404, "DEVICE_NOT_FOUND");
+    return device;
+  };
+
+  app.get("/api/devices", (request, reply) => {
+    const view = requireSession(request, store);
+    const devices = store.auth.devicesOf(view.account.eveltoAddress).sort((a, b) => a.id - b.id);
+    sendJson(reply, 200, devices.map((d) => deviceView(d, view.device)));
+  });
+
+  // Body: { deviceName }.
+  app.patch<{ Params: { id: string } }>("/api/devices/:id", (request, reply) => {
+    const view = requireSession(request, store);
+    const device = deviceOf(view, request.params.id);
+    const name = jsonObject(request).deviceName;
+    const trimmed = typeof name === "string" ? name.trim() : "";
+    if (trimmed === "") throw new HttpError(400, "INVALID_REQUEST", "Cihaz adı boş olamaz.");
+    if ([...trimmed].length > DEVICE_NAME_MAX) throw new HttpError(400, "INVALID_REQUEST", `Cihaz adı en fazla ${DEVICE_NAME_MAX} karakter olabilir.`);
+    if (device.deviceName !== trimmed) {
+      device.deviceName = trimmed;
+      store.events.emit("device-renamed", device);
+    }
+    sendJson(reply, 200, deviceView(device, view.device));
+  });
+
+  // Body: { enabled }. An account has at most one approval device; none lets new devices in unasked.
+  app.patch<{ Params: { id: string } }>("/api/devices/:id/approval-device", (request, reply) => {
+    const view = requireSession(request, store);
+    const device = deviceOf(view, request.params.id);
+    const { enabled } = jsonObject(request);
+    if (typeof enabled !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "enabled true ya da false olmalı.");
+    if (device.isApprovalDevice !== enabled) {
+      store.auth.setApprovalDevice(device, enabled);
+      store.events.emit("approval-device-changed", device);
+    }
+    sendJson(reply, 200, deviceView(device, view.device));
+  });
+
+  // Ends the device's sessions; this device too, when it removes itself.
+  app.delete<{ Params: { id: string } }>("/api/devices/:id", (request, reply) => {
+    const view = requireSession(request, store);
+    const device = deviceOf(view, request.params.id);
+    store.auth.removeDevice(device);
+    store.events.emit("device-removed", device);
+    sendNoContent(reply);
+  });
+
+  app.get("/api/auth/login/approval/pending", (request, reply) => {
+    const { account } = requireApprovalDevice(request, store);
+    sendJson(reply, 200, store.auth.pendingApprovals(account.eveltoAddress).map(requestView));
+  });
+
+  // What the waiting device's poll then answers (and, once approved, signs it in with).
+  app.post<{ Params: { id: string; action: string } }>("/api/auth/login/approval/:id/:action", (request, reply) => {
+    const { account } = requireApprovalDevice(request, store);
+    const outcome = outcomeOf(request.params.action);
+    const current = store.auth.approval(request.params.id);
+    if (!current || current.accountAddress !== account.eveltoAddress) throw new HttpError(404, "APPROVAL_NOT_FOUND");
+    if (current.status !== "PENDING") throw notPending(current.status);
+    const approval = store.auth.decideApproval(current.id, outcome)!;
+    store.events.emit("approval-decided", approval);
+    sendJson(reply, 200, { id: approval.id, status: approval.status });
+  });
+
+  app.get("/api/auth/password-reset/pending", (request, reply) => {
+    const { account } = requireApprovalDevice(request, store);
+    sendJson(reply, 200, store.auth.pendingPasswordResets(account.eveltoAddress).map(requestView));
+  });
+
+  app.post<{ Params: { id: string; action: string } }>("/api/auth/password-reset/:id/:action", (request, reply) => {
+    const { account } = requireApprovalDevice(request, store);
+    const outcome = outcomeOf(request.params.action);
+    const id = parseId(request.params.id);
+    const reset = id === null ? undefined : store.auth.passwordReset(account.eveltoAddress, id);
+    if (!reset) throw new HttpError(404, "PASSWORD_RESET_NOT_FOUND", "Şifre sıfırlama isteği bulunamadı.");
+    if (reset.status !== "PENDING") throw notPending(reset.status);
+    reset.status = outcome;
+    store.events.emit("password-reset-decided", reset);
+    sendJson(reply, 200, { id: reset.id, status: reset.status });
+  });
+};

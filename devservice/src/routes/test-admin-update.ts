@@ -1,0 +1,59 @@
+import { readFile } from "node:fs/promises";
+import { HttpError, jsonObject, sendJson } from "../http/json.js";
+import type { RouteRegistrar } from "../service-context.js";
+import { UPDATE_MODES, updateControl, type UpdateMode } from "./update.js";
+
+/**
+ * Test controls of the update endpoint (--test-admin only).
+ *
+ * POST /__test/update {mode, version?, packagePath?, signingKey?}
+ *   mode         none | newer | older | bad-signature | other-key | truncated | endless
+ *   version      the offered version (default 4.12.0, for "older" 4.10.9)
+ *   packagePath  a file on this machine served as the package (default a tiny script)
+ *   signingKey   a minisign secret key file on this machine to sign with (the app's
+ *                test build trusts <build folder>/update-test-key/update.key);
+ *                default: a pair the service made for itself
+ * The package is signed before the answer, so a test can ask at once.
+ * GET /__test/update: {mode, version, bytes} now served.
+ * GET /__test/update/public-key: the minisign public key the packages are signed for.
+ */
+export const registerTestAdminUpdateRoutes: RouteRegistrar = (app, ctx) => {
+  const control = updateControl(ctx);
+
+  app.get("/__test/update", (_request, reply) => sendJson(reply, 200, control.current()));
+
+  app.get("/__test/update/public-key", async (_request, reply) => {
+    reply.code(200).header("content-type", "text/plain; charset=utf-8").send(await readFile(await control.publicKey(), "utf8"));
+  });
+
+  app.post("/__test/update", async (request, reply) => {
+    const body = jsonObject(request);
+    const mode = body.mode as UpdateMode;
+    if (!UPDATE_MODES.includes(mode)) {
+      throw new HttpError(400, "INVALID_REQUEST", `mode şunlardan biri olmalı: ${UPDATE_MODES.join(", ")}.`);
+    }
+    if (body.version !== undefined && typeof body.version !== "string") {
+      throw new HttpError(400, "INVALID_REQUEST", "version metin olmalı.");
+    }
+    for (const key of ["packagePath", "signingKey"]) {
+      if (body[key] !== undefined && typeof body[key] !== "string") {
+        throw new HttpError(400, "INVALID_REQUEST", `${key} metin olmalı.`);
+      }
+    }
+    let bytes: Buffer | undefined;
+    if (body.packagePath !== undefined) {
+      try {
+        bytes = await readFile(body.packagePath as string);
+      } catch {
+        throw new HttpError(400, "INVALID_REQUEST", "packagePath okunamadı.");
+      }
+    }
+    const signingKey = body.signingKey as string | undefined;
+    try {
+      await control.set(mode, { version: body.version as string | undefined, bytes, signingKey });
+    } catch {
+      throw new HttpError(400, "INVALID_REQUEST", "Paket imzalanamadı (signingKey?).");
+    }
+    sendJson(reply, 200, control.current());
+  });
+};

@@ -1,0 +1,77 @@
+import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
+import { requireSession } from "../http/session.js";
+import type { RouteRegistrar } from "../service-context.js";
+import type { OsDevice } from "../store/velto-os-records.js";
+import { activityView, boardView, crashReportDetail, crashReportSummary, osDeviceView, storeAppView } from "../store/velto-os-records.js";
+import { parseId, requireApprovalDevice } from "./devices.js";
+
+const crashNotFound = () => new HttpError(404, "CRASH_REPORT_NOT_FOUND", "Hata raporu bulunamadı.");
+
+export const registerVeltoOsRoutes: RouteRegistrar = (app, { store }) => {
+  // Crash logs and board passwords are for the approval device only.
+  app.get("/api/velto-os/crash-reports", (request, reply) => {
+    const { account } = requireApprovalDevice(request, store);
+    sendJson(reply, 200, store.veltoOs.crashReportsOf(account.eveltoAddress).map(crashReportSummary));
+  });
+
+  app.get<{ Params: { id: string } }>("/api/velto-os/crash-reports/:id", (request, reply) => {
+    const { account } = requireApprovalDevice(request, store);
+    const id = parseId(request.params.id);
+    const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
+    if (!report) throw crashNotFound();
+    sendJson(reply, 200, crashReportDetail(report));
+  });
+
+  app.delete<{ Params: { id: string } }>("/api/velto-os/crash-reports/:id", (request, reply) => {
+    const { account } = requireApprovalDevice(request, store);
+    const id = parseId(request.params.id);
+    const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
+    if (!report) throw crashNotFound();
+    store.veltoOs.deleteCrashReport(report);
+    sendNoContent(reply);
+  });
+
+  app.get("/api/velto-os/education/boards", (request, reply) => {
+    const { account } = requireApprovalDevice(request, store);
+    sendJson(reply, 200, store.veltoOs.boardsOf(account.eveltoAddress).map(boardView));
+  });
+
+  app.get("/api/velto-os/status", (request, reply) => {
+    const { account } = requireSession(request, store);
+    sendJson(reply, 200, {
+      devices: store.veltoOs.devicesOf(account.eveltoAddress).map(osDeviceView),
+      recentActivity: store.veltoOs.recentActivity(account.eveltoAddress).map(activityView),
+    });
+  });
+
+  const osDeviceOf = (accountAddress: string, value: unknown): OsDevice => {
+    const id = parseId(value);
+    const device = id === null ? undefined : store.veltoOs.device(accountAddress, id);
+    if (!device) throw new HttpError(404, "DEVICE_NOT_FOUND");
+    return device;
+  };
+
+  // Body: { deviceId }. The device's agent pairs with the token; an earlier unused one stops working.
+  app.post("/api/velto-os/agent-token", (request, reply) => {
+    const { account } = requireSession(request, store);
+    const device = osDeviceOf(account.eveltoAddress, jsonObject(request).deviceId);
+    const token = store.veltoOs.issueAgentToken(device);
+    sendJson(reply, 200, { token: token.token, deviceId: device.id, issuedAt: token.issuedAt });
+  });
+
+  app.get("/api/store/apps", (request, reply) => {
+    requireSession(request, store);
+    sendJson(reply, 200, store.veltoOs.catalogue().map(storeAppView));
+  });
+
+  // Body: { deviceId (number or its decimal text), packageName }.
+  app.post("/api/store/install", (request, reply) => {
+    const { account } = requireSession(request, store);
+    const body = jsonObject(request);
+    const device = osDeviceOf(account.eveltoAddress, body.deviceId);
+    const entry = typeof body.packageName === "string" ? store.veltoOs.app(body.packageName) : undefined;
+    if (!entry) throw new HttpError(404, "APP_NOT_FOUND", "Uygulama katalogda bulunamadı.");
+    if (!device.agentPaired) throw new HttpError(409, "AGENT_NOT_PAIRED", "Bu cihazda Velto Agent eşleştirilmemiş.");
+    sendJson(reply, 200, activityView(store.veltoOs.queueInstall(device, entry)));
+  });
+};

@@ -1,0 +1,120 @@
+#include "commands/avatar_commands.hpp"
+#include "commands/command_errors.hpp"
+#include "commands/commands.hpp"
+#include "http/http_client.hpp"
+#include "lib/config.hpp"
+#include "state/session_cookies.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <openssl/evp.h>
+#include <string_view>
+
+namespace velto {
+
+namespace {
+
+constexpr std::string_view kPathPrefix = "/account/avatar"; // byte for byte
+constexpr std::string_view kFallbackType = "image/jpeg";
+constexpr std::string_view kScheme = "data:";
+constexpr std::string_view kMarker = ";base64,";
+
+bool is_success(long status) {
+    return status >= 200 && status <= 299;
+}
+
+// The answer's own type only when it names an image in plain visible text:
+// the page puts the whole value into a data: URL.
+std::string_view picture_type(const std::vector<std::string>& content_types) {
+    if (content_types.empty()) return kFallbackType;
+    const std::string_view value = content_types.front();
+    const bool plain = std::all_of(value.begin(), value.end(), [](unsigned char c) {
+        return c == '\t' || (c >= 32 && c <= 126);
+    });
+    return plain && value.starts_with("image/") ? value : kFallbackType;
+}
+
+// Room for the declared body up front, so that the body is held once and
+// never copied while it grows. A length that cannot be had leaves the
+// buffer to grow as the bytes come.
+void reserve_declared_length(std::string& body, const HttpHeaders& headers) {
+    const auto lengths = header_values(headers, "Content-Length");
+    if (lengths.empty()) return;
+    const std::string_view text = lengths.front();
+    unsigned long long length = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (ec != std::errc() || end != text.data() + text.size()) return;
+    try {
+        body.reserve(
+            static_cast<std::size_t>(std::min<unsigned long long>(length, body.max_size())));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Base64 in pieces of whole 3-byte groups (no padding inside), each short of
+// the encoder's int limit.
+constexpr std::size_t kEncodePiece = std::size_t{3} << 28;
+
+// "data:" + type + ";base64," + the padded standard Base64 of `bytes`, written
+// into one allocation of exactly the final length.
+std::string data_url(std::string_view type, std::string_view bytes) {
+    const std::size_t encoded = 4 * (bytes.size() / 3 + (bytes.size() % 3 != 0 ? 1 : 0));
+    const std::size_t head = kScheme.size() + type.size() + kMarker.size();
+    std::string url(head + encoded, '\0');
+    char* out = url.data();
+    std::memcpy(out, kScheme.data(), kScheme.size());
+    std::memcpy(out + kScheme.size(), type.data(), type.size());
+    std::memcpy(out + kScheme.size() + type.size(), kMarker.data(), kMarker.size());
+    // Each piece ends with a NUL: the next piece writes over it, and the last
+    // one lands on the string's own terminator.
+    auto* to = reinterpret_cast<unsigned char*>(out + head);
+    for (std::size_t at = 0; at < bytes.size(); at += kEncodePiece) {
+        const std::size_t n = std::min(kEncodePiece, bytes.size() - at);
+        to += EVP_EncodeBlock(to, reinterpret_cast<const unsigned char*>(bytes.data() + at),
+                              static_cast<int>(n));
+    }
+    return url;
+}
+
+} // namespace
+
+CommandResult avatar_fetch_at(AppState& state, const std::string& base, const std::string& path,
+                              std::chrono::milliseconds timeout) {
+    if (!path.starts_with(kPathPrefix))
+        return CommandResult::failure(coded_error("INVALID_PATH", "Geçersiz profil resmi adresi"));
+
+    HttpRequest request;
+    request.url = base + path;
+    request.timeout = timeout;
+    if (auto cookie = session_cookie_header(state)) request.headers.push_back("Cookie: " + *cookie);
+    std::string body;
+    // Any status but success ends the exchange at the head: that body is
+    // never read. The answer's Set-Cookie is not looked at.
+    request.on_head = [&body](const HttpResponse& head) {
+        if (!is_success(head.status)) return false;
+        reserve_declared_length(body, head.headers);
+        return true;
+    };
+    request.on_body = [&body](std::string_view chunk) {
+        body.append(chunk);
+        return true;
+    };
+
+    const HttpResult result = state.client->perform(request);
+    if (!result.head_received)
+        return CommandResult::failure(coded_error("NETWORK_ERROR", result.error));
+    if (!is_success(result.response.status))
+        return CommandResult::failure(http_status_error(nullptr, result.response.status));
+    if (!result.error.empty()) return CommandResult::failure(result.error);
+
+    const auto content_types = header_values(result.response.headers, "Content-Type");
+    return CommandResult::success(Json(data_url(picture_type(content_types), body)));
+}
+
+CommandResult avatar_fetch(AppState& state, const std::string& path) {
+    return avatar_fetch_at(state, std::string(API_BASE), path);
+}
+
+} // namespace velto

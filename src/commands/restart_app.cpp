@@ -1,0 +1,12 @@
+#include "commands/commands.hpp"
+
+namespace velto {
+
+// A restart that happens never returns here; one that could not happen answers
+// why, so the page is not left waiting on a process that carries on.
+CommandResult restart_app(AppHandle& app) {
+    if (!app.restart) return CommandResult::failure("restart_app is not supported");
+    return CommandResult::failure(app.restart());
+}
+
+} // namespace velto

@@ -1,0 +1,14 @@
+#pragma once
+#include <string_view>
+
+namespace velto {
+
+// Without leading and trailing white space.
+inline std::string_view trim_space(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+} // namespace velto

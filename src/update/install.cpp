@@ -1,0 +1,108 @@
+#include "update/install.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velto::update {
+
+namespace {
+
+std::string os_error(std::string_view what, const std::filesystem::path& path) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+std::optional<StagedFile> StagedFile::create(const std::filesystem::path& given,
+                                             std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::absolute(given, ec);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "the program file " + target.string() + " is not a regular file";
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = target.parent_path();
+    std::string pattern = (folder / ("." + target.filename().string() + ".update-XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            error = "the program's folder " + folder.string() +
+                    " is not writable (installed by a package manager?); update it the way it "
+                    "was installed";
+        else
+            error = os_error("cannot create a file in", folder);
+        return std::nullopt;
+    }
+    return StagedFile(target, pattern, fd);
+}
+
+StagedFile::StagedFile(std::filesystem::path target, std::filesystem::path temp, int fd)
+    : target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), fd_(other.fd_),
+      committed_(other.committed_) {
+    other.fd_ = -1;
+    other.committed_ = true; // the moved-from object owns nothing
+}
+
+StagedFile::~StagedFile() {
+    discard();
+}
+
+void StagedFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!committed_) ::unlink(temp_.c_str());
+    committed_ = true;
+}
+
+std::string StagedFile::write(std::string_view bytes) {
+    if (fd_ < 0) return "the update file is closed";
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return os_error("cannot write", temp_);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+std::string StagedFile::commit() {
+    if (fd_ < 0) return "the update file is closed";
+    struct stat st {};
+    std::string error;
+    if (::stat(target_.c_str(), &st) != 0)
+        error = os_error("cannot read", target_);
+    else if (::fchmod(fd_, st.st_mode & 07777) != 0)
+        error = os_error("cannot set the permissions of", temp_);
+    else if (::fsync(fd_) != 0)
+        error = os_error("cannot write", temp_);
+    if (!error.empty()) {
+        discard();
+        return error;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error = os_error("cannot replace", target_);
+        discard();
+        return error;
+    }
+    committed_ = true;
+    // Make the rename itself durable.
+    const int dir = ::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+} // namespace velto::update

@@ -1,0 +1,41 @@
+#pragma once
+// Atomic replacement of a file (the running executable): the new bytes go into
+// a temporary file in the same folder, which is renamed over the target only
+// once it is complete. Until then, and on any failure, the target is untouched.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velto::update {
+
+class StagedFile {
+  public:
+    // Creates the temporary file beside `target`; nullopt and `error` when the
+    // folder is not writable or `target` is not a regular file.
+    static std::optional<StagedFile> create(const std::filesystem::path& target,
+                                            std::string& error);
+
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&&) = delete;
+    ~StagedFile(); // removes the temporary file unless it was committed
+
+    // Appends bytes; an empty text on success, else what failed.
+    std::string write(std::string_view bytes);
+    // Flushes to disk, gives the file the target's permissions and renames it
+    // over the target. An empty text on success, else what failed (the target
+    // is then unchanged).
+    std::string commit();
+
+    const std::filesystem::path& temp_path() const { return temp_; }
+
+  private:
+    StagedFile(std::filesystem::path target, std::filesystem::path temp, int fd);
+    void discard();
+
+    std::filesystem::path target_, temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+} // namespace velto::update

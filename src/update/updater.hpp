@@ -1,0 +1,72 @@
+#pragma once
+// The updater's network side: asking the update endpoint for an offer, and
+// downloading, verifying and installing the offered package. Both run on the
+// calling thread (never the GTK main thread).
+#include "update/minisign.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velto {
+class HttpClient;
+}
+
+namespace velto::update {
+
+// The executable is the package; nothing this big is a real one.
+inline constexpr std::uint64_t kPackageSizeCap = 256ull << 20;
+// An endpoint answer is a small JSON object.
+inline constexpr std::size_t kOfferSizeCap = 64 << 10;
+
+struct Offer {
+    std::string version;
+    std::string url;
+    std::string signature; // Base64 of a minisign signature file
+    std::optional<std::string> notes;
+    std::optional<std::string> pub_date;
+};
+
+struct CheckOutcome {
+    std::optional<Offer> offer; // none: no newer version
+    std::string error;          // empty when the check succeeded
+};
+
+// The endpoint template with {{target}}, {{arch}} and {{current_version}} filled in.
+std::string endpoint_url(std::string_view endpoint_template, std::string_view target,
+                         std::string_view arch, std::string_view current_version);
+
+// 204: no update. 200: a JSON offer, kept only when its version is strictly
+// newer than `current_version`. Anything else is an error.
+CheckOutcome check_for_update(HttpClient& client, const std::string& endpoint,
+                              std::string_view current_version, std::chrono::milliseconds timeout);
+
+// Packages come over https only; a build whose service runs on loopback (a
+// development build) also takes them from that service's own origin.
+bool package_url_allowed(const std::string& url, std::string_view service_origin);
+
+struct InstallProgress {
+    std::function<void(std::optional<std::uint64_t> content_length)> started;
+    std::function<void(std::uint64_t chunk_length)> progress;
+    std::function<void()> finished; // the download is complete (before verification)
+};
+
+struct InstallRequest {
+    Offer offer;
+    PublicKey key;
+    std::string service_origin;
+    std::filesystem::path target; // the file to replace
+    std::uint64_t size_cap = kPackageSizeCap;
+};
+
+// Downloads the package into a temporary file beside the target, verifies its
+// signature and only then renames it over the target. An empty text on
+// success; otherwise what failed, and the target is byte-identical.
+std::string download_and_install(HttpClient& client, const InstallRequest& request,
+                                 const InstallProgress& events);
+
+} // namespace velto::update

@@ -1,0 +1,430 @@
+// The updater's parts: version precedence, minisign verification against
+// signatures made by the minisign tool itself, the atomic install, and the
+// whole download-verify-install path against a loopback service.
+#include "http/http_client.hpp"
+#include "support/file_text.hpp"
+#include "support/loopback_server.hpp"
+#include "support/temp_dir.hpp"
+#include "update/install.hpp"
+#include "update/minisign.hpp"
+#include "update/semver.hpp"
+#include "update/updater.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velto::update {
+namespace {
+
+using test::file_text;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<long>(bytes.size()));
+}
+
+std::string base64(std::string_view bytes) {
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+void run(const std::string& command) {
+    ASSERT_EQ(std::system((command + " </dev/null >/dev/null 2>&1").c_str()), 0) << command;
+}
+
+// Key pairs and signatures made by the minisign tool, in a folder of the test's own.
+class MinisignTool {
+  public:
+    fs::path keygen(const std::string& name) {
+        run(std::string(VELTO_MINISIGN) + " -G -W -f -p " +
+            (dir_.path() / (name + ".pub")).string() + " -s " +
+            (dir_.path() / (name + ".key")).string());
+        return dir_.path() / (name + ".pub");
+    }
+    // The signature file's text; `legacy` makes a signature over the whole file.
+    std::string sign(const std::string& key, std::string_view bytes, bool legacy = false) {
+        const fs::path file = dir_.path() / "package", sig = dir_.path() / "package.minisig";
+        write_file(file, bytes);
+        run(std::string(VELTO_MINISIGN) + " -S " + (legacy ? "-l " : "") + "-s " +
+            (dir_.path() / (key + ".key")).string() + " -m " + file.string() + " -x " +
+            sig.string() + " -t 'velto-panel 4.12.0'");
+        return file_text(sig);
+    }
+    PublicKey public_key(const std::string& name) {
+        // The form the program is built with: Base64 of the whole public-key file.
+        auto key = parse_public_key(base64(file_text(dir_.path() / (name + ".pub"))));
+        EXPECT_TRUE(key);
+        return key.value_or(PublicKey{});
+    }
+
+  private:
+    TempDir dir_;
+};
+
+Digest digest_of(std::string_view bytes) {
+    Prehash hash;
+    hash.update(bytes.substr(0, bytes.size() / 2));
+    hash.update(bytes.substr(bytes.size() / 2));
+    return hash.finish();
+}
+
+// Every file in a folder, for checking that nothing was left behind.
+std::vector<std::string> files_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(UpdateVersion, OnlyAStrictlyNewerVersionIsAnOffer) {
+    const struct {
+        const char* offered;
+        bool newer;
+    } cases[] = {
+        {"4.11.1", true},       {"4.12.0-beta", true}, {"4.10.9", false},         {"4.11.0", false},
+        {"4.11.0-rc.1", false}, {"5.0.0", true},       {"4.11.0+build.7", false}, {"4.11", false},
+        {"v4.12.0", false},     {"04.12.0", false},    {"4.12.0-", false},        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_newer(c.offered, "4.11.0"), c.newer) << c.offered;
+}
+
+TEST(UpdateVersion, PreReleasesOrderByTheirIdentifiers) {
+    const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                               "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                               "1.0.0-rc.1",  "1.0.0",         "1.0.1",
+                               "1.10.0",      "10.0.0"};
+    for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+        EXPECT_TRUE(is_newer(ascending[i + 1], ascending[i])) << ascending[i + 1];
+        EXPECT_FALSE(is_newer(ascending[i], ascending[i + 1])) << ascending[i];
+    }
+}
+
+TEST(UpdateSignature, VerifiesWhatTheMinisignToolSigned) {
+    MinisignTool tool;
+    tool.keygen("release");
+    tool.keygen("other");
+    const std::string package = "new program bytes\n" + std::string(100000, 'x');
+    const PublicKey key = tool.public_key("release");
+
+    const std::string good = tool.sign("release", package);
+    std::string tampered_comment = good;
+    tampered_comment.replace(tampered_comment.find("4.12.0"), 6, "9.99.9");
+    std::string bad_signature = good;
+    {
+        // One bit of the file signature (the second line's last Base64 digits).
+        const auto end = bad_signature.find("\ntrusted comment:");
+        bad_signature[end - 3] = bad_signature[end - 3] == 'A' ? 'B' : 'A';
+    }
+
+    const struct {
+        const char* name;
+        std::string signature;
+        std::string bytes;
+        const char* error; // empty: verifies
+    } cases[] = {
+        {"good", good, package, ""},
+        {"good, sent as Base64", base64(good), package, ""},
+        {"changed package", good, package + "!", "the package's signature does not verify"},
+        {"bad signature", bad_signature, package, "the package's signature does not verify"},
+        {"another key", tool.sign("other", package), package,
+         "the package is signed with another key"},
+        {"tampered trusted comment", tampered_comment, package,
+         "the signature's trusted comment does not verify"},
+    };
+    std::string error;
+    EXPECT_EQ(parse_signature(good, error)->trusted_comment, "velto-panel 4.12.0");
+    for (const auto& c : cases) {
+        const auto sig = parse_signature(c.signature, error);
+        ASSERT_TRUE(sig) << c.name << ": " << error;
+        EXPECT_EQ(verify(key, *sig, digest_of(c.bytes)), c.error) << c.name;
+    }
+}
+
+TEST(UpdateSignature, RefusesLegacySignaturesAndMalformedText) {
+    MinisignTool tool;
+    tool.keygen("release");
+    std::string error;
+    EXPECT_FALSE(parse_signature(tool.sign("release", "bytes", /*legacy=*/true), error));
+    EXPECT_EQ(error, "the signature is not a prehashed (ED) minisign signature");
+    for (const char* text : {"", "not base64 !", "dW50cnVzdGVkIGNvbW1lbnQ6IHgK"}) {
+        EXPECT_FALSE(parse_signature(text, error)) << text;
+        EXPECT_EQ(error, "the signature is not a minisign signature") << text;
+    }
+    EXPECT_FALSE(parse_public_key("RWQMlfZt4v3CXIZrAbHTq4HRV66X1KsPwhI6omvp1QtvOlGvfi8CIjEC"));
+}
+
+TEST(UpdateInstall, ReplacesTheFileOnlyAtCommitAndKeepsItsMode) {
+    TempDir dir;
+    const fs::path target = dir.path() / "velto-panel";
+    write_file(target, "old program");
+    ::chmod(target.c_str(), 0750);
+
+    std::string error;
+    auto staged = StagedFile::create(target, error);
+    ASSERT_TRUE(staged) << error;
+    EXPECT_EQ(staged->write("new "), "");
+    EXPECT_EQ(staged->write("program"), "");
+    EXPECT_EQ(file_text(target), "old program");
+    EXPECT_EQ(staged->temp_path().parent_path(), dir.path());
+    EXPECT_EQ(staged->commit(), "");
+
+    EXPECT_EQ(file_text(target), "new program");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"velto-panel"});
+}
+
+TEST(UpdateInstall, AnAbandonedInstallLeavesTheOldFileAndNoTemporaryFile) {
+    TempDir dir;
+    const fs::path target = dir.path() / "velto-panel";
+    write_file(target, "old program");
+    {
+        std::string error;
+        auto staged = StagedFile::create(target, error);
+        ASSERT_TRUE(staged) << error;
+        EXPECT_EQ(staged->write("half of the new"), "");
+        EXPECT_EQ(files_in(dir.path()).size(), 2u);
+    }
+    EXPECT_EQ(file_text(target), "old program");
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"velto-panel"});
+
+    std::string error;
+    EXPECT_FALSE(StagedFile::create(dir.path() / "missing", error));
+    EXPECT_EQ(error,
+              "the program file " + (dir.path() / "missing").string() + " is not a regular file");
+}
+
+TEST(UpdateInstall, AFolderThatIsNotWritableFailsWithAClearText) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    TempDir dir;
+    const fs::path target = dir.path() / "velto-panel";
+    write_file(target, "old program");
+    ::chmod(dir.path().c_str(), 0555);
+    std::string error;
+    EXPECT_FALSE(StagedFile::create(target, error));
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_NE(error.find("is not writable (installed by a package manager?)"), std::string::npos)
+        << error;
+    EXPECT_EQ(file_text(target), "old program");
+}
+
+// A loopback update service: the package at /package, the endpoint at /updates/….
+class UpdateServiceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        client_ = HttpClient::create(error);
+        ASSERT_TRUE(client_) << error;
+        tool_.keygen("release");
+        tool_.keygen("other");
+        target_ = dir_.path() / "velto-panel";
+        write_file(target_, "old program");
+    }
+
+    void serve_package(std::string bytes) {
+        server_.server().Get("/package", [bytes](const httplib::Request&, httplib::Response& res) {
+            res.set_content(bytes, "application/octet-stream");
+        });
+    }
+
+    InstallRequest request_for(std::string signature, std::string path = "/package") {
+        if (!server_running_) {
+            server_.start();
+            server_running_ = true;
+        }
+        InstallRequest request;
+        request.offer = {"4.12.0", server_.base() + path, base64(signature), {}, {}};
+        request.key = tool_.public_key("release");
+        request.service_origin = server_.base();
+        request.target = target_;
+        request.size_cap = 1 << 20;
+        return request;
+    }
+
+    struct Seen {
+        std::optional<std::optional<std::uint64_t>> started;
+        std::uint64_t progress_sum = 0;
+        int progress_events = 0;
+        bool finished = false;
+    };
+    InstallProgress recorder(Seen& seen) {
+        return {[&seen](std::optional<std::uint64_t> length) { seen.started = length; },
+                [&seen](std::uint64_t n) {
+                    seen.progress_sum += n;
+                    ++seen.progress_events;
+                },
+                [&seen] { seen.finished = true; }};
+    }
+
+    TempDir dir_;
+    MinisignTool tool_;
+    test::LoopbackServer server_;
+    bool server_running_ = false;
+    std::shared_ptr<HttpClient> client_;
+    fs::path target_;
+};
+
+TEST_F(UpdateServiceTest, InstallsAVerifiedPackageWithProgressEvents) {
+    const std::string package(600000, 'n');
+    serve_package(package);
+    Seen seen;
+    EXPECT_EQ(
+        download_and_install(*client_, request_for(tool_.sign("release", package)), recorder(seen)),
+        "");
+    EXPECT_EQ(file_text(target_), package);
+    EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"velto-panel"});
+    ASSERT_TRUE(seen.started);
+    EXPECT_EQ(*seen.started, std::optional<std::uint64_t>(600000));
+    EXPECT_EQ(seen.progress_sum, 600000u);
+    EXPECT_GE(seen.progress_events, 2); // reported in pieces, not at the end only
+    EXPECT_TRUE(seen.finished);
+}
+
+TEST_F(UpdateServiceTest, AnyFailureLeavesTheProgramByteIdentical) {
+    const std::string package(300000, 'n');
+    serve_package(package);
+    // Announces the whole package, then closes the connection half-way.
+    server_.server().Get("/truncated", [package](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(
+            package.size(), "application/octet-stream",
+            [package](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset >= package.size() / 2) return false;
+                sink.write(package.data(), package.size() / 2);
+                return true;
+            });
+    });
+    // Never ends.
+    server_.server().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [](std::size_t, httplib::DataSink& sink) {
+                                             const std::string block(65536, 'e');
+                                             return sink.write(block.data(), block.size());
+                                         });
+    });
+    server_.server().Get("/large", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string((1 << 20) + 1, 'l'), "application/octet-stream");
+    });
+    const std::string good = tool_.sign("release", package);
+    std::string tampered = good;
+    tampered.replace(tampered.find("4.12.0"), 6, "9.99.9");
+
+    const struct {
+        const char* name;
+        InstallRequest request;
+        const char* error_start;
+    } cases[] = {
+        {"changed package", request_for(tool_.sign("release", package + "x")),
+         "the package's signature does not verify"},
+        {"another key", request_for(tool_.sign("other", package)),
+         "the package is signed with another key"},
+        {"tampered comment", request_for(tampered),
+         "the signature's trusted comment does not verify"},
+        {"not a signature", request_for("garbage"), "the signature is not a minisign signature"},
+        {"truncated", request_for(good, "/truncated"),
+         "the update package could not be downloaded: "},
+        {"endless body", request_for(good, "/endless"),
+         "the update package is larger than 1048576"},
+        {"announced too large", request_for(good, "/large"),
+         "the update package is larger than 1048576"},
+        {"missing", request_for(good, "/nothing"),
+         "the update package could not be downloaded: HTTP 404"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = download_and_install(*client_, c.request, {});
+        EXPECT_TRUE(error.starts_with(c.error_start)) << c.name << ": " << error;
+        EXPECT_EQ(file_text(target_), "old program") << c.name;
+        EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"velto-panel"}) << c.name;
+    }
+}
+
+TEST_F(UpdateServiceTest, PackagesComeOverHttpsOrFromALoopbackServiceItself) {
+    EXPECT_TRUE(package_url_allowed("https://cdn.example/p", "https://velto.example"));
+    EXPECT_FALSE(package_url_allowed("http://velto.example/p", "http://velto.example"));
+    EXPECT_TRUE(package_url_allowed("http://127.0.0.1:47600/p", "http://127.0.0.1:47600"));
+    EXPECT_FALSE(package_url_allowed("http://127.0.0.1:9/p", "http://127.0.0.1:47600"));
+    EXPECT_FALSE(package_url_allowed("http://evil.example/p", "http://127.0.0.1:47600"));
+    EXPECT_FALSE(package_url_allowed("file:///tmp/p", "http://127.0.0.1:47600"));
+
+    InstallRequest request = request_for(tool_.sign("release", "x"));
+    request.service_origin = "https://velto.example";
+    EXPECT_EQ(download_and_install(*client_, request, {}),
+              "the update package's address is not allowed: " + request.offer.url);
+    EXPECT_EQ(file_text(target_), "old program");
+}
+
+TEST_F(UpdateServiceTest, ChecksTheEndpointForAStrictlyNewerVersion) {
+    std::string answer;
+    int status = 200;
+    server_.server().Get(R"(/updates/(.*))", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = status;
+        if (status == 200) res.set_content(answer, "application/json");
+    });
+    server_.start();
+    server_running_ = true;
+    const std::string endpoint =
+        endpoint_url(server_.base() + "/updates/{{target}}/{{arch}}/{{current_version}}", "linux",
+                     "x86_64", "4.11.0");
+    EXPECT_EQ(endpoint, server_.base() + "/updates/linux/x86_64/4.11.0");
+
+    const auto check = [&](int s, std::string body) {
+        status = s;
+        answer = std::move(body);
+        return check_for_update(*client_, endpoint, "4.11.0", std::chrono::seconds(5));
+    };
+    auto outcome = check(200, R"({"version":"4.12.0","url":"https://x/p","signature":"c2ln",)"
+                              R"("notes":"Yenilikler","pub_date":"2026-12-01T00:00:00Z"})");
+    ASSERT_TRUE(outcome.offer) << outcome.error;
+    EXPECT_EQ(outcome.offer->version, "4.12.0");
+    EXPECT_EQ(outcome.offer->url, "https://x/p");
+    EXPECT_EQ(outcome.offer->signature, "c2ln");
+    EXPECT_EQ(outcome.offer->notes, "Yenilikler");
+
+    const struct {
+        int status;
+        const char* body;
+        const char* error; // empty: no offer and no error
+    } none[] = {
+        {204, "", ""},
+        {200, R"({"version":"4.11.0","url":"https://x/p","signature":"c2ln"})", ""},
+        {200, R"({"version":"4.10.9","url":"https://x/p","signature":"c2ln"})", ""},
+        {200, R"({"version":"4.12.0","url":"https://x/p"})",
+         "the update endpoint's answer is not an update offer"},
+        {200, "not json", "the update endpoint's answer is not an update offer"},
+        {500, "", "the update endpoint answered HTTP 500"},
+    };
+    for (const auto& c : none) {
+        outcome = check(c.status, c.body);
+        EXPECT_FALSE(outcome.offer) << c.body;
+        EXPECT_EQ(outcome.error, c.error) << c.body;
+    }
+}
+
+TEST_F(UpdateServiceTest, ACheckEndsAtItsTimeout) {
+    server_.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.status = 204;
+    });
+    server_.start();
+    server_running_ = true;
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = check_for_update(*client_, server_.base() + "/slow", "4.11.0",
+                                          std::chrono::milliseconds(300));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_FALSE(outcome.offer);
+    EXPECT_NE(outcome.error.find("timed out"), std::string::npos) << outcome.error;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1200));
+}
+
+} // namespace
+} // namespace velto::update

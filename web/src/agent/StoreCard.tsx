@@ -1,0 +1,65 @@
+import { sizeSuffix } from "./agentTexts";
+import type { AgentId, OsStatus, StoreApp } from "./agentTypes";
+
+export interface StoreCardProps {
+  status: OsStatus | null;
+  apps: StoreApp[] | null;
+  installTarget: AgentId | "";
+  installingPackage: string | null;
+  notice: string | null;
+  onChooseTarget: (value: string) => void;
+  onInstall: (packageName: string) => void;
+}
+
+export function StoreCard({ status, apps, installTarget, installingPackage, notice, onChooseTarget, onInstall }: StoreCardProps) {
+  const paired = (status?.devices ?? []).filter((device) => device.agentPaired);
+
+  return (
+    <section className="card fade-in-up">
+      <div className="view-toolbar store-header">
+        <h3 className="section-title">Velto Store</h3>
+        {paired.length > 0 ? (
+          <select aria-label="Kurulum cihazı" value={String(installTarget)} onChange={(event) => onChooseTarget(event.target.value)}>
+            {paired.map((device) => (
+              <option key={String(device.id)} value={String(device.id)}>
+                {device.deviceName}
+              </option>
+            ))}
+          </select>
+        ) : (
+          <span className="badge muted">Kurulum için eşleştirilmiş bir cihaz gerekir</span>
+        )}
+      </div>
+      {notice !== null && <p className="empty-state">{notice}</p>}
+      {apps === null ? (
+        <p className="empty-state">Yükleniyor…</p>
+      ) : apps.length === 0 ? (
+        <p className="empty-state">Katalogda uygulama yok.</p>
+      ) : (
+        <div className="store-grid">
+          {apps.map((app) => {
+            const installing = installingPackage === app.packageName;
+            return (
+              <div key={String(app.id)} className="store-card card">
+                <div className="store-card-title">{app.packageName}</div>
+                <div className="store-card-desc">{app.description}</div>
+                <div className="store-card-meta">
+                  v{app.version} · {app.architecture}
+                  {sizeSuffix(app.sizeBytes)}
+                </div>
+                <button
+                  type="button"
+                  className="button"
+                  disabled={installing || paired.length === 0}
+                  onClick={() => onInstall(app.packageName)}
+                >
+                  {installing ? "Kuyruğa ekleniyor…" : "Cihaza Kur"}
+                </button>
+              </div>
+            );
+          })}
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,40 @@
+export type AgentId = number | string;
+
+export interface AgentDevice {
+  id: AgentId;
+  deviceName: string;
+  osName?: string | null;
+  agentPaired: boolean;
+  lastAgentSeenAt?: string | null;
+}
+
+export interface InstallActivity {
+  id: AgentId;
+  packageName: string;
+  version?: string | null;
+  deviceName: string;
+  origin: string;
+  status: string;
+  completedAt?: string | null;
+  requestedAt?: string | null;
+}
+
+/** Reply of GET /velto-os/status. */
+export interface OsStatus {
+  devices: AgentDevice[];
+  recentActivity: InstallActivity[];
+}
+
+export interface StoreApp {
+  id: AgentId;
+  packageName: string;
+  description: string;
+  version: string;
+  architecture: string;
+  sizeBytes?: number | null;
+}
+
+export const STATUS_PATH = "/velto-os/status";
+export const STORE_APPS_PATH = "/store/apps";
+export const AGENT_TOKEN_PATH = "/velto-os/agent-token";
+export const STORE_INSTALL_PATH = "/store/install";

@@ -1,0 +1,35 @@
+// What the account's VeltoOS devices report: crash reports and education boards.
+
+export const CRASH_REPORTS_PATH = "/velto-os/crash-reports";
+export const crashReportPath = (id: CrashReport["id"]): string => `${CRASH_REPORTS_PATH}/${id}`;
+export const BOARDS_PATH = "/velto-os/education/boards";
+
+export interface CrashReport {
+  id: number | string;
+  title: string;
+  kind: string;
+  deviceName: string;
+  version: string;
+  createdAt: string;
+  cpu?: string;
+}
+
+export interface CrashReportDetail extends CrashReport {
+  log: string;
+}
+
+export interface EducationBoard {
+  id: number | string;
+  sinif: string;
+  kurumKodu: string;
+  locked: boolean;
+  deviceName: string;
+  lastSeenAt: string;
+  password?: string | null;
+}
+
+/** A hidden password: one bullet per character, at least 4 and at most 12 (4 without one). */
+export function maskedPassword(password: string | null | undefined): string {
+  const length = password == null ? 4 : Math.min(12, Math.max(4, password.length));
+  return "•".repeat(length);
+}

@@ -1,0 +1,100 @@
+import { useCallback, useEffect, useState } from "react";
+import { apiDelete, apiGet, apiPatch } from "../lib/bridge";
+import { confirmDialog } from "../lib/shell";
+import { useSignals } from "../notify/useSignals";
+import { errorText, LOAD_FAILED, REMOVE_FAILED, removeQuestion, RENAME_FAILED, ROLE_FAILED } from "./deviceTexts";
+import { approvalRolePath, devicePath, DEVICES_PATH, type Device, type DeviceId } from "./deviceTypes";
+
+export const DEVICE_SIGNAL_TOPICS: readonly string[] = ["velto_id.devices"];
+
+/** The row whose name is being edited, with the text of its field. */
+export interface RenameDraft {
+  id: DeviceId;
+  text: string;
+}
+
+/** The device list and its actions; the service holds the devices, the view only what it draws. */
+export function useDevices() {
+  const [devices, setDevices] = useState<Device[] | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [draft, setDraft] = useState<RenameDraft | null>(null);
+  // One mark for all actions: the newest action takes it, the first to end clears it.
+  const [busyId, setBusyId] = useState<DeviceId | null>(null);
+
+  const load = useCallback(async () => {
+    setError(null);
+    try {
+      const answer = await apiGet<Device[]>(DEVICES_PATH);
+      setDevices(Array.isArray(answer) ? answer : []);
+    } catch (err) {
+      setError(errorText(err, LOAD_FAILED));
+    }
+  }, []);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+  useSignals(DEVICE_SIGNAL_TOPICS, () => void load());
+
+  const startRename = useCallback((device: Device) => setDraft({ id: device.id, text: device.deviceName }), []);
+  const editRename = useCallback((text: string) => setDraft((current) => (current ? { ...current, text } : current)), []);
+  const cancelRename = useCallback(() => setDraft(null), []);
+
+  const saveRename = useCallback(async () => {
+    if (draft === null) return;
+    const deviceName = draft.text.trim();
+    if (deviceName === "") return;
+    const { id } = draft;
+    setBusyId(id);
+    try {
+      await apiPatch(devicePath(id), { deviceName });
+      // Editing may have moved to another row meanwhile; that one stays open.
+      setDraft((current) => (current?.id === id ? null : current));
+      void load();
+    } catch (err) {
+      setError(errorText(err, RENAME_FAILED));
+    } finally {
+      setBusyId(null);
+    }
+  }, [draft, load]);
+
+  const toggleApprovalRole = useCallback(
+    async (device: Device) => {
+      setBusyId(device.id);
+      try {
+        await apiPatch(approvalRolePath(device.id), { enabled: !device.isApprovalDevice });
+        void load();
+      } catch (err) {
+        setError(errorText(err, ROLE_FAILED));
+      } finally {
+        setBusyId(null);
+      }
+    },
+    [load],
+  );
+
+  const remove = useCallback(
+    async (device: Device) => {
+      try {
+        if (!(await confirmDialog(removeQuestion(device.deviceName)))) return;
+      } catch (err) {
+        setError(errorText(err, REMOVE_FAILED));
+        return;
+      }
+      setBusyId(device.id);
+      try {
+        await apiDelete(devicePath(device.id));
+        void load();
+      } catch (err) {
+        setError(errorText(err, REMOVE_FAILED));
+      } finally {
+        setBusyId(null);
+      }
+    },
+    [load],
+  );
+
+  return { devices, error, draft, busyId, load, startRename, editRename, cancelRename, saveRename, toggleApprovalRole, remove };
+}
+
+export type DevicesState = ReturnType<typeof useDevices>;

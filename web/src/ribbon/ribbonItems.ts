@@ -1,0 +1,20 @@
+// Levels and number texts of the status strip, apart from the components so
+// they read (and test) as plain functions.
+
+export const RIBBON_PROBE_INTERVAL_MS = 25_000;
+export const DOCK_STATUS_INTERVAL_MS = 30_000;
+export const CLOCK_INTERVAL_MS = 1_000;
+
+export type RibbonLevel = "ok" | "warn" | "bad";
+
+/** At most 150 ms is ok, at most 400 ms warn, anything higher bad. */
+export function latencyLevel(latencyMs: number): RibbonLevel {
+  if (latencyMs <= 150) return "ok";
+  if (latencyMs <= 400) return "warn";
+  return "bad";
+}
+
+/** The shortest decimal form: 12.0 reads "12", 12.3 reads "12.3". */
+export function formatMbps(mbps: number): string {
+  return String(mbps);
+}

@@ -1,0 +1,12 @@
+import { ApiError } from "../lib/bridge";
+
+// Shown when a failure is not an ApiError (whose own message wins).
+export const CHANGE_FAILED = "Şifre değiştirilemedi.";
+export const DELETE_FAILED = "Hesap silinemedi.";
+
+export const PASSWORD_PATH = "/account/password";
+export const ACCOUNT_PATH = "/account";
+
+export function errorText(err: unknown, fallback: string): string {
+  return err instanceof ApiError ? err.message : fallback;
+}

@@ -1,0 +1,36 @@
+import { useEffect, useState } from "react";
+import { getUpdateState, startUpdateSchedule, subscribeUpdateState, type UpdateState } from "./updateStore";
+import { relaunchApp } from "./updater";
+
+/** Offers the restart once an update is installed; runs the update schedule while mounted. */
+export function UpdateBanner() {
+  const [update, setUpdate] = useState<UpdateState>(getUpdateState);
+  const [dismissed, setDismissed] = useState(false);
+
+  useEffect(() => {
+    const unsubscribe = subscribeUpdateState(setUpdate);
+    // A change between the first render and this subscription is not missed.
+    setUpdate(getUpdateState());
+    const stop = startUpdateSchedule();
+    return () => {
+      stop();
+      unsubscribe();
+    };
+  }, []);
+
+  if (update.kind !== "ready" || dismissed) return null;
+  return (
+    <div className="card fade-in-up update-banner" role="status">
+      <div className="update-banner-text">
+        <strong>Velto Panel {update.version} hazır</strong>
+        <span className="update-banner-note">Güncelleme indirildi ve kuruldu.</span>
+      </div>
+      <button type="button" className="button" onClick={() => void relaunchApp()}>
+        Yeniden başlat
+      </button>
+      <button type="button" className="button-ghost" onClick={() => setDismissed(true)}>
+        Sonra
+      </button>
+    </div>
+  );
+}
