@@ -2,6 +2,7 @@
 #include "http/http_client.hpp"
 #include "lib/dispatcher.hpp"
 #include "support/loopback_server.hpp"
+#include "support/multipart_form.hpp"
 #include "support/temp_dir.hpp"
 
 #include <chrono>
@@ -20,6 +21,8 @@ namespace velto {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Part;
+using test::read_form;
 
 const std::string kInvalidPath =
     R"({"error":"INVALID_PATH","message":"Geçersiz profil resmi adresi"})";
@@ -116,13 +119,6 @@ struct Answer {
 };
 
 // One part of the upload form as the server parsed it.
-struct Part {
-    std::string name;
-    std::string filename;
-    std::string content_type;
-    std::string content;
-};
-
 class Avatar : public ::testing::Test {
   protected:
     test::TempDir tmp;
@@ -154,18 +150,7 @@ class Avatar : public ::testing::Test {
               });
         s.Put("/api/account/avatar", [this](const httplib::Request& req, httplib::Response& res,
                                             const httplib::ContentReader& read) {
-            std::vector<Part> parts;
-            if (req.is_multipart_form_data()) {
-                read(
-                    [&](const httplib::MultipartFormData& head) {
-                        parts.push_back({head.name, head.filename, head.content_type, {}});
-                        return true;
-                    },
-                    [&](const char* data, size_t size) {
-                        parts.back().content.append(data, size);
-                        return true;
-                    });
-            }
+            std::vector<Part> parts = read_form(req, read);
             std::lock_guard lock(mutex);
             forms.push_back(std::move(parts));
             res.status = upload_answer.status;

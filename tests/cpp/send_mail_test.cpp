@@ -4,6 +4,7 @@
 #include "lib/config.hpp"
 #include "lib/dispatcher.hpp"
 #include "support/loopback_server.hpp"
+#include "support/multipart_form.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstring>
@@ -17,15 +18,10 @@ namespace velto {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Part;
+using test::read_form;
 
 // One part of a multipart form as the server parsed it, in arrival order.
-struct Part {
-    std::string name;
-    std::string filename;
-    std::string content_type;
-    std::string content;
-};
-
 struct Reply {
     int status = 200;
     std::string body = R"({"messageIds":[7],"notFound":[]})";
@@ -47,27 +43,17 @@ class SendMail : public ::testing::Test {
         ASSERT_TRUE(state.client) << error;
         state.data_dir = tmp.path() / "com.velto.panel";
 
-        server.server().Post("/api/mail/send", [this](const httplib::Request& req,
-                                                      httplib::Response& res,
-                                                      const httplib::ContentReader& read) {
-            std::vector<Part> parts;
-            if (req.is_multipart_form_data()) {
-                read(
-                    [&](const httplib::MultipartFormData& head) {
-                        parts.push_back({head.name, head.filename, head.content_type, {}});
-                        return true;
-                    },
-                    [&](const char* data, size_t size) {
-                        parts.back().content.append(data, size);
-                        return true;
-                    });
-            }
-            std::lock_guard lock(mutex);
-            forms.push_back(std::move(parts));
-            res.status = reply.status;
-            if (!reply.set_cookie.empty()) res.set_header("Set-Cookie", reply.set_cookie);
-            res.set_content(reply.body, "application/json");
-        });
+        server.server().Post("/api/mail/send",
+                             [this](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& read) {
+                                 std::vector<Part> parts = read_form(req, read);
+                                 std::lock_guard lock(mutex);
+                                 forms.push_back(std::move(parts));
+                                 res.status = reply.status;
+                                 if (!reply.set_cookie.empty())
+                                     res.set_header("Set-Cookie", reply.set_cookie);
+                                 res.set_content(reply.body, "application/json");
+                             });
         server.start();
     }
 
