@@ -153,6 +153,21 @@ export async function pressButton(driver, text, within = 'body') {
   await (await buttonIn(driver, scope, text)).click();
 }
 
+/**
+ * Opens the compose form from the mail toolbar. A press that lands while the
+ * view is being replaced (a section change just before) is pressed again once.
+ */
+export async function openCompose(driver) {
+  for (let attempt = 0; attempt < 2; attempt++) {
+    await pressButton(driver, 'Yeni Mail', '.view-toolbar');
+    const open = await driver
+      .wait(() => driver.executeScript("return !!document.querySelector('#mail-to')"), 3000)
+      .catch(() => false);
+    if (open) return;
+  }
+  throw new Error('the compose form did not open');
+}
+
 /** The compose form's state: its field values, chips, error line and send button. */
 export const composeState = (driver) =>
   driver.executeScript(`

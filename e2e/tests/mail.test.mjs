@@ -19,6 +19,7 @@ import {
   mailbox,
   mailState,
   openMail,
+  openCompose,
   pressButton,
   serviceSearch,
   startSecondDriver,
@@ -114,7 +115,7 @@ describe('mail between two users', () => {
 
     // Zeynep writes to him, with the file picked in the open dialog.
     await openMail(a);
-    await pressButton(a, 'Yeni Mail', '.view-toolbar');
+    await openCompose(a);
     await typeInto(a, '#mail-to', `  ${RECIPIENT.address}, `);
     await typeInto(a, '#mail-subject', SUBJECT);
     await typeLines(a, '#mail-body', BODY);
@@ -184,7 +185,7 @@ describe('mail between two users', () => {
     const b = recipient.driver;
     await openMail(b);
     const sentBefore = (await mailbox(RECIPIENT.address)).sent.length;
-    await pressButton(b, 'Yeni Mail', '.view-toolbar');
+    await openCompose(b);
     await typeInto(b, '#mail-to', 'kimse@velto.example');
     await typeInto(b, '#mail-subject', 'Ulaşmayacak');
     await typeInto(b, '#mail-body', 'Bu adres yok.');
