@@ -91,7 +91,7 @@ const SETTLED = `
     const moving = document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity);
     if (moving) { timer = setTimeout(quiet, 100); return; }
     observer.disconnect();
-    done();
+    done(true);
   };
   const observer = new MutationObserver(() => { clearTimeout(timer); timer = setTimeout(quiet, 500); });
   observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
