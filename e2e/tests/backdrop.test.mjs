@@ -82,25 +82,23 @@ async function bareLoginPoints(driver) {
   return points;
 }
 
-// Resolves once the page has not changed for 500 ms and no finite animation
-// (an entrance) is running: views fill in after their data arrives.
+// True once the page has not changed for 500 ms and no finite animation (an
+// entrance) is running: views fill in after their data arrives. Polled with
+// plain scripts: WebKitWebDriver now and then fails to read the result of an
+// asynchronous one.
 const SETTLED = `
-  const done = arguments[arguments.length - 1];
-  let timer;
-  const quiet = () => {
-    const moving = document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity);
-    if (moving) { timer = setTimeout(quiet, 100); return; }
-    observer.disconnect();
-    done(true);
-  };
-  const observer = new MutationObserver(() => { clearTimeout(timer); timer = setTimeout(quiet, 500); });
-  observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-  timer = setTimeout(quiet, 500);`;
+  if (window.__e2eChanged === undefined) {
+    window.__e2eChanged = performance.now();
+    new MutationObserver(() => { window.__e2eChanged = performance.now(); })
+      .observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  }
+  const moving = document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity);
+  return !moving && performance.now() - window.__e2eChanged >= 500;`;
 
 // Away from the glows at the top and the grid lines every 36 px.
 // The section's own view is hidden: what shows there is what lies behind it.
 async function bareContentPoints(driver) {
-  await driver.executeAsyncScript(SETTLED);
+  await driver.wait(() => driver.executeScript(SETTLED), 15000, 'the page did not settle', 100);
   await driver.executeScript(`if (!document.getElementById('e2e-bare')) {
     const s = document.createElement('style'); s.id = 'e2e-bare';
     s.textContent = '.content-inner > * { visibility: hidden !important; }';

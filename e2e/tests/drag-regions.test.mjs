@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
-import { appPid, startApp } from '../support/app.mjs';
+import { appPid, op, startApp } from '../support/app.mjs';
 import { waitForScreen } from '../support/ui.mjs';
 import { waitForWindow } from '../support/x11.mjs';
 
@@ -63,23 +63,55 @@ describe('drag regions', () => {
     const [x0, y0] = ['X', 'Y'].map((k) => Number(new RegExp(`^${k}=(\\d+)`, 'm').exec(origin)[1]));
     xdo('mousedown', '1');
     await pause(100);
+    const [x1, y1] = [x0 + 120, y0 + 80];
     for (let step = 1; step <= 10; step++) {
       xdo('mousemove', String(x0 + step * 12), String(y0 + step * 8));
       await pause(30);
     }
+    // As a user would, hold the button until the window follows: a page still
+    // busy after start-up sees the press late. Small moves wake the window
+    // manager's move once it has begun.
+    for (let end = Date.now() + 3000, nudge = 1; Date.now() < end; nudge = -nudge) {
+      const g = geometry(window);
+      if (g.x !== start.x || g.y !== start.y) break;
+      xdo('mousemove', String(x1 + nudge), String(y1));
+      await pause(50);
+    }
+    xdo('mousemove', String(x1), String(y1));
+    await pause(100);
     xdo('mouseup', '1');
     // The window manager moves the window in its own time.
-    const end = await geometryWhen(window, (g) => g.x !== start.x || g.y !== start.y);
+    const end = await geometryWhen(window, (g) => Math.abs(g.x - start.x - 120) <= 20 && Math.abs(g.y - start.y - 80) <= 20);
     await pause(100);
     assert.ok(Math.abs(end.x - start.x - 120) <= 20 && Math.abs(end.y - start.y - 80) <= 20,
       `moved from ${JSON.stringify(start)} to ${JSON.stringify(end)}`);
   });
 
+  test('a drag asked for after the button is released leaves the window alone', async () => {
+    const start = geometry(window);
+    // A press and release on the region, then the page's late ask.
+    xdo('mousemove', '--window', window, '300', '20');
+    xdo('click', '1');
+    await pause(100);
+    assert.equal((await op(app.driver, 'window:start_dragging')).ok, true);
+    xdo('mousemove_relative', '--', '60', '40');
+    await pause(500);
+    assert.deepEqual(geometry(window), start);
+    // The next click is the page's: no move is waiting for it.
+    await app.driver.executeScript(`window.__clicks = 0;
+      document.querySelector('#e2e-drag button').addEventListener('click', () => window.__clicks++);`);
+    const button = await app.driver.executeScript(`const r = document.querySelector('#e2e-drag button').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
+    xdo('mousemove', '--window', window, String(Math.round(button.x)), String(Math.round(button.y)));
+    xdo('click', '1');
+    await app.driver.wait(() => app.driver.executeScript('return window.__clicks === 1'), 3000);
+    assert.deepEqual(geometry(window), start);
+  });
+
   test('a double click on a region toggles maximisation; controls inside stay controls', async () => {
     const before = geometry(window);
     // A press without movement is a click for the page, not a drag.
-    await app.driver.executeScript(`window.__clicks = 0;
-      document.querySelector('#e2e-drag button').addEventListener('click', () => window.__clicks++);`);
+    await app.driver.executeScript('window.__clicks = 0');
     const rect = await app.driver.executeScript(`const r = document.getElementById('e2e-drag').getBoundingClientRect();
       return { x: r.left + 50, y: r.top + 20 };`);
     xdo('mousemove', '--window', window, String(rect.x), String(rect.y));

@@ -1,61 +1,25 @@
 // The pinned status strip: its window across the top of the screen, the
-// strip's items, the switch to the dock bar made in the main window, and its
-// cost while nothing changes (it stays on screen all day).
+// strip's items and the switch to the dock bar made in the main window. Its
+// cost while nothing changes is measured by bench/shell/idle.sh.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { readFile, readdir, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { appPid, op, startApp, waitForPage } from '../support/app.mjs';
+import { op, startApp, waitForPage } from '../support/app.mjs';
 import { resetService } from '../support/service.mjs';
 
 const THEMES = ['blueprint', 'nova', 'karbon', 'gunbatimi', 'okyanus', 'orman', 'kagit'];
-const TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
 // Screenshots of the strip and the dock bar in every theme go here when set.
 const SHOTS = process.env.VELTO_SHOTS_DIR;
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** CPU ticks of the program and every process below it (reaped children included). */
-async function treeTicks(root) {
-  const table = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      table.set(Number(entry), { ppid: Number(fields[1]), ticks: [11, 12, 13, 14].reduce((s, i) => s + Number(fields[i]), 0) });
-    } catch {}
-  }
-  let sum = 0;
-  const queue = [root];
-  const seen = new Set();
-  while (queue.length) {
-    const pid = queue.shift();
-    if (seen.has(pid) || !table.has(pid)) continue;
-    seen.add(pid);
-    sum += table.get(pid).ticks;
-    for (const [child, p] of table) if (p.ppid === pid) queue.push(child);
-  }
-  return sum;
-}
-
-/** CPU of the program's tree over `ms`, as % of one core. */
-async function cpuOver(pid, ms) {
-  const t0 = performance.now();
-  const before = await treeTicks(pid);
-  await pause(ms);
-  const used = (await treeTicks(pid)) - before;
-  return (100 * used) / TICKS / ((performance.now() - t0) / 1000);
-}
-
 describe('the pinned status strip', () => {
-  let app, driver, main, strip, pid;
+  let app, driver, main, strip;
 
   before(async () => {
     await resetService();
     app = await startApp();
     driver = app.driver;
-    pid = await appPid(app.home);
     main = await driver.getWindowHandle();
   });
   after(async () => {
@@ -69,11 +33,7 @@ describe('the pinned status strip', () => {
     await driver.switchTo().window(strip);
   }
 
-  let floor;
   test('opens across the top of the screen, 30 px high, and shows the live items', async () => {
-    // The program's own floor first: the main window alone, resting.
-    await pause(10000);
-    floor = await cpuOver(pid, 20000);
     assert.equal((await op(driver, 'e2e:ribbon', { action: 'open' })).ok, true);
     await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000);
     strip = (await driver.getAllWindowHandles()).find((h) => h !== main);
@@ -128,16 +88,6 @@ describe('the pinned status strip', () => {
     await driver.wait(async () => (await clock()) !== first, 3000, 'the clock does not tick');
     await setInMain('velto.dockMode', '0');
     await driver.wait(() => driver.executeScript('return !!document.querySelector(".ribbon") && !document.querySelector(".dockbar")'), 5000);
-  });
-
-  test('costs at most 1 % of one core while its figures stay unchanged', async () => {
-    // Nobody touches either window, so both rest (their endless motion
-    // paused); the 20 s span holds at most one probe.
-    await driver.switchTo().window(strip);
-    await pause(3000);
-    const cpu = await cpuOver(pid, 20000);
-    console.log(`# program and its web processes: ${floor.toFixed(2)} % with the main window alone, ${cpu.toFixed(2)} % with the strip pinned`);
-    assert.ok(cpu - floor <= 1, `the strip adds ${(cpu - floor).toFixed(2)} % of one core`);
   });
 
   test('unpinning closes the strip window', async () => {

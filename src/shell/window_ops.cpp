@@ -8,6 +8,19 @@
 #include "window.hpp"
 
 namespace velto::shell {
+namespace {
+
+bool button_held(ShellWindow& window, guint button) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window));
+    if (!surface || button < 1 || button > 5) return false;
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
+    GdkModifierType state{};
+    gdk_window_get_device_position(surface, pointer, nullptr, nullptr, &state);
+    return (state & (GDK_BUTTON1_MASK << (button - 1))) != 0;
+}
+
+} // namespace
 
 void install_window_ops(OpTable& ops) {
     ops["window:list"] = [](OpCall&& call) {
@@ -17,7 +30,9 @@ void install_window_ops(OpTable& ops) {
         call.reply(CommandResult::success(std::move(windows)));
     };
     // The page's mousedown reaches us after the fact: the drag starts from the
-    // press GTK saw on the web view.
+    // press GTK saw on the web view, and only while its button is still down. A
+    // busy page can ask after the release, and a move begun then would hang on
+    // the pointer until the next click.
     ops["window:start_dragging"] = [](OpCall&& call) {
         ShellWindow* window = find_window(call.label);
         if (!window || !window->last_press.valid) {
@@ -25,6 +40,10 @@ void install_window_ops(OpTable& ops) {
             return;
         }
         const auto& press = window->last_press;
+        if (!button_held(*window, press.button)) {
+            call.reply(CommandResult::success(nullptr));
+            return;
+        }
         gtk_window_begin_move_drag(window->window, static_cast<gint>(press.button), press.x_root,
                                    press.y_root, press.time);
         call.reply(CommandResult::success(nullptr));
