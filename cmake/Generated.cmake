@@ -20,10 +20,7 @@ add_executable(velto_embed_assets ${VELTO_TOOLS_DIR}/embed_assets.cpp)
 target_link_libraries(velto_embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::SODIUM)
 add_executable(velto_icon_pack ${VELTO_TOOLS_DIR}/icon_pack.cpp)
 target_link_libraries(velto_icon_pack PRIVATE PNG::PNG)
-# Development update keys and signatures (see docs/update-signing.md).
-add_executable(velto_minisign ${VELTO_TOOLS_DIR}/minisign_keys.cpp)
-target_link_libraries(velto_minisign PRIVATE PkgConfig::SODIUM)
-foreach(tool velto_gen_build_config velto_embed_assets velto_icon_pack velto_minisign)
+foreach(tool velto_gen_build_config velto_embed_assets velto_icon_pack)
   target_compile_options(${tool} PRIVATE ${VELTO_WARNINGS})
 endforeach()
 

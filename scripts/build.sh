@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/env.sh
 WEB_DIST=$(realpath -m "${WEB_DIST:-web/dist}")
+# The page names the support address the back end sends to: one value for both.
+VELTO_SUPPORT_ADDRESS=${VELTO_SUPPORT_ADDRESS:-$(sed -n 's/^set(VELTO_SUPPORT_ADDRESS "\([^"]*\)".*/\1/p' CMakeLists.txt)}
+export VELTO_SUPPORT_ADDRESS
 
 npm run build -w web -- --outDir "$WEB_DIST" --emptyOutDir
 # The service is rebuilt only when a source is newer than its build: a test
@@ -19,6 +22,7 @@ fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DVELTO_WEB_DIST="$WEB_DIST" \
+  -DVELTO_SUPPORT_ADDRESS="$VELTO_SUPPORT_ADDRESS" \
   -DVELTO_SERVICE_ORIGIN="$VELTO_DEV_ORIGIN" \
   -DVELTO_SPEEDTEST_URL="$VELTO_DEV_ORIGIN/speedtest/__down?bytes=3000000" >/dev/null
 targets=()

@@ -13,11 +13,14 @@ run() { echo "==> $*"; "$@" || status=1; }
 
 run scripts/check-format.sh
 run ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+run scripts/test-package.sh
 run npm test -w web
 run npm test -w devservice
-if [ -f e2e/run.sh ]; then
-  run e2e/run.sh
-fi
+run e2e/run.sh
+# The C++ tests again under AddressSanitizer + UndefinedBehaviorSanitizer and
+# ThreadSanitizer, the parsers of outside input under the fuzzer.
+run scripts/test-sanitizers.sh
+run scripts/test-fuzz.sh
 
 if [ "$status" -ne 0 ]; then echo "SOME TEST SUITES FAILED"; fi
 exit "$status"

@@ -1,11 +1,26 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { readFileSync } from "node:fs";
+
+// The support address the page names is the one the back end sends to: the
+// build script passes the one value to both; otherwise the CMake default holds.
+function supportAddress(): string {
+  const fromBuild = process.env.VELTO_SUPPORT_ADDRESS;
+  if (fromBuild) return fromBuild;
+  const cmake = readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8");
+  const fallback = /set\(VELTO_SUPPORT_ADDRESS "([^"]*)"/.exec(cmake)?.[1];
+  if (!fallback) throw new Error("VELTO_SUPPORT_ADDRESS default not found in CMakeLists.txt");
+  return fallback;
+}
 
 // One page document, one module bundle, one style sheet, plus the local font
 // files; the native build compresses and embeds everything under dist/.
 export default defineConfig({
   plugins: [react()],
   base: "/",
+  define: {
+    __VELTO_SUPPORT_ADDRESS__: JSON.stringify(supportAddress()),
+  },
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -9,6 +9,7 @@ import { FEATURE_ROUTES } from "./routes/index.js";
 import { LiveConnections } from "./routes/notify-live.js";
 import { registerTestAdminAccountRoutes } from "./routes/test-admin-account.js";
 import { registerTestAdminDownloadRoutes } from "./routes/test-admin-download.js";
+import { registerTestAdminHostileRoutes } from "./routes/test-admin-hostile.js";
 import { registerTestAdminMailRoutes } from "./routes/test-admin-mail.js";
 import { registerTestAdminNotifyRoutes } from "./routes/test-admin-notify.js";
 import { registerTestAdminUpdateRoutes } from "./routes/test-admin-update.js";
@@ -125,6 +126,7 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
     registerTestAdminMailRoutes(app, ctx);
     registerTestAdminDownloadRoutes(app, ctx);
     registerTestAdminUpdateRoutes(app, ctx);
+    registerTestAdminHostileRoutes(app, ctx);
   }
   closeHooks.push(announceAccountChanges(store, live));
   if (options.demoFeed) closeHooks.push(startNotificationFeed(store, live));

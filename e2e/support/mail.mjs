@@ -1,7 +1,5 @@
 // The mail view of the real app (section "Velto Mail") and the development
 // service's mailbox test control (/__test/mail/...).
-import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
 import { SERVICE } from './app.mjs';
 import { call } from './service.mjs';
 import { buttonIn } from './notify.mjs';
@@ -34,40 +32,6 @@ export async function serviceSearch({ address, password }, text) {
   const reply = await fetch(`${SERVICE}/api/mail/inbox?${query}`, { headers: { cookie } });
   if (!reply.ok) throw new Error(`the search answered ${reply.status}`);
   return (await reply.json()).map((m) => m.subject);
-}
-
-// ---- a second WebKitWebDriver ------------------------------------------------
-
-/**
- * WebKitWebDriver drives one session at a time, so a second program in the
- * same run needs a driver of its own: {url, stop()}.
- */
-export async function startSecondDriver() {
-  const port = await new Promise((resolve, reject) => {
-    const server = createServer().listen(0, '127.0.0.1', () => {
-      const { port: free } = server.address();
-      server.close(() => resolve(free));
-    });
-    server.on('error', reject);
-  });
-  const child = spawn('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`], { stdio: 'ignore' });
-  const url = `http://127.0.0.1:${port}`;
-  const ended = new Promise((resolve) => child.once('exit', resolve));
-  for (const end = Date.now() + 10000; ; await new Promise((resolve) => setTimeout(resolve, 50))) {
-    if (child.exitCode !== null) throw new Error(`WebKitWebDriver ended at once (${child.exitCode})`);
-    if (await fetch(`${url}/status`).then((r) => r.ok, () => false)) break;
-    if (Date.now() > end) {
-      child.kill();
-      throw new Error('the second WebKitWebDriver did not answer');
-    }
-  }
-  return {
-    url,
-    async stop() {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await ended;
-    },
-  };
 }
 
 // ---- the page ----------------------------------------------------------------

@@ -8,7 +8,8 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** The windows of a process whose title matches `name` (a regular expression); [] when none. */
 export function windowsOf(pid, name = '.', { visible = false } = {}) {
-  const args = ['search', ...(visible ? ['--onlyvisible'] : []), '--pid', String(pid), '--name', name];
+  // --all: without it xdotool takes a window that meets any one condition.
+  const args = ['search', '--all', ...(visible ? ['--onlyvisible'] : []), '--pid', String(pid), '--name', name];
   for (let attempt = 1; ; attempt++) {
     try {
       return execFileSync('xdotool', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] })

@@ -22,10 +22,10 @@ import {
   openCompose,
   pressButton,
   serviceSearch,
-  startSecondDriver,
   waitForList,
 } from '../support/mail.mjs';
 import { waitForLiveSocket, waitForValue } from '../support/notify.mjs';
+import { bringToFront, startSecondDriver } from '../support/second-program.mjs';
 import { decideApproval, DIRECT, NEEDS_APPROVAL, resetService, waitForApproval } from '../support/service.mjs';
 import { signIn, typeInto, waitForScreen } from '../support/ui.mjs';
 import { waitForWindow, windowsOf } from '../support/x11.mjs';
@@ -64,7 +64,9 @@ async function typeLines(driver, css, text) {
   assert.equal(await field.getAttribute('value'), text);
 }
 
-async function signInAs(driver, account) {
+async function signInAs(app, account) {
+  const { driver } = app;
+  await bringToFront(app);
   await signIn(driver, { identifier: account.address, password: account.password });
   if (account === NEEDS_APPROVAL) {
     await waitForScreen(driver, 'approval');
@@ -90,8 +92,8 @@ describe('mail between two users', () => {
     const started = await Promise.allSettled([startApp(), startApp({ driver: secondDriver.url })]);
     [recipient, sender] = started.map((s) => (s.status === 'fulfilled' ? s.value : undefined));
     for (const s of started) if (s.status === 'rejected') throw s.reason;
-    await signInAs(recipient.driver, RECIPIENT);
-    await signInAs(sender.driver, SENDER);
+    await signInAs(recipient, RECIPIENT);
+    await signInAs(sender, SENDER);
   });
   after(async () => {
     const errors = await Promise.all([recipient, sender].map((app) => app?.driver.executeScript('return window.__e2eErrors').catch(() => null)));

@@ -25,17 +25,6 @@ bool is_success(long status) {
     return status >= 200 && status <= 299;
 }
 
-// The answer's own type only when it names an image in plain visible text:
-// the page puts the whole value into a data: URL.
-std::string_view picture_type(const std::vector<std::string>& content_types) {
-    if (content_types.empty()) return kFallbackType;
-    const std::string_view value = content_types.front();
-    const bool plain = std::all_of(value.begin(), value.end(), [](unsigned char c) {
-        return c == '\t' || (c >= 32 && c <= 126);
-    });
-    return plain && value.starts_with("image/") ? value : kFallbackType;
-}
-
 // Room for the declared body up front, so that the body is held once and
 // never copied while it grows. A length that cannot be had leaves the
 // buffer to grow as the bytes come.
@@ -80,6 +69,17 @@ std::string data_url(std::string_view type, std::string_view bytes) {
 
 } // namespace
 
+// The answer's own type only when it names an image in plain visible text:
+// the page puts the whole value into a data: URL.
+std::string_view avatar_picture_type(const std::vector<std::string>& content_types) {
+    if (content_types.empty()) return kFallbackType;
+    const std::string_view value = content_types.front();
+    const bool plain = std::all_of(value.begin(), value.end(), [](unsigned char c) {
+        return c == '\t' || (c >= 32 && c <= 126);
+    });
+    return plain && value.starts_with("image/") ? value : kFallbackType;
+}
+
 CommandResult avatar_fetch_at(AppState& state, const std::string& base, const std::string& path,
                               std::chrono::milliseconds timeout) {
     if (!path.starts_with(kPathPrefix))
@@ -110,7 +110,7 @@ CommandResult avatar_fetch_at(AppState& state, const std::string& base, const st
     if (!result.error.empty()) return CommandResult::failure(result.error);
 
     const auto content_types = header_values(result.response.headers, "Content-Type");
-    return CommandResult::success(Json(data_url(picture_type(content_types), body)));
+    return CommandResult::success(Json(data_url(avatar_picture_type(content_types), body)));
 }
 
 CommandResult avatar_fetch(AppState& state, const std::string& path) {

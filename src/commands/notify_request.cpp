@@ -11,13 +11,13 @@
 
 namespace velto {
 
-namespace {
-
 // Raw bytes, nothing decoded: "/v1/" first, and no parent step anywhere
 // (the query included).
-bool is_allowed_path(std::string_view path) {
+bool notify_path_allowed(std::string_view path) {
     return path.size() >= 4 && path.starts_with("/v1/") && path.find("..") == std::string::npos;
 }
+
+namespace {
 
 bool is_allowed_method(std::string_view method) {
     return method == "GET" || method == "POST" || method == "PUT";
@@ -36,7 +36,7 @@ CommandResult notify_request_at(AppState& state, const std::string& base, const 
                                 const std::string& path, const std::string& token,
                                 const std::optional<Json>& body,
                                 std::chrono::milliseconds timeout) {
-    if (!is_allowed_path(path))
+    if (!notify_path_allowed(path))
         return CommandResult::failure(coded_error("INVALID_PATH", "Geçersiz Velto Notify yolu"));
     if (!is_allowed_method(method))
         return CommandResult::failure(coded_error("INVALID_METHOD", method));

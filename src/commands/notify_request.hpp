@@ -7,10 +7,14 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velto {
 
 inline constexpr std::chrono::seconds kNotifyRequestTimeout{20};
+
+// The path guard: only paths inside /v1/ without a parent step.
+bool notify_path_allowed(std::string_view path);
 
 // notify_request against another base URL (the tests' loopback server).
 CommandResult notify_request_at(AppState& state, const std::string& base, const std::string& method,

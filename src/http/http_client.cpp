@@ -283,6 +283,12 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
         curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(request.receive_buffer));
     if (request.timeout.count() > 0)
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    if (request.stall_timeout.count() > 0) {
+        const auto seconds =
+            std::max<long>(1, static_cast<long>((request.stall_timeout.count() + 999) / 1000));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
+    }
     if (request.cancel) {
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);

@@ -49,6 +49,9 @@ struct HttpRequest {
     std::function<curl_mime*(CURL*)> mime;
     // Limit for the whole exchange, from connecting to the last body byte.
     std::chrono::milliseconds timeout{0};
+    // Ends the exchange once no byte has arrived for this long (whole seconds,
+    // at least one; 0: no such limit), for transfers too long for a whole limit.
+    std::chrono::milliseconds stall_timeout{0};
     // Called once the final answer's head is complete, before any body byte,
     // with the response so far (no body yet). Returning false ends the exchange.
     std::function<bool(const HttpResponse& head)> on_head;

@@ -19,6 +19,7 @@ struct TaskExecutor::Shared {
     std::deque<std::function<void()>> queue;
     std::size_t threads = 0;
     std::size_t idle = 0;
+    std::size_t starting = 0; // spawned, not yet in worker_loop
     bool closing = false;
 };
 
@@ -54,10 +55,13 @@ void TaskExecutor::submit(std::function<void()> task) {
     {
         std::lock_guard lock(s.mutex);
         s.queue.push_back(std::move(task));
-        // Idle workers take queued tasks one each; any task beyond them gets a
-        // new worker, so nothing waits behind a running task.
-        if (s.queue.size() > s.idle && s.threads < s.options.max_threads) {
+        // Idle and starting workers take queued tasks one each; any task beyond
+        // them gets a new worker, so nothing waits behind a running task. A
+        // worker that has not started yet counts: thread start can be slow, and
+        // tasks arriving meanwhile must not each spawn another.
+        if (s.queue.size() > s.idle + s.starting && s.threads < s.options.max_threads) {
             ++s.threads;
+            ++s.starting;
             spawn = true;
         }
     }
@@ -71,6 +75,7 @@ void TaskExecutor::submit(std::function<void()> task) {
         std::fprintf(stderr, "velto: cannot start a worker thread: %s\n", e.what());
         std::unique_lock lock(s.mutex);
         --s.threads;
+        --s.starting;
         if (s.threads > 0) return; // the task stays queued for the next free worker
         // No worker at all: run the task here rather than never.
         auto orphan = std::move(s.queue.back());
@@ -85,6 +90,7 @@ void TaskExecutor::submit(std::function<void()> task) {
 void TaskExecutor::worker_loop(std::shared_ptr<Shared> sp) {
     auto& s = *sp;
     std::unique_lock lock(s.mutex);
+    --s.starting;
     for (;;) {
         if (s.queue.empty()) {
             if (s.closing) break;

@@ -3,6 +3,7 @@
 #include "app_handle.hpp"
 #include "bridge.hpp"
 #include "fatal.hpp"
+#include "inspector_guard.hpp"
 #include "page_scripts.hpp"
 #include "process_control.hpp"
 #include "quit.hpp"
@@ -73,6 +74,7 @@ void run(int argc, char** argv) {
     remember_command_line(argc, argv);
     adopt_children_of_previous_image();
     guard_dmabuf_renderer();
+    refuse_remote_inspector(VELTO_AUTOMATION);
     Shell& shell = the_shell();
 
     // Plugins, in order, then the program's own hooks.
@@ -102,9 +104,13 @@ void run(int argc, char** argv) {
     }
 
     // The shell itself: GTK, its services, the web context, the event loop.
+    // The application id names the program to the desktop: the Wayland app id
+    // and both halves of WM_CLASS match the menu entry com.velto.panel.desktop.
+    const std::string app_id(shell.app.product.identifier);
+    g_set_prgname(app_id.c_str());
     if (!gtk_init_check(nullptr, nullptr))
         fatal_stop("error while building the application: cannot open the display");
-    g_set_prgname(std::string(shell.app.product.package).c_str());
+    gdk_set_program_class(app_id.c_str());
     g_set_application_name(std::string(shell.app.product.name).c_str());
     install_app_ops(shell.ops);
     install_event_ops(shell.ops);
@@ -116,8 +122,12 @@ void run(int argc, char** argv) {
         DispatchContext{shell.states, task_executor(), blocking_executor(), shell.handle});
     shell.automation = VELTO_AUTOMATION;
     shell.context = create_web_context(dirs.data, dirs.cache, shell.automation);
+    // Installed, the windows name the themed icon (every installed size, the
+    // one the menu shows); run from the build folder, they carry the built-in one.
+    const bool themed_icon = gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), app_id.c_str());
+    if (themed_icon) gtk_window_set_default_icon_name(app_id.c_str());
     if (GdkPixbuf* icon = window_icon(shell.app)) {
-        gtk_window_set_default_icon(icon);
+        if (!themed_icon) gtk_window_set_default_icon(icon);
         install_status_icon(icon);
         g_object_unref(icon);
     } else {

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,10 +133,12 @@ bool write_session_file(const std::filesystem::path& data_dir, const CookieState
     if (std::filesystem::create_directories(data_dir, ec)) ::chmod(data_dir.c_str(), 0700);
     if (ec) return false;
 
-    std::random_device random;
-    const auto temp =
-        data_dir / (std::string(".") + kSessionFileName + "." + std::to_string(random()) + ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // One fixed name: writes are serialised by the cookie lock, and a write
+    // cut short by a crash leaves at most this one file, which the next write
+    // reuses, rather than a new copy of the secrets per crash.
+    const auto temp = data_dir / (std::string(".") + kSessionFileName + ".tmp");
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
 
     const std::string text = encode_cookie_state(cookies);

@@ -70,6 +70,10 @@ CheckOutcome check_for_update(HttpClient& client, const std::string& endpoint,
     if (status != 200)
         return {std::nullopt, "the update endpoint answered HTTP " + std::to_string(status)};
 
+    return parse_offer(body, current_version);
+}
+
+CheckOutcome parse_offer(std::string_view body, std::string_view current_version) {
     const Json json = Json::parse(body, nullptr, false);
     Offer offer;
     if (json.is_object()) {
@@ -112,6 +116,7 @@ std::string download_and_install(HttpClient& client, const InstallRequest& reque
     HttpRequest http;
     http.url = request.offer.url;
     http.receive_buffer = 256 << 10;
+    http.stall_timeout = request.stall_timeout;
     http.on_head = [&](const HttpResponse& head) {
         if (head.status != 200) {
             failure =

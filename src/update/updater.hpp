@@ -22,6 +22,7 @@ namespace velto::update {
 inline constexpr std::uint64_t kPackageSizeCap = 256ull << 20;
 // An endpoint answer is a small JSON object.
 inline constexpr std::size_t kOfferSizeCap = 64 << 10;
+inline constexpr std::chrono::seconds kPackageStallTimeout{30};
 
 struct Offer {
     std::string version;
@@ -45,6 +46,10 @@ std::string endpoint_url(std::string_view endpoint_template, std::string_view ta
 CheckOutcome check_for_update(HttpClient& client, const std::string& endpoint,
                               std::string_view current_version, std::chrono::milliseconds timeout);
 
+// A 200 answer's body: the offer when it is one and strictly newer than
+// `current_version`, nothing when it is not newer, else an error.
+CheckOutcome parse_offer(std::string_view body, std::string_view current_version);
+
 // Packages come over https only; a build whose service runs on loopback (a
 // development build) also takes them from that service's own origin.
 bool package_url_allowed(const std::string& url, std::string_view service_origin);
@@ -61,6 +66,9 @@ struct InstallRequest {
     std::string service_origin;
     std::filesystem::path target; // the file to replace
     std::uint64_t size_cap = kPackageSizeCap;
+    // A package may take long on a slow line, but a peer that sends nothing
+    // for this long has stopped: the download fails instead of waiting forever.
+    std::chrono::milliseconds stall_timeout = kPackageStallTimeout;
 };
 
 // Downloads the package into a temporary file beside the target, verifies its

@@ -69,6 +69,7 @@ class Downloads : public ::testing::Test {
     Gate gate;
     std::atomic<int> flaky_requests{0};
     std::atomic<bool> gated_arrived{false};
+    std::atomic<bool> versioned_first_sent{false};
 
     std::mutex events_mutex;
     std::condition_variable events_changed;
@@ -177,12 +178,22 @@ class Downloads : public ::testing::Test {
                 [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                     if (offset > 0) gate.wait();
                     const std::size_t n = offset == 0 ? 3000 : length;
-                    return sink.write(std::string(n, 'A').data(), n);
+                    const bool written = sink.write(std::string(n, 'A').data(), n);
+                    if (offset == 0) versioned_first_sent = true;
+                    return written;
                 });
         });
     }
 
     std::string path_of(const std::string& name) { return (tmp.path() / name).string(); }
+
+    // The first attempt at /files/versioned has taken its 3000 bytes and waits
+    // for more: a stop asked for now takes effect only at its next piece.
+    void wait_until_first_attempt_holds_its_piece() {
+        while (!versioned_first_sent)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(100ms);
+    }
 
     std::string start(const std::string& url, const std::string& save_path,
                       const std::string& filename = "a.pdf") {
@@ -577,9 +588,7 @@ TEST_F(Downloads, ResumeDuringARunningTransferNeverInterleavesTwoWriters) {
     const auto save = path_of("versioned.bin");
     const auto id = start("/files/versioned", save);
     // The first attempt holds 3000 'A's in its buffer and waits for more.
-    while (!std::filesystem::exists(save))
-        std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(50ms);
+    wait_until_first_attempt_holds_its_piece();
     const auto resumed = resume(id);
     ASSERT_TRUE(resumed.ok);
     // Let the new attempt get its answer before the old one receives its next piece.
@@ -597,8 +606,7 @@ TEST_F(Downloads, ResumeDuringARunningTransferNeverInterleavesTwoWriters) {
 TEST_F(Downloads, CancelWhileAResumedAttemptWaitsForTheEarlierOneLeavesNoFile) {
     const auto save = path_of("versioned.bin");
     const auto id = start("/files/versioned", save);
-    while (!std::filesystem::exists(save))
-        std::this_thread::sleep_for(5ms);
+    wait_until_first_attempt_holds_its_piece();
     ASSERT_TRUE(resume(id).ok);
     std::this_thread::sleep_for(200ms); // the new attempt has its answer and waits
     download_cancel(state, id);

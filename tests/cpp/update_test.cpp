@@ -11,9 +11,11 @@
 #include "update/updater.hpp"
 
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velto::update {
@@ -205,18 +207,52 @@ TEST(UpdateInstall, AnAbandonedInstallLeavesTheOldFileAndNoTemporaryFile) {
               "the program file " + (dir.path() / "missing").string() + " is not a regular file");
 }
 
+// StagedFile::create's error, as an unprivileged user would get it: a package
+// leaves the program in a root-owned folder that other users cannot write.
+std::string staging_error_as_nobody(const fs::path& target) {
+    int out[2];
+    if (::pipe(out) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::string error = "cannot become an unprivileged user";
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
+            error.clear();
+            if (StagedFile::create(target, error)) error = "staged an update file";
+        }
+        const ssize_t written = ::write(out[1], error.data(), error.size());
+        ::_exit(written == static_cast<ssize_t>(error.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return error;
+}
+
 TEST(UpdateInstall, AFolderThatIsNotWritableFailsWithAClearText) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
     TempDir dir;
     const fs::path target = dir.path() / "velto-panel";
     write_file(target, "old program");
-    ::chmod(dir.path().c_str(), 0555);
     std::string error;
-    EXPECT_FALSE(StagedFile::create(target, error));
-    ::chmod(dir.path().c_str(), 0755);
-    EXPECT_NE(error.find("is not writable (installed by a package manager?)"), std::string::npos)
-        << error;
+    if (::geteuid() == 0) { // root writes anywhere: try as another user, as after a package install
+        ::chmod(dir.path().c_str(), 0755);
+        ::chmod(target.c_str(), 0755);
+        error = staging_error_as_nobody(target);
+    } else {
+        ::chmod(dir.path().c_str(), 0555);
+        EXPECT_FALSE(StagedFile::create(target, error));
+        ::chmod(dir.path().c_str(), 0755);
+    }
+    EXPECT_EQ(error, "the program's folder " + dir.path().string() +
+                         " is not writable (installed by a package manager?); update it the way "
+                         "it was installed");
     EXPECT_EQ(file_text(target), "old program");
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"velto-panel"});
 }
 
 // A loopback update service: the package at /package, the endpoint at /updates/….

@@ -3,6 +3,7 @@ import { registerAccountRoutes } from "./account.js";
 import { registerAuthRoutes } from "./auth.js";
 import { registerDeviceRoutes } from "./devices.js";
 import { registerHealthRoutes } from "./health.js";
+import { registerLegalRoutes } from "./legal.js";
 import { registerMailRoutes } from "./mail.js";
 import { registerNotifyLiveRoutes } from "./notify-live.js";
 import { registerNotifyRoutes } from "./notify.js";
@@ -12,9 +13,7 @@ import { registerVeltoOsRoutes } from "./velto-os.js";
 
 /**
  * Every feature's route file, registered in this order. A new feature adds its
- * file under src/routes/ and one line here. Planned files:
- *
- *   legal.ts        /api/legal/...
+ * file under src/routes/ and one line here.
  *
  * The test-only routes (routes/test-admin*.ts) are added by the server when asked for.
  */
@@ -29,4 +28,5 @@ export const FEATURE_ROUTES: readonly RouteRegistrar[] = [
   registerVeltoOsRoutes,
   registerUpdateRoutes,
   registerSpeedtestRoutes,
+  registerLegalRoutes,
 ];

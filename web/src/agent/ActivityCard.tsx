@@ -1,5 +1,6 @@
 import { agentDate, originLabel, statusBadgeClass } from "./agentTexts";
 import type { InstallActivity } from "./agentTypes";
+import { asText } from "../lib/serviceText";
 
 export function ActivityCard({ activity }: { activity: InstallActivity[] }) {
   return (
@@ -22,13 +23,13 @@ export function ActivityCard({ activity }: { activity: InstallActivity[] }) {
             {activity.map((entry) => (
               <tr key={String(entry.id)}>
                 <td>
-                  {entry.packageName}
+                  {asText(entry.packageName)}
                   {entry.version ? ` (${entry.version})` : ""}
                 </td>
-                <td>{entry.deviceName}</td>
+                <td>{asText(entry.deviceName)}</td>
                 <td>{originLabel(entry.origin)}</td>
                 <td>
-                  <span className={statusBadgeClass(entry.status)}>{entry.status}</span>
+                  <span className={statusBadgeClass(entry.status)}>{asText(entry.status)}</span>
                 </td>
                 <td>{agentDate(entry.completedAt ?? entry.requestedAt)}</td>
               </tr>

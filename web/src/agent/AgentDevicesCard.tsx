@@ -1,6 +1,7 @@
 import { copyText } from "../lib/clipboard";
 import { agentDate } from "./agentTexts";
 import type { AgentDevice, AgentId, OsStatus } from "./agentTypes";
+import { asText } from "../lib/serviceText";
 
 export interface AgentDevicesCardProps {
   status: OsStatus | null;
@@ -44,8 +45,8 @@ function AgentDeviceRow({ device, token, busy, onIssueToken }: AgentDeviceRowPro
     <div className="agent-device-row card">
       <div className="device-info">
         <div className="device-name-row">
-          <span className="device-name">{device.deviceName}</span>
-          {device.osName && <span className="badge muted">{device.osName}</span>}
+          <span className="device-name">{asText(device.deviceName)}</span>
+          {asText(device.osName) && <span className="badge muted">{asText(device.osName)}</span>}
           {device.agentPaired ? <span className="badge success">Eşleştirildi</span> : <span className="badge">Eşleşmemiş</span>}
         </div>
         <div className="device-meta">Son agent görülme: {agentDate(device.lastAgentSeenAt)}</div>

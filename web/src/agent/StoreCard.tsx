@@ -1,5 +1,6 @@
 import { sizeSuffix } from "./agentTexts";
 import type { AgentId, OsStatus, StoreApp } from "./agentTypes";
+import { asText } from "../lib/serviceText";
 
 export interface StoreCardProps {
   status: OsStatus | null;
@@ -22,7 +23,7 @@ export function StoreCard({ status, apps, installTarget, installingPackage, noti
           <select aria-label="Kurulum cihazı" value={String(installTarget)} onChange={(event) => onChooseTarget(event.target.value)}>
             {paired.map((device) => (
               <option key={String(device.id)} value={String(device.id)}>
-                {device.deviceName}
+                {asText(device.deviceName)}
               </option>
             ))}
           </select>
@@ -41,10 +42,10 @@ export function StoreCard({ status, apps, installTarget, installingPackage, noti
             const installing = installingPackage === app.packageName;
             return (
               <div key={String(app.id)} className="store-card card">
-                <div className="store-card-title">{app.packageName}</div>
-                <div className="store-card-desc">{app.description}</div>
+                <div className="store-card-title">{asText(app.packageName)}</div>
+                <div className="store-card-desc">{asText(app.description)}</div>
                 <div className="store-card-meta">
-                  v{app.version} · {app.architecture}
+                  v{asText(app.version)} · {asText(app.architecture)}
                   {sizeSuffix(app.sizeBytes)}
                 </div>
                 <button

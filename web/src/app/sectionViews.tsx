@@ -7,7 +7,7 @@ import type { NotificationItem } from "../lib/types";
 import { MailView } from "../mail/MailView";
 import { NotificationsView } from "../notify/NotificationsView";
 import { SecurityView } from "../security/SecurityView";
-import { NotReady } from "./NotReady";
+import { SettingsView } from "../settings/SettingsView";
 
 /** What the frame hands to the view of the current section; each view takes what it needs. */
 export interface SectionViewProps {
@@ -27,5 +27,5 @@ export const SECTION_VIEWS: Record<SectionKey, ComponentType<SectionViewProps>> 
   devices: DevicesView,
   agent: AgentView,
   security: SecurityView,
-  settings: NotReady,
+  settings: SettingsView,
 };

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../lib/ipc";
+import { asText } from "../lib/serviceText";
 
 /** Profile pictures of this window, by URL, as data URLs; filled once, never evicted. */
 export const avatarCache = new Map<string, string>();
@@ -13,7 +14,7 @@ export interface AvatarProps {
 
 /** The first two characters, upper-cased without the Turkish dotted-I rule. */
 export function avatarInitials(address: string): string {
-  return address.slice(0, 2).toUpperCase();
+  return asText(address).slice(0, 2).toUpperCase();
 }
 
 export function Avatar({ avatarUrl, address, size = 36, className }: AvatarProps) {

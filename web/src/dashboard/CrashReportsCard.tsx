@@ -7,6 +7,7 @@ import { useNotifySubscription } from "../notify/useNotifySubscription";
 import { COPY_LOG, CRASH_TITLE, crashKindLabel, DELETE, HIDE, SHOW_LOG } from "./dashboardTexts";
 import { asList } from "./lists";
 import { CRASH_REPORTS_PATH, crashReportPath, type CrashReport, type CrashReportDetail } from "./osDevices";
+import { asText } from "../lib/serviceText";
 
 export interface CrashReportsCardProps {
   isApprovalDevice: boolean;
@@ -76,13 +77,13 @@ export function CrashReportsCard({ isApprovalDevice }: CrashReportsCardProps) {
             <div className="device-row card">
               <div className="device-info">
                 <div className="device-name-row">
-                  <span className="device-name">{report.title}</span>
-                  <span className="badge muted">{crashKindLabel(report.kind)}</span>
+                  <span className="device-name">{asText(report.title)}</span>
+                  <span className="badge muted">{crashKindLabel(asText(report.kind))}</span>
                 </div>
                 <div className="device-meta">
-                  {report.deviceName} · Velto OS {report.version} · {formatDateTime(report.createdAt)}
+                  {asText(report.deviceName)} · Velto OS {asText(report.version)} · {formatDateTime(report.createdAt)}
                 </div>
-                {report.cpu ? <div className="device-meta">{report.cpu}</div> : null}
+                {report.cpu ? <div className="device-meta">{asText(report.cpu)}</div> : null}
               </div>
               <div className="device-actions">
                 <button type="button" className="button-secondary button" disabled={loadingLog} onClick={() => void toggleLog(report)}>

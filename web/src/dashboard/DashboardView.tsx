@@ -2,7 +2,10 @@ import type { ReactNode } from "react";
 import { useAuth } from "../auth/AuthProvider";
 import { Avatar } from "../components/Avatar";
 import { formatDateTime } from "../lib/dates";
+import { asText } from "../lib/serviceText";
+import type { LinkedIdentity } from "../lib/types";
 import { DashboardCounters } from "./DashboardCounters";
+import { asList } from "./lists";
 import { accountTypeLabel, NO_LINKED_IDENTITIES, WELCOME } from "./dashboardTexts";
 
 function InfoTile({ label, children }: { label: string; children: ReactNode }) {
@@ -18,15 +21,18 @@ function InfoTile({ label, children }: { label: string; children: ReactNode }) {
 export function DashboardView() {
   const { me } = useAuth();
   if (!me) return null;
-  const { current, device, linkedIdentities, studentProfile } = me;
+  const { current, device, studentProfile } = me;
+  const linkedIdentities = asList<LinkedIdentity | null>(me.linkedIdentities).filter(
+    (identity): identity is LinkedIdentity => identity !== null && typeof identity === "object",
+  );
 
   return (
     <>
       <div className="view-hero fade-in-up dashboard-hero">
-        <Avatar avatarUrl={current.avatarUrl} address={current.eveltoAddress} size={64} className="sidebar-avatar" />
+        <Avatar avatarUrl={current.avatarUrl} address={asText(current.eveltoAddress)} size={64} className="sidebar-avatar" />
         <div>
           <div className="view-hero-eyebrow">{WELCOME}</div>
-          <h2 className="view-hero-title">{current.eveltoAddress}</h2>
+          <h2 className="view-hero-title">{asText(current.eveltoAddress)}</h2>
         </div>
       </div>
 
@@ -35,15 +41,15 @@ export function DashboardView() {
       <section className="card fade-in-up">
         <h3 className="section-title">Hesap Bilgileri</h3>
         <div className="info-grid">
-          <InfoTile label="E-Velto Adresi">{current.eveltoAddress}</InfoTile>
-          <InfoTile label="E-Kimlik">{current.eKimlik}</InfoTile>
-          <InfoTile label="Hesap Türü">{accountTypeLabel(current.accountType)}</InfoTile>
-          <InfoTile label="Dil">{current.locale.toUpperCase()}</InfoTile>
-          <InfoTile label="Kayıt Tarihi">{formatDateTime(current.createdAt)}</InfoTile>
+          <InfoTile label="E-Velto Adresi">{asText(current.eveltoAddress)}</InfoTile>
+          <InfoTile label="E-Kimlik">{asText(current.eKimlik)}</InfoTile>
+          <InfoTile label="Hesap Türü">{accountTypeLabel(asText(current.accountType))}</InfoTile>
+          <InfoTile label="Dil">{asText(current.locale).toUpperCase()}</InfoTile>
+          <InfoTile label="Kayıt Tarihi">{formatDateTime(asText(current.createdAt))}</InfoTile>
           {studentProfile && (
             <>
-              <InfoTile label="Okul">{studentProfile.schoolName}</InfoTile>
-              <InfoTile label="Sınıf">{studentProfile.gradeLevel}</InfoTile>
+              <InfoTile label="Okul">{asText(studentProfile.schoolName)}</InfoTile>
+              <InfoTile label="Sınıf">{asText(studentProfile.gradeLevel)}</InfoTile>
             </>
           )}
         </div>
@@ -53,7 +59,7 @@ export function DashboardView() {
         <section className="card fade-in-up">
           <h3 className="section-title">Bu Cihaz</h3>
           <div className="info-grid">
-            <InfoTile label="Cihaz Adı">{device.deviceName}</InfoTile>
+            <InfoTile label="Cihaz Adı">{asText(device.deviceName)}</InfoTile>
             <InfoTile label="Onay Cihazı">
               {device.isApprovalDevice ? <span className="badge success">Evet</span> : <span className="badge muted">Hayır</span>}
             </InfoTile>
@@ -65,10 +71,10 @@ export function DashboardView() {
             <p className="empty-state">{NO_LINKED_IDENTITIES}</p>
           ) : (
             <div className="linked-list">
-              {linkedIdentities.map((identity) => (
-                <div key={identity.eKimlik} className="linked-row">
-                  <span className="dashboard-identity">{identity.eveltoAddress}</span>
-                  <span className="badge muted dashboard-identity-type">{accountTypeLabel(identity.accountType)}</span>
+              {linkedIdentities.map((identity, index) => (
+                <div key={`${asText(identity.eKimlik)}-${index}`} className="linked-row">
+                  <span className="dashboard-identity">{asText(identity.eveltoAddress)}</span>
+                  <span className="badge muted dashboard-identity-type">{accountTypeLabel(asText(identity.accountType))}</span>
                 </div>
               ))}
             </div>

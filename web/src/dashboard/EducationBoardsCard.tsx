@@ -23,6 +23,7 @@ import {
 } from "./dashboardTexts";
 import { asList } from "./lists";
 import { BOARDS_PATH, maskedPassword, type EducationBoard } from "./osDevices";
+import { asText } from "../lib/serviceText";
 
 export interface EducationBoardsCardProps {
   isApprovalDevice: boolean;
@@ -81,12 +82,12 @@ export function EducationBoardsCard({ isApprovalDevice }: EducationBoardsCardPro
             <div key={board.id} className="device-row card">
               <div className="device-info">
                 <div className="device-name-row">
-                  <span className="device-name">{board.sinif || NO_CLASS}</span>
+                  <span className="device-name">{asText(board.sinif) || NO_CLASS}</span>
                   <span className="badge muted">{institutionPill(board.kurumKodu)}</span>
                   {board.locked ? <span className="badge">{LOCKED}</span> : <span className="badge success">{UNLOCKED}</span>}
                 </div>
                 <div className="device-meta">
-                  {board.deviceName}
+                  {asText(board.deviceName)}
                   {LAST_SEEN}
                   {formatDateTime(board.lastSeenAt)}
                 </div>

@@ -23,6 +23,7 @@ import {
   UNKNOWN_IP,
 } from "./dashboardTexts";
 import { asList } from "./lists";
+import { asText } from "../lib/serviceText";
 
 /** The card polls by itself: a request waits for minutes, and live news may not come. */
 export const APPROVALS_POLL_MS = 30000;
@@ -84,10 +85,10 @@ export function PendingApprovalsCard() {
             <div className="device-info">
               <div className="device-name">
                 {request.kind === "password-reset" ? RESET_PREFIX : LOGIN_PREFIX}
-                {request.requestingDeviceName}
+                {asText(request.requestingDeviceName)}
               </div>
               <div className="device-meta">
-                {request.requestingIp ?? UNKNOWN_IP} · {formatDateTime(request.createdAt)}
+                {request.requestingIp == null ? UNKNOWN_IP : asText(request.requestingIp)} · {formatDateTime(request.createdAt)}
               </div>
             </div>
             <div className="device-actions">

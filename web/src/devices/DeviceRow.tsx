@@ -1,5 +1,6 @@
 import { formatDateTime } from "../lib/dates";
 import type { Device } from "./deviceTypes";
+import { asText } from "../lib/serviceText";
 
 export interface DeviceRowProps {
   device: Device;
@@ -34,7 +35,7 @@ export function DeviceRow(props: DeviceRowProps) {
               }}
             />
           ) : (
-            <span className="device-name">{device.deviceName}</span>
+            <span className="device-name">{asText(device.deviceName)}</span>
           )}
           {device.isCurrentDevice && <span className="badge success">Bu cihaz</span>}
           {device.isApprovalDevice && <span className="badge">Onay cihazı</span>}

@@ -36,6 +36,15 @@ function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
+/** String(value), or undefined for a parsed object that has no text form ({"toString":1}). */
+function textOf(value: unknown): string | undefined {
+  try {
+    return String(value);
+  } catch {
+    return undefined;
+  }
+}
+
 /** Turns any rejection value of the bridge into an ApiError; never throws. */
 export function parseInvokeError(raw: unknown): ApiError {
   if (typeof raw !== "string") return new ApiError(UNKNOWN_ERROR);
@@ -49,11 +58,13 @@ export function parseInvokeError(raw: unknown): ApiError {
   if (!isObject(parsed)) return new ApiError(raw);
 
   const status = parsed.status;
-  if (status !== undefined && status !== null && status !== 0 && status !== false && status !== "") {
+  // A parsed value that has text has a number too; one without counts as no status.
+  const statusText = textOf(status);
+  if (status !== undefined && status !== null && status !== 0 && status !== false && status !== "" && statusText !== undefined) {
     const body = parsed.body;
     const code = isObject(body) && typeof body.error === "string" ? body.error : undefined;
-    const bodyMessage = isObject(body) && body.message !== undefined && body.message !== null ? String(body.message) : undefined;
-    const message = bodyMessage ?? errorCodeMessage(code) ?? `Sunucu hatası (${String(status)}).`;
+    const bodyMessage = isObject(body) && body.message !== undefined && body.message !== null ? textOf(body.message) : undefined;
+    const message = bodyMessage ?? errorCodeMessage(code) ?? `Sunucu hatası (${statusText}).`;
     return new ApiError(message, Number(status), code);
   }
 

@@ -1,5 +1,6 @@
 import type { BlockedSender, MailId } from "./mailTypes";
 import { Overlay } from "./Overlay";
+import { asText } from "../lib/serviceText";
 
 export interface BlockedSendersDialogProps {
   /** Null until the first answer. */
@@ -23,7 +24,7 @@ export function BlockedSendersDialog({ blocked, onUnblock, onClose }: BlockedSen
           <div className="blocked-list">
             {blocked.map((sender) => (
               <div key={sender.id} className="linked-row">
-                <span>{sender.eveltoAddress}</span>
+                <span>{asText(sender.eveltoAddress)}</span>
                 <button type="button" className="button-ghost" onClick={() => onUnblock(sender.id)}>
                   Engeli Kaldır
                 </button>

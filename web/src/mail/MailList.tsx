@@ -2,6 +2,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { useRef } from "react";
 import { formatMailDate } from "./mailFormat";
 import { isUnread, type MailId, type MailListItem } from "./mailTypes";
+import { asText } from "../lib/serviceText";
 
 /**
  * From this many entries on, only those near the visible part of the list are
@@ -89,12 +90,12 @@ function MailListEntry({ item, selected, onOpen, index, measureRef }: MailListEn
   return (
     <button type="button" className={classes.join(" ")} data-index={index} ref={measureRef} onClick={() => onOpen(item.id)}>
       <span className="mail-item-top">
-        <span className="mail-item-from">{"from" in item ? item.from : item.to}</span>
+        <span className="mail-item-from">{asText("from" in item ? item.from : item.to)}</span>
         <span className="mail-item-date">{formatMailDate(item.sentAt)}</span>
       </span>
       <span className="mail-item-subject">
         {item.isFavorite === true && "★ "}
-        {item.subject}
+        {asText(item.subject)}
       </span>
     </button>
   );

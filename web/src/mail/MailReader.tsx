@@ -1,6 +1,7 @@
 import { formatBytes, formatMailDate } from "./mailFormat";
 import { hasFlags, type MailDetail } from "./mailTypes";
 import type { Mailbox } from "./useMailbox";
+import { asText } from "../lib/serviceText";
 
 /** The reading pane: the open message with its actions and attachments. */
 export function MailReader({ mail }: { mail: Mailbox }) {
@@ -13,26 +14,28 @@ export function MailReader({ mail }: { mail: Mailbox }) {
     );
   }
 
-  const attachments = message.attachments ?? [];
+  const attachments = (Array.isArray(message.attachments) ? message.attachments : []).filter(
+    (attachment) => attachment !== null && typeof attachment === "object",
+  );
   return (
     <div className="mail-detail glass">
       <div className="mail-detail-header">
         <div>
-          <h3 className="mail-detail-subject">{message.subject}</h3>
+          <h3 className="mail-detail-subject">{asText(message.subject)}</h3>
           <div className="mail-detail-meta">
             {"from" in message ? `Gönderen: ${message.from}` : `Alıcı: ${message.to}`} · {formatMailDate(message.sentAt)}
           </div>
         </div>
       </div>
       <MailActions mail={mail} message={message} />
-      <div className="mail-detail-body">{message.body}</div>
+      <div className="mail-detail-body">{asText(message.body)}</div>
       {attachments.length > 0 && (
         <div className="mail-attachments">
           <h4 className="section-title">Ekler</h4>
           {attachments.map((attachment) => (
             <div key={attachment.id} className="mail-attachment-row">
               <span>
-                {attachment.filename} · {formatBytes(attachment.sizeBytes)}
+                {asText(attachment.filename)} · {formatBytes(attachment.sizeBytes)}
               </span>
               <button type="button" className="button-ghost" onClick={() => void mail.download(attachment)}>
                 İndir

@@ -1,6 +1,7 @@
 import { memo, type KeyboardEvent, type MouseEvent, type Ref } from "react";
 import type { NotificationItem } from "../lib/types";
-import { displayText, formatNotificationTime, isSecurityItem, notificationIcon } from "./notificationDisplay";
+import { asText } from "../lib/serviceText";
+import { formatNotificationTime, isSecurityItem, notificationIcon } from "./notificationDisplay";
 
 /** Rows from the 13th on all enter together. */
 const STAGGER_CAP = 12;
@@ -78,8 +79,8 @@ export const NotificationRow = memo(function NotificationRow({
         {notificationIcon(item)}
       </div>
       <div className="notif-main">
-        <div className="notif-title">{displayText(item.title)}</div>
-        <div className="notif-body">{displayText(item.body)}</div>
+        <div className="notif-title">{asText(item.title)}</div>
+        <div className="notif-body">{asText(item.body)}</div>
         <div className="notif-meta">
           {formatNotificationTime(item.created_at)}
           {security && " · Güvenlik"}

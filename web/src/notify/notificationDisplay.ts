@@ -1,3 +1,4 @@
+import { asText } from "../lib/serviceText";
 import type { NotificationItem } from "../lib/types";
 
 export function isSecurityItem(item: NotificationItem): boolean {
@@ -12,18 +13,11 @@ export function notificationIcon(item: NotificationItem): string {
   return "●";
 }
 
-/** A field shown as text; what the service sent in another form is shown as received where it can be. */
-export function displayText(value: unknown): string {
-  if (typeof value === "string") return value;
-  if (typeof value === "number" || typeof value === "boolean") return String(value);
-  return "";
-}
-
 const TIME_FORMAT = new Intl.DateTimeFormat("tr-TR", { dateStyle: "short", timeStyle: "short" });
 
 /** `created_at` as a short Turkish date and time; a text that is not a date is shown unchanged. */
 export function formatNotificationTime(createdAt: unknown): string {
-  const text = displayText(createdAt);
+  const text = asText(createdAt);
   const date = typeof createdAt === "string" ? new Date(createdAt) : null;
   return date && !Number.isNaN(date.getTime()) ? TIME_FORMAT.format(date) : text;
 }

@@ -90,6 +90,53 @@ describe("danger buttons", () => {
   });
 });
 
+describe("status strip and dock bar", () => {
+  const { root, blocks } = parseThemes(read("tokens.css"));
+  const sheet = ["screens/ribbon.css", "screens/dockbar.css"]
+    .map(read)
+    .join("\n")
+    .replace(/\/\*[\s\S]*?\*\//g, "");
+  const ruleBodies = [...sheet.matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((m) => ({ selectors: m[1].split(",").map((x) => x.trim()), body: m[2] }));
+
+  /** A property of a selector as it applies in a theme: a rule scoped to the theme wins over the plain one. */
+  function valueIn(theme: string, selector: string, property: string, tokens: Map<string, string>): string {
+    const find = (wanted: string) => {
+      let found: string | undefined;
+      for (const rule of ruleBodies) {
+        if (!rule.selectors.includes(wanted)) continue;
+        const match = new RegExp(`(?:^|;)\\s*${property}\\s*:\\s*([^;]+)`).exec(rule.body);
+        if (match) found = match[1].trim();
+      }
+      return found;
+    };
+    const raw = find(`[data-theme="${theme}"] ${selector}`) ?? find(selector);
+    expect(raw, `${selector} { ${property} }`).toBeDefined();
+    return raw!.replace(/^var\((--[\w-]+)\)$/, (_, name: string) => tokens.get(name)!);
+  }
+
+  // The pinned window shows the theme's backdrop through the bar's tint; the
+  // bar in the main window sits on the same backdrop.
+  const SURFACES: [string, string[]][] = [
+    [".ribbon", [".ribbon-item", ".ribbon-item strong", ".ribbon-item.ok", ".ribbon-item.warn", ".ribbon-item.bad", ".ribbon-close"]],
+    [".dockbar", [".dockbar", ".dockbar-brand", ".dockbar-item.muted", ".ribbon-close"]],
+  ];
+
+  it.each(THEMES.map((t) => t.key))("read clearly in %s (every text at least 4.5:1 on the tinted bar)", (key) => {
+    const tokens = new Map([...root, ...(blocks.get(key) ?? [])]);
+    const backdrop = over(tokens.get("--velto-bg")!, [0, 0, 0]);
+    const failing: string[] = [];
+    for (const [bar, texts] of SURFACES) {
+      const fill = over(valueIn(key, bar, "background", tokens), backdrop);
+      for (const text of texts) {
+        const colour = valueIn(key, text, "color", tokens);
+        const ratio = contrast(over(colour, fill), fill);
+        if (ratio < 4.5) failing.push(`${bar} ${text} ${colour}: ${ratio.toFixed(2)}`);
+      }
+    }
+    expect(failing).toEqual([]);
+  });
+});
+
 describe("font faces", () => {
   const faces = [...read("fonts.css").matchAll(/@font-face\s*\{([^}]*)\}/g)].map((m) => ({
     family: /font-family:\s*"([^"]+)"/.exec(m[1])![1],

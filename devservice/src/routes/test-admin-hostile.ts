@@ -1,0 +1,133 @@
+import type { FastifyRequest } from "fastify";
+import { requestCookie, SESSION_COOKIE } from "../http/cookies.js";
+import { HttpError, jsonObject, sendJson } from "../http/json.js";
+import type { RouteRegistrar } from "../service-context.js";
+import type { Store } from "../store/store.js";
+
+/**
+ * Hostile answers for end-to-end tests (mounted with --test-admin only).
+ * POST /__test/hostile {address} switches the account to hostile mode; from
+ * then on every JSON answer to a GET of its session (under /api/) or of its
+ * notification tokens (under /notify/v1/) is rewritten before it leaves:
+ * texts turn into markup and script, right-to-left and zero-width characters
+ * and 100,000-character strings; ids and texts of every other list item into
+ * values of the wrong type; objects gain a deeply nested member. The mail
+ * unread count comes back nested deeper than the app accepts. The shapes stay
+ * those of the real answers, so every screen meets them where it reads.
+ * DELETE /__test/hostile {address} and POST /__test/reset end it.
+ */
+
+/** The global that any of the scripts below would set if it ran. */
+export const HOSTILE_MARKER = "__pwned";
+
+const IMG = `<img src=x onerror="window.${HOSTILE_MARKER}='img'">`;
+const SCRIPT = `<script>window.${HOSTILE_MARKER}='script'</script>`;
+const LINK = `<a href="javascript:window.${HOSTILE_MARKER}='link'">bağlantı</a>`;
+const RTL = "\u202Eexe.tset\u202C שלום مرحبا";
+const ZERO_WIDTH = "sıfır\u200B\u200C\u200D\u2060\uFEFFgenişlik";
+export const JS_URL = `javascript:window.${HOSTILE_MARKER}='url'`;
+
+/** Length of the long texts. */
+export const LONG_TEXT = 100_000;
+/** Depth of the `nested` member: inside the app's limit (128) with room for the answer around it. */
+export const NESTED_DEPTH = 100;
+/** Depth of the answer that is too deep for the app (it then sees the text). */
+export const TOO_DEEP = 100_000;
+export const TOO_DEEP_PATH = "/api/mail/inbox/unread-count";
+
+/** Values of the wrong type, taken in turn where a text or an id belongs. */
+const ODD_VALUES: readonly unknown[] = [123456789, { html: IMG }, null, [IMG], true, -0.5];
+
+const isIdKey = (key: string) => /(^id$|Id$|_id$|^next_cursor$)/.test(key);
+const isUrlKey = (key: string) => /(url|href|link|website)$/i.test(key);
+
+export function hostileText(key: string, long = false): string {
+  if (isUrlKey(key)) return JS_URL;
+  const text = `${IMG}${key}${SCRIPT} ${LINK} ${RTL} ${ZERO_WIDTH}`;
+  return long ? text + "ş".repeat(LONG_TEXT - text.length) : text;
+}
+
+export function nestedValue(depth: number): unknown {
+  let value: unknown = IMG;
+  for (let i = 0; i < depth; i++) value = i % 2 === 0 ? [value] : { deeper: value };
+  return value;
+}
+
+type Variant = "text" | "long" | "odd";
+
+/** Even list items get texts (every fourth one long ones), odd ones values of the wrong type. */
+const variantOf = (index: number): Variant => (index % 2 === 1 ? "odd" : index % 4 === 2 ? "long" : "text");
+
+export function hostileValue(value: unknown, key = "", variant: Variant = "text", counter = { n: 0 }): unknown {
+  if (Array.isArray(value)) return value.map((item, i) => hostileValue(item, key, variantOf(i), counter));
+  if (value !== null && typeof value === "object") {
+    const out: Record<string, unknown> = {};
+    for (const [k, v] of Object.entries(value)) out[k] = hostileValue(v, k, variant, counter);
+    return out;
+  }
+  if (variant === "odd" && (typeof value === "string" || typeof value === "number")) {
+    return ODD_VALUES[counter.n++ % ODD_VALUES.length];
+  }
+  if (typeof value === "string") return hostileText(key, variant === "long");
+  if (typeof value === "number" && isIdKey(key)) return hostileText(key);
+  return value;
+}
+
+/** A whole answer: its values made hostile, and an object also carries a deeply nested member. */
+export function hostileAnswer(document: unknown): unknown {
+  const value = hostileValue(document);
+  if (value !== null && typeof value === "object" && !Array.isArray(value)) {
+    return { ...value, nested: nestedValue(NESTED_DEPTH) };
+  }
+  return value;
+}
+
+export function tooDeepText(): string {
+  return "[".repeat(TOO_DEEP) + "]".repeat(TOO_DEEP);
+}
+
+/** The account a request speaks for: by its session cookie or its notification token. */
+function requestAccount(request: FastifyRequest, store: Store): string | undefined {
+  const path = request.url.split("?")[0];
+  if (path.startsWith("/api/")) return store.auth.session(requestCookie(request, SESSION_COOKIE))?.account.eveltoAddress;
+  if (path.startsWith("/notify/v1/")) {
+    const bearer = /^Bearer (\S+)$/.exec(request.headers.authorization ?? "");
+    const check = store.notify.checkToken(bearer?.[1]);
+    return check.kind === "valid" ? check.token.accountAddress : undefined;
+  }
+  return undefined;
+}
+
+export const registerTestAdminHostileRoutes: RouteRegistrar = (app, { store }) => {
+  const hostile = new Set<string>();
+  const addressOf = (body: Record<string, unknown>): string => {
+    if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
+    const account = store.auth.account(body.address);
+    if (!account) throw new HttpError(404, "ACCOUNT_NOT_FOUND");
+    return account.eveltoAddress;
+  };
+
+  app.post("/__test/hostile", (request, reply) => {
+    hostile.add(addressOf(jsonObject(request)));
+    sendJson(reply, 200, { hostile: [...hostile] });
+  });
+
+  app.delete("/__test/hostile", (request, reply) => {
+    hostile.delete(addressOf(jsonObject(request)));
+    sendJson(reply, 200, { hostile: [...hostile] });
+  });
+
+  app.addHook("onRequest", async (request) => {
+    if (request.method === "POST" && request.url === "/__test/reset") hostile.clear();
+  });
+
+  app.addHook("onSend", async (request, reply, payload) => {
+    if (hostile.size === 0 || request.method !== "GET" || reply.statusCode !== 200) return payload;
+    if (typeof payload !== "string" || !String(reply.getHeader("content-type") ?? "").startsWith("application/json")) return payload;
+    if (request.url.startsWith("/api/__test/")) return payload;
+    const address = requestAccount(request, store);
+    if (address === undefined || !hostile.has(address)) return payload;
+    if (request.url.split("?")[0] === TOO_DEEP_PATH) return tooDeepText();
+    return JSON.stringify(hostileAnswer(JSON.parse(payload) as unknown));
+  });
+};

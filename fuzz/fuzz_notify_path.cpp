@@ -1,0 +1,25 @@
+// The notification proxy's path guard, checked against a plain reading of the
+// rule, and a request through the command itself for the refused paths (they
+// fail before anything is sent).
+#include "commands/notify_request.hpp"
+#include "fuzz_check.hpp"
+
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace velto;
+    const std::string path(fuzz::as_text(data, size));
+    const bool allowed = notify_path_allowed(path);
+    if (allowed) {
+        FUZZ_CHECK(path.starts_with("/v1/"));
+        FUZZ_CHECK(path.find("..") == std::string::npos);
+        return 0;
+    }
+    FUZZ_CHECK(!path.starts_with("/v1/") || path.find("..") != std::string::npos);
+    static AppState state; // no client: a refused path never reaches the network
+    const CommandResult result =
+        notify_request_at(state, "http://127.0.0.1:1", "GET", path, "t", {});
+    FUZZ_CHECK(!result.ok);
+    FUZZ_CHECK(result.error.find("INVALID_PATH") != std::string::npos);
+    return 0;
+}

@@ -1,0 +1,79 @@
+import { render } from "@testing-library/react";
+import type { ReactElement } from "react";
+import { describe, expect, it, vi } from "vitest";
+import { AgentDevicesCard } from "../../agent/AgentDevicesCard";
+import type { OsStatus } from "../../agent/agentTypes";
+import { DeviceRow } from "../../devices/DeviceRow";
+import type { Device } from "../../devices/deviceTypes";
+import { BlockedSendersDialog } from "../../mail/BlockedSendersDialog";
+import { MailReader } from "../../mail/MailReader";
+import type { BlockedSender, MailDetail } from "../../mail/mailTypes";
+import type { Mailbox } from "../../mail/useMailbox";
+import { asText } from "../serviceText";
+
+const IMG = '<img src=x onerror="window.__pwned=1">';
+// Values of the wrong type where the service should send a text.
+const OBJECT = { html: IMG };
+const LIST = [IMG];
+
+describe("asText", () => {
+  it.each([
+    [IMG, IMG],
+    [42, "42"],
+    [false, "false"],
+    [null, ""],
+    [undefined, ""],
+    [OBJECT, ""],
+    [LIST, ""],
+  ])("shows %j as %j", (value, text) => {
+    expect(asText(value)).toBe(text);
+  });
+});
+
+const noop = () => {};
+const mailbox = (openMessage: unknown) =>
+  ({ openMessage, folder: "INBOX", toggleFlag: vi.fn(), move: vi.fn(), remove: vi.fn(), download: vi.fn() }) as unknown as Mailbox;
+
+// Each screen gets one record whose texts are markup and one whose texts are of the wrong type.
+const SCREENS: [string, ReactElement][] = [
+  [
+    "the agent's devices",
+    <AgentDevicesCard status={{ devices: [{ id: 7, deviceName: IMG, osName: IMG, agentPaired: true, lastAgentSeenAt: null },
+      { id: OBJECT, deviceName: OBJECT, osName: OBJECT, agentPaired: false, lastAgentSeenAt: LIST }], recentActivity: [] } as unknown as OsStatus}
+      tokens={new Map()} tokenBusyId={null} onIssueToken={noop} />,
+  ],
+  [
+    "a device row",
+    <div>
+      <DeviceRow device={{ id: 1, deviceName: IMG, lastSeenAt: "x" } as unknown as Device} draftText={null} busy={false}
+        onStartRename={noop} onEditRename={noop} onSaveRename={noop} onCancelRename={noop} onToggleRole={noop} onRemove={noop} />
+      <DeviceRow device={{ id: OBJECT, deviceName: OBJECT, lastSeenAt: LIST, lastSeenIp: OBJECT } as unknown as Device} draftText={null}
+        busy={false} onStartRename={noop} onEditRename={noop} onSaveRename={noop} onCancelRename={noop} onToggleRole={noop} onRemove={noop} />
+    </div>,
+  ],
+  [
+    "the blocked senders",
+    <BlockedSendersDialog blocked={[{ id: "1", eveltoAddress: IMG }, { id: OBJECT, eveltoAddress: OBJECT }] as unknown as BlockedSender[]}
+      onUnblock={noop} onClose={noop} />,
+  ],
+  [
+    "an open mail",
+    <MailReader mail={mailbox({ id: "1", from: IMG, subject: IMG, body: IMG, sentAt: OBJECT, attachments: [{ id: 1, filename: IMG, sizeBytes: 3 }, null, { id: 2, filename: OBJECT, sizeBytes: OBJECT }] } as unknown as MailDetail)} />,
+  ],
+  [
+    "an open mail of the wrong shape",
+    <div>
+      <span>{IMG}</span>
+      <MailReader mail={mailbox({ id: OBJECT, from: OBJECT, subject: OBJECT, body: LIST, sentAt: null, attachments: IMG })} />
+    </div>,
+  ],
+];
+
+describe("screens with hostile service values", () => {
+  it.each(SCREENS)("%s renders, with the markup as text", (_name, screen) => {
+    render(screen);
+    // Dialogs render into the document's body, outside the container.
+    expect(document.body.textContent).toContain("<img src=x");
+    expect(document.body.querySelector("img")).toBeNull();
+  });
+});

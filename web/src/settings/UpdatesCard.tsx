@@ -1,0 +1,51 @@
+import { useEffect, useState } from "react";
+import { checkForUpdate, getUpdateState, relaunchApp, subscribeUpdateState, type UpdateState } from "../update";
+
+function statusText(update: UpdateState): string {
+  switch (update.kind) {
+    case "checking":
+      return "Denetleniyor…";
+    case "up-to-date":
+      return "Velto Panel güncel.";
+    case "downloading":
+      return `${update.version} indiriliyor${update.percent === null ? "…" : ` (%${update.percent})`}`;
+    case "ready":
+      return `${update.version} kuruldu — uygulamak için yeniden başlatın.`;
+    case "error":
+      return update.message;
+    case "idle":
+      return "Yeni sürümler arka planda otomatik indirilip kurulur.";
+  }
+}
+
+export function UpdatesCard({ version }: { version: string }) {
+  const [update, setUpdate] = useState<UpdateState>(getUpdateState);
+
+  useEffect(() => {
+    const unsubscribe = subscribeUpdateState(setUpdate);
+    // A change between the first render and this subscription is not missed.
+    setUpdate(getUpdateState());
+    return unsubscribe;
+  }, []);
+
+  const busy = update.kind === "checking" || update.kind === "downloading";
+
+  return (
+    <section className="card fade-in-up">
+      <h3 className="section-title">Güncellemeler</h3>
+      <p>
+        Kurulu sürüm: <strong>{version === "" ? "…" : version}</strong>
+      </p>
+      <p className="empty-state">{statusText(update)}</p>
+      {update.kind === "ready" ? (
+        <button type="button" className="button" onClick={() => void relaunchApp().catch(() => undefined)}>
+          Yeniden başlat
+        </button>
+      ) : (
+        <button type="button" className="button-secondary" disabled={busy} onClick={() => void checkForUpdate()}>
+          Güncellemeleri denetle
+        </button>
+      )}
+    </section>
+  );
+}
