@@ -78,8 +78,13 @@ async function pageOrigin(driver, window) {
      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));`,
     x, y, size,
   );
+  // A busy machine may put the frame on screen later than the page drew it.
   const win = geometry(window);
-  const found = findColour(grabScreen({ x: win.x, y: win.y, width: x + 60, height: y + 60 }), MARKER.rgb);
+  let found;
+  for (const end = Date.now() + 5000; ; await new Promise((resolve) => setTimeout(resolve, 100))) {
+    found = findColour(grabScreen({ x: win.x, y: win.y, width: x + 60, height: y + 60 }), MARKER.rgb);
+    if ((found && found.right - found.x === size && found.bottom - found.y === size) || Date.now() > end) break;
+  }
   await driver.executeScript('document.getElementById("e2e-origin").remove()');
   assert.ok(found && found.right - found.x === size && found.bottom - found.y === size, `marker ${JSON.stringify(found)}`);
   return { x: win.x + found.x - x, y: win.y + found.y - y };
@@ -92,8 +97,11 @@ async function pageOrigin(driver, window) {
  */
 async function findButtons(driver, window, bottom) {
   const origin = await pageOrigin(driver, window);
-  // The buttons repaint after the marker's removal.
-  await new Promise((resolve) => setTimeout(resolve, 200));
+  // The buttons repaint after the marker's removal: wait until it is gone.
+  const { x, y, size } = MARKER;
+  for (const end = Date.now() + 5000; Date.now() < end; await new Promise((resolve) => setTimeout(resolve, 100)))
+    if (!findColour(grabScreen({ x: origin.x + x, y: origin.y + y, width: size, height: size }), MARKER.rgb)) break;
+  await new Promise((resolve) => setTimeout(resolve, 100));
   const image = grabScreen({ x: origin.x, y: origin.y, width: 140, height: Math.floor(bottom) });
   return Object.fromEntries(Object.entries(BUTTONS).map(([name, rgb]) => [name, findColour(image, rgb)]));
 }

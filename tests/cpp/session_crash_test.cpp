@@ -69,8 +69,14 @@ TEST(SessionFileCrash, AKilledWriterLeavesTheOldOrTheNewRecordWhole) {
     envp.push_back(nullptr);
 
     int kills = 0, seen_in = 0, seen_out = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 8s;
-    while (kills < 150 && std::chrono::steady_clock::now() < deadline) {
+    // About 8 s, longer for at least 20 kills where the writer starts slowly (a
+    // sanitizer build on a busy machine).
+    const auto start = std::chrono::steady_clock::now();
+    const auto enough = [&] {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        return kills >= 150 || (spent >= 8s && kills >= 20) || spent >= 60s;
+    };
+    while (!enough()) {
         int pipe_fds[2];
         ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
         const pid_t child = ::fork();
