@@ -7,7 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { PNG } from 'pngjs';
-import { appPid, op, startApp, waitForPage } from '../e2e/support/app.mjs';
+import { appPid, startApp, waitForPage } from '../e2e/support/app.mjs';
 import { DIRECT, resetService } from '../e2e/support/service.mjs';
 import { findByText, OWN_LABEL, signIn, waitForScreen } from '../e2e/support/ui.mjs';
 import { waitForWindow } from '../e2e/support/x11.mjs';
@@ -15,9 +15,6 @@ import { openScreen } from './lib/screen.mjs';
 
 const OUT = process.env.VELTO_SCREENSHOTS_DIR;
 if (!OUT) throw new Error('VELTO_SCREENSHOTS_DIR is not set: run scripts/screenshots.sh');
-// The stand-in a section shows while its view is not built.
-const NOT_READY =
-  "return [...document.querySelectorAll('.empty-state')].some((e) => e.textContent === 'Bu ekran henüz hazır değil.')";
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function geometry(window) {
@@ -133,19 +130,13 @@ test('README screenshots', { timeout: 180000 }, async () => {
         );
         await first.click();
       }
-      if (name === 'settings' && (await driver.executeScript(NOT_READY))) {
-        console.log('  the settings view is not in this build yet; no settings.png');
-        continue;
-      }
       await shot(name);
     }
 
     // The strip, pinned across the top of the screen: with the settings view's
-    // button when this build has it, else straight through the test build.
+    // button.
     await openSection(driver, 'Ayarlar');
-    const pin = await findByText(driver, 'button', 'Ekranın Üstüne Sabitle', 3000).catch(() => null);
-    if (pin) await pin.click();
-    else assert((await op(driver, 'e2e:ribbon', { action: 'open' })).ok, 'the strip did not open');
+    await (await findByText(driver, 'button', 'Ekranın Üstüne Sabitle')).click();
     await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000);
     const strip = (await driver.getAllWindowHandles()).find((h) => h !== main);
     await driver.switchTo().window(strip);
@@ -161,7 +152,3 @@ test('README screenshots', { timeout: 180000 }, async () => {
     await app.quit();
   }
 });
-
-function assert(condition, message) {
-  if (!condition) throw new Error(message);
-}

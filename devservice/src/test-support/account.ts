@@ -1,5 +1,7 @@
 import assert from "node:assert/strict";
-import { AppClient, IHSAN, loginBody, newDeviceBody, type Reply } from "./client.js";
+import { after, afterEach, before, beforeEach } from "node:test";
+import type { RunningServer } from "../server.js";
+import { AppClient, IHSAN, loginBody, newDeviceBody, withServer, type Reply } from "./client.js";
 import { LiveClient, notifySession, signIn, type Message } from "./notify.js";
 
 export interface DeviceItem {
@@ -47,6 +49,33 @@ export async function waitingSignIn(origin: string, who = IHSAN, clientName = "Ä
 export async function liveSocket(origin: string, app: AppClient): Promise<LiveClient> {
   const { token, deviceId } = await notifySession(origin, app);
   return (await LiveClient.live(token, deviceId)).client;
+}
+
+/**
+ * One service for a test file, its data re-seeded before each test, and the
+ * live sockets a test opens (`live`) closed after it.
+ */
+export function liveServerSuite(): { readonly server: RunningServer; live(app: AppClient): Promise<LiveClient> } {
+  let server: RunningServer | undefined;
+  const sockets: LiveClient[] = [];
+  before(async () => {
+    server = await withServer();
+  });
+  after(() => server?.close());
+  beforeEach(() => server!.store.reset());
+  afterEach(async () => {
+    for (const client of sockets.splice(0)) if (client.socket.readyState !== client.socket.CLOSED) await client.close();
+  });
+  return {
+    get server() {
+      return server!;
+    },
+    async live(app) {
+      const client = await liveSocket(server!.origin, app);
+      sockets.push(client);
+      return client;
+    },
+  };
 }
 
 /** The next frames up to and including the first signal: the notifications pushed before it and its topic. */

@@ -1,26 +1,11 @@
 import assert from "node:assert/strict";
-import { after, afterEach, before, beforeEach, describe, it } from "node:test";
-import type { RunningServer } from "../server.js";
-import { approvalDeviceApp, currentDevice, devices, liveSocket, ok, untilSignal, waitingSignIn } from "../test-support/account.js";
-import { AppClient, IHSAN, withServer, ZEYNEP } from "../test-support/client.js";
-import { signIn, signInZeynep, type Item, type LiveClient } from "../test-support/notify.js";
+import { describe, it } from "node:test";
+import { approvalDeviceApp, currentDevice, devices, ok, untilSignal, waitingSignIn, liveServerSuite } from "../test-support/account.js";
+import { AppClient, IHSAN, ZEYNEP } from "../test-support/client.js";
+import { signIn, signInZeynep, type Item } from "../test-support/notify.js";
 
-let server: RunningServer;
-const sockets: LiveClient[] = [];
-before(async () => {
-  server = await withServer();
-});
-after(() => server.close());
-beforeEach(() => server.store.reset());
-afterEach(async () => {
-  for (const client of sockets.splice(0)) if (client.socket.readyState !== client.socket.CLOSED) await client.close();
-});
-
-async function live(app: AppClient): Promise<LiveClient> {
-  const client = await liveSocket(server.origin, app);
-  sockets.push(client);
-  return client;
-}
+const suite = liveServerSuite();
+const live = (app: AppClient) => suite.live(app);
 
 interface Pending {
   id: string | number;
@@ -32,7 +17,7 @@ interface Pending {
 
 describe("devices", () => {
   it("lists the account's devices with the current one marked, and nobody else's", async () => {
-    const app = await signIn(server.origin, IHSAN);
+    const app = await signIn(suite.server.origin, IHSAN);
     const list = await devices(app);
     assert.deepEqual(
       list.map((d) => [d.deviceName, d.isCurrentDevice, d.isApprovalDevice, d.lastSeenIp === null]),
@@ -42,11 +27,11 @@ describe("devices", () => {
         ["Velto Panel", true, false, false],
       ],
     );
-    assert.equal((await new AppClient(server.origin).get("/api/devices")).status, 401);
+    assert.equal((await new AppClient(suite.server.origin).get("/api/devices")).status, 401);
   });
 
   it("renames with the name trimmed; refuses empty and overlong names; unknown and foreign ids are DEVICE_NOT_FOUND", async () => {
-    const app = await signIn(server.origin, IHSAN);
+    const app = await signIn(suite.server.origin, IHSAN);
     const { id } = await currentDevice(app);
     const renamed = ok<{ deviceName: string }>(await app.patch(`/api/devices/${id}`, { deviceName: "  Çalışma Odası  " }));
     assert.equal(renamed.deviceName, "Çalışma Odası");
@@ -57,16 +42,16 @@ describe("devices", () => {
       assert.equal(res.status, 400, JSON.stringify(body));
       assert.equal((res.body as { error: string }).error, "INVALID_REQUEST");
     }
-    const zeynepPhone = server.store.auth.devicesOf(ZEYNEP.address)[0].id;
+    const zeynepPhone = suite.server.store.auth.devicesOf(ZEYNEP.address)[0].id;
     for (const path of ["999", "abc", "0", String(zeynepPhone)]) {
       const res = await app.patch(`/api/devices/${path}`, { deviceName: "x" });
       assert.deepEqual([res.status, res.body], [404, { error: "DEVICE_NOT_FOUND" }], path);
     }
-    assert.equal(server.store.auth.devicesOf(ZEYNEP.address)[0].deviceName, "Zeynep'in Telefonu");
+    assert.equal(suite.server.store.auth.devicesOf(ZEYNEP.address)[0].deviceName, "Zeynep'in Telefonu");
   });
 
   it("keeps one approval device: making another one takes the role from the first; none lets new devices in directly", async () => {
-    const app = await signIn(server.origin, IHSAN);
+    const app = await signIn(suite.server.origin, IHSAN);
     const [phone, office, panel] = await devices(app);
     ok(await app.patch(`/api/devices/${phone.id}/approval-device`, { enabled: true }));
     ok(await app.patch(`/api/devices/${panel.id}/approval-device`, { enabled: true }));
@@ -75,15 +60,15 @@ describe("devices", () => {
     assert.equal((await app.patch(`/api/devices/${office.id}/approval-device`, { enabled: "yes" })).status, 400);
 
     // With an approval device, a new device must wait…
-    assert.equal((await new AppClient(server.origin).post("/api/auth/login", { eveltoAddress: IHSAN.address, password: IHSAN.password })).status, 403);
+    assert.equal((await new AppClient(suite.server.origin).post("/api/auth/login", { eveltoAddress: IHSAN.address, password: IHSAN.password })).status, 403);
     // …and without one it signs in at once.
     ok(await app.patch(`/api/devices/${panel.id}/approval-device`, { enabled: false }));
-    assert.equal((await new AppClient(server.origin).post("/api/auth/login", { eveltoAddress: IHSAN.address, password: IHSAN.password })).status, 200);
+    assert.equal((await new AppClient(suite.server.origin).post("/api/auth/login", { eveltoAddress: IHSAN.address, password: IHSAN.password })).status, 200);
   });
 
   it("removal ends that device's session only; the device signs in again as a new one", async () => {
-    const first = await signIn(server.origin, IHSAN);
-    const second = await signIn(server.origin, IHSAN);
+    const first = await signIn(suite.server.origin, IHSAN);
+    const second = await signIn(suite.server.origin, IHSAN);
     const secondId = (await currentDevice(second)).id;
     ok(await first.delete(`/api/devices/${secondId}`), 204);
     assert.equal((await second.get("/api/auth/me")).status, 401);
@@ -98,8 +83,8 @@ describe("devices", () => {
   });
 
   it("tells the account's live sockets: rename → devices signal; role and removal also notify", async () => {
-    const app = await signIn(server.origin, IHSAN);
-    const other = await signIn(server.origin, IHSAN);
+    const app = await signIn(suite.server.origin, IHSAN);
+    const other = await signIn(suite.server.origin, IHSAN);
     const client = await live(other);
     const [phone] = await devices(app);
 
@@ -127,9 +112,9 @@ describe("devices", () => {
 
 describe("pending approvals on the approval device", () => {
   it("two panels: the approval device lists the waiting sign-in, approves it, and the waiting one gets its session", async () => {
-    const approver = await approvalDeviceApp(server.origin);
+    const approver = await approvalDeviceApp(suite.server.origin);
     const client = await live(approver);
-    const waiting = await waitingSignIn(server.origin);
+    const waiting = await waitingSignIn(suite.server.origin);
 
     // The request arrives live: a notification the approvals card reloads on, then the signal.
     const { pushed, topic } = await untilSignal(client);
@@ -163,22 +148,22 @@ describe("pending approvals on the approval device", () => {
   });
 
   it("deny: the waiting panel's poll answers DENIED and it stays signed out", async () => {
-    const approver = await approvalDeviceApp(server.origin);
-    const waiting = await waitingSignIn(server.origin);
+    const approver = await approvalDeviceApp(suite.server.origin);
+    const waiting = await waitingSignIn(suite.server.origin);
     ok(await approver.post(`/api/auth/login/approval/${waiting.approvalId}/deny`));
     assert.deepEqual(ok(await waiting.app.get(`/api/auth/login/approval/${waiting.approvalId}`)), { status: "DENIED" });
     assert.equal(waiting.app.cookies.has("velto_session"), false);
   });
 
   it("refuses devices without the role, other accounts' requests and unknown actions", async () => {
-    const approver = await approvalDeviceApp(server.origin);
-    const waiting = await waitingSignIn(server.origin);
-    const zeynepWaiting = (await new AppClient(server.origin).post("/api/auth/login/new-device", { identifier: ZEYNEP.address, password: ZEYNEP.password, clientName: "x" })).body as {
+    const approver = await approvalDeviceApp(suite.server.origin);
+    const waiting = await waitingSignIn(suite.server.origin);
+    const zeynepWaiting = (await new AppClient(suite.server.origin).post("/api/auth/login/new-device", { identifier: ZEYNEP.address, password: ZEYNEP.password, clientName: "x" })).body as {
       approvalId: string;
     };
 
     // Zeynep signs in through her phone's approval, on a device without the role.
-    const plain = await signInZeynep(server.origin);
+    const plain = await signInZeynep(suite.server.origin);
     for (const path of ["/api/auth/login/approval/pending", "/api/auth/password-reset/pending", "/api/velto-os/crash-reports", "/api/velto-os/education/boards"]) {
       const res = await plain.get(path);
       assert.deepEqual([res.status, (res.body as { error: string }).error], [403, "NOT_APPROVAL_DEVICE"], path);
@@ -195,18 +180,18 @@ describe("pending approvals on the approval device", () => {
       const res = await approver.post(path);
       assert.deepEqual([res.status, (res.body as { error: string }).error], [status, error], path);
     }
-    assert.deepEqual((await new AppClient(server.origin).post(`/api/auth/login/approval/${waiting.approvalId}/approve`)).status, 401);
-    assert.equal(server.store.auth.approval(waiting.approvalId)!.status, "PENDING");
-    assert.equal(server.store.auth.approval(zeynepWaiting.approvalId)!.status, "PENDING");
+    assert.deepEqual((await new AppClient(suite.server.origin).post(`/api/auth/login/approval/${waiting.approvalId}/approve`)).status, 401);
+    assert.equal(suite.server.store.auth.approval(waiting.approvalId)!.status, "PENDING");
+    assert.equal(suite.server.store.auth.approval(zeynepWaiting.approvalId)!.status, "PENDING");
   });
 
   it("password resets: the demo one is listed; a new one is announced; approve and deny take them off the list", async () => {
-    const approver = await approvalDeviceApp(server.origin);
+    const approver = await approvalDeviceApp(suite.server.origin);
     const client = await live(approver);
     const [demo] = ok<Pending[]>(await approver.get("/api/auth/password-reset/pending"));
     assert.deepEqual([demo.requestingDeviceName, demo.requestingIp], ["Velto Tablet", "88.247.12.90"]);
 
-    const created = ok<{ id: number }>(await new AppClient(server.origin).post("/__test/password-resets", { address: IHSAN.address, deviceName: "Okul Bilgisayarı" }));
+    const created = ok<{ id: number }>(await new AppClient(suite.server.origin).post("/__test/password-resets", { address: IHSAN.address, deviceName: "Okul Bilgisayarı" }));
     const { pushed, topic } = await untilSignal(client);
     assert.equal(topic, "velto_id.approvals");
     const note = pushed[0].notification as Item;

@@ -1,33 +1,18 @@
 import assert from "node:assert/strict";
-import { after, afterEach, before, beforeEach, describe, it } from "node:test";
-import type { RunningServer } from "../server.js";
-import { approvalDeviceApp, liveSocket, ok, untilSignal } from "../test-support/account.js";
-import { AppClient, IHSAN, loginBody, withServer, ZEYNEP } from "../test-support/client.js";
-import { signIn, type Item, type LiveClient } from "../test-support/notify.js";
+import { describe, it } from "node:test";
+import { approvalDeviceApp, ok, untilSignal, liveServerSuite } from "../test-support/account.js";
+import { AppClient, IHSAN, loginBody, ZEYNEP } from "../test-support/client.js";
+import { signIn, type Item } from "../test-support/notify.js";
 
-let server: RunningServer;
-const sockets: LiveClient[] = [];
-before(async () => {
-  server = await withServer();
-});
-after(() => server.close());
-beforeEach(() => server.store.reset());
-afterEach(async () => {
-  for (const client of sockets.splice(0)) if (client.socket.readyState !== client.socket.CLOSED) await client.close();
-});
+const suite = liveServerSuite();
+const live = (app: AppClient) => suite.live(app);
 
-async function live(app: AppClient): Promise<LiveClient> {
-  const client = await liveSocket(server.origin, app);
-  sockets.push(client);
-  return client;
-}
-
-const admin = (path: string, body: unknown) => new AppClient(server.origin).post(path, body);
+const admin = (path: string, body: unknown) => new AppClient(suite.server.origin).post(path, body);
 
 /** Zeynep on her phone, the approval device (its device cookie taken from the demo data). */
 async function zeynepOnPhone(): Promise<AppClient> {
-  const app = new AppClient(server.origin);
-  app.cookies.set("velto_device", server.store.auth.devicesOf(ZEYNEP.address)[0].token);
+  const app = new AppClient(suite.server.origin);
+  app.cookies.set("velto_device", suite.server.store.auth.devicesOf(ZEYNEP.address)[0].token);
   ok(await app.post("/api/auth/login", loginBody(ZEYNEP.username, ZEYNEP.password)));
   return app;
 }
@@ -50,7 +35,7 @@ interface Status {
 
 describe("crash reports", () => {
   it("lists newest first without logs (cpu only when known); the detail has the log; delete removes it", async () => {
-    const app = await approvalDeviceApp(server.origin);
+    const app = await approvalDeviceApp(suite.server.origin);
     const list = ok<Crash[]>(await app.get("/api/velto-os/crash-reports"));
     assert.deepEqual(
       list.map((c) => [c.title, c.kind, c.deviceName, c.version, "cpu" in c, "log" in c]),
@@ -74,7 +59,7 @@ describe("crash reports", () => {
   });
 
   it("a new report is announced with the event type the crash card reloads on", async () => {
-    const app = await approvalDeviceApp(server.origin);
+    const app = await approvalDeviceApp(suite.server.origin);
     const client = await live(app);
     const report = ok<Crash>(await admin("/__test/velto-os/crash-reports", { address: IHSAN.address, title: "Dosya Yöneticisi kapandı", kind: "exception" }));
     const { notification } = await client.next();
@@ -98,7 +83,7 @@ describe("education boards", () => {
         ["", "", false, null],
       ],
     );
-    assert.deepEqual(ok(await (await approvalDeviceApp(server.origin)).get("/api/velto-os/education/boards")), []);
+    assert.deepEqual(ok(await (await approvalDeviceApp(suite.server.origin)).get("/api/velto-os/education/boards")), []);
 
     const client = await live(app);
     ok(await admin(`/__test/velto-os/boards/${boards[0].id}/password`, { address: ZEYNEP.address, password: "Yeni-Tahta-77" }));
@@ -111,7 +96,7 @@ describe("education boards", () => {
 
 describe("agent and store", () => {
   it("status lists the VeltoOS devices and recent installations, newest first", async () => {
-    const status = ok<Status>(await (await signIn(server.origin, IHSAN)).get("/api/velto-os/status"));
+    const status = ok<Status>(await (await signIn(suite.server.origin, IHSAN)).get("/api/velto-os/status"));
     assert.deepEqual(
       status.devices.map((d) => [d.deviceName, d.osName, d.agentPaired, d.lastAgentSeenAt === null]),
       [
@@ -127,11 +112,11 @@ describe("agent and store", () => {
         ["velto-ofis", "REMOTE_INSTALL", "SUCCESS"],
       ],
     );
-    assert.equal((await new AppClient(server.origin).get("/api/velto-os/status")).status, 401);
+    assert.equal((await new AppClient(suite.server.origin).get("/api/velto-os/status")).status, 401);
   });
 
   it("a token pairs its device once; a newer token replaces an unused one", async () => {
-    const app = await signIn(server.origin, IHSAN);
+    const app = await signIn(suite.server.origin, IHSAN);
     const laptop = ok<Status>(await app.get("/api/velto-os/status")).devices[1];
     const first = ok<{ token: string }>(await app.post("/api/velto-os/agent-token", { deviceId: laptop.id })).token;
     const second = ok<{ token: string }>(await app.post("/api/velto-os/agent-token", { deviceId: String(laptop.id) })).token;
@@ -153,7 +138,7 @@ describe("agent and store", () => {
   });
 
   it("queues an install on a paired device (id as number or text); refuses unpaired devices and unknown packages", async () => {
-    const app = await signIn(server.origin, IHSAN);
+    const app = await signIn(suite.server.origin, IHSAN);
     const apps = ok<{ id: number; packageName: string; version: string; architecture: string; sizeBytes: number }[]>(await app.get("/api/store/apps"));
     assert.equal(apps.length, 6);
     assert.deepEqual(apps.find((a) => a.packageName === "kod-atolyesi")!.sizeBytes, 2_500_000);

@@ -45,7 +45,7 @@ vi.mock("../frameSlots", async (importOriginal) => ({
 }));
 
 vi.mock("../sectionViews", async () => {
-  const { NotReady } = await import("../NotReady");
+  const NotReady = () => <p className="empty-state">Bu ekran henüz hazır değil.</p>;
   const { useSettings } = await import("../../settings/SettingsProvider");
   const SettingsStandIn = () => {
     const { pinRibbon, setRibbonVisible } = useSettings();
