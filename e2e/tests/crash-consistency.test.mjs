@@ -73,7 +73,13 @@ describe('session.json under kill -9', () => {
       seen[signedIn ? 'signedIn' : 'signedOut']++;
 
       app = await startApp({ home });
-      assert.deepEqual(await invoke(app.driver, 'has_session'), { ok: true, value: signedIn }, `start after kill ${kills}`);
+      // A signed-out record never starts signed in. A signed-in one may have
+      // been ended on the service already (the kill fell between the sign-out
+      // reaching the service and its record), and the start's check then
+      // signs out: either answer is sound.
+      const started = await invoke(app.driver, 'has_session');
+      assert.equal(started.ok, true, `start after kill ${kills}`);
+      if (!signedIn) assert.equal(started.value, false, `start after kill ${kills}`);
     }
     const strays = (await readdir(await dataDir(home))).filter((n) => n !== 'session.json');
     console.log(`${kills} kills: ${seen.signedIn} left signed in, ${seen.signedOut} signed out; ${strays.length} temporary files left`);
