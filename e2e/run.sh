@@ -27,13 +27,23 @@ pids+=($!)
 # The development service on its fixed port (the program is built against
 # it), and WebKitWebDriver, which starts the program for each session.
 start_test_service
+export VELTO_E2E_CORES="$work/cores" # read by the launcher
 start_webdriver "$app"
 
 status=0
 # Arguments select test files (default: all of e2e/tests).
 if [ "$#" -eq 0 ]; then set -- e2e/tests/; fi
 node --test --test-concurrency=1 "$@" || status=$?
-if [ "$status" -ne 0 ] && [ -n "${VELTO_E2E_VERBOSE:-}" ]; then
-  tail -n 50 "$work/webdriver.log" >&2
+# Any crash of the program fails the run, with its stacks.
+while IFS= read -r core; do
+  echo "e2e: the program crashed ($core):" >&2
+  gdb -batch -nx -ex "bt 40" -ex "thread apply all bt 8" "$app" "$core" 2>&1 |
+    grep -E '^(Thread|#|Program terminated)' | head -n 160 >&2
+  status=1
+done < <(find "$VELTO_E2E_CORES" -type f -name 'core*' 2>/dev/null)
+# The driver's log holds the program's own output too.
+if [ "$status" -ne 0 ]; then
+  echo "e2e: the end of the driver's log:" >&2
+  tail -n "${VELTO_E2E_LOG_LINES:-60}" "$work/webdriver.log" >&2
 fi
 exit "$status"

@@ -12,7 +12,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth webkit2gtk-driver openbox xdotool wmctrl
   librsvg2-bin libpng-dev minisign
-  desktop-file-utils appstream lintian dpkg-dev file x11-utils
+  desktop-file-utils appstream lintian dpkg-dev file x11-utils gdb
   fonts-noto-color-emoji
   ca-certificates curl
 )

@@ -8,7 +8,6 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Builder, By, Capabilities, until } from 'selenium-webdriver';
-import { op } from '../../e2e/support/app.mjs';
 import { DIRECT, NEEDS_APPROVAL, resetService } from '../../e2e/support/service.mjs';
 import { clickByText, currentScreen, signIn, waitForScreen } from '../../e2e/support/ui.mjs';
 
@@ -147,11 +146,23 @@ async function walk(mode) {
       await measure(mode, pid, `frame: ${label}`);
     }
 
-    if (wants('frame + strip window')) {
-      const opened = await op(driver, 'e2e:ribbon', { action: 'open' });
-      if (!opened.ok) throw new Error(`the strip window did not open: ${opened.error}`);
-      await measure(mode, pid, 'frame + strip window');
-      await op(driver, 'e2e:ribbon', { action: 'close' });
+    if (wants('pinned strip', 'pinned dock bar')) {
+      // Pinned from the settings view, as a user does: the strip leaves the
+      // main window for a window of its own across the top of the screen.
+      await driver.findElement(By.css(`.sidebar-nav-item:nth-child(${SECTIONS.indexOf('Ayarlar') + 1})`)).click();
+      await clickByText(driver, 'button', 'Ekranın Üstüne Sabitle');
+      await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000, 'the strip window did not open');
+      await measure(mode, pid, 'pinned strip');
+      if (wants('pinned dock bar')) {
+        await driver.executeScript(
+          `[...document.querySelectorAll('.settings-row')].find((r) => r.textContent.includes('Dock Modu'))?.querySelector('.switch')?.click()`,
+        );
+        await measure(mode, pid, 'pinned dock bar');
+        await driver.executeScript(
+          `[...document.querySelectorAll('.settings-row')].find((r) => r.textContent.includes('Dock Modu'))?.querySelector('.switch')?.click()`,
+        );
+      }
+      await clickByText(driver, 'button', 'Sabitlemeyi Kaldır');
     }
 
     if (wants('boot splash')) {

@@ -13,5 +13,11 @@ if [ -n "${2:-}" ]; then export DBUS_SESSION_BUS_ADDRESS="$2"; fi
 # A test that lets the program replace its own file (the updater) puts a copy
 # of it in the home folder.
 app="$VELTO_E2E_APP"
+# A crash leaves a core file where e2e/run.sh looks for it (if the system
+# writes core files at all).
+if [ -n "${VELTO_E2E_CORES:-}" ]; then
+  ulimit -c unlimited 2>/dev/null || true
+  mkdir -p "$VELTO_E2E_CORES/$$" && cd "$VELTO_E2E_CORES/$$"
+fi
 if [ -x "$home/velto-panel-e2e" ]; then app="$home/velto-panel-e2e"; fi
 exec "$app"
