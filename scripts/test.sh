@@ -6,10 +6,18 @@ cd "$(dirname "$0")/.."
 source scripts/env.sh
 
 scripts/deps.sh
+start=$SECONDS
 scripts/build.sh
+echo "<== build: $((SECONDS - start)) s"
 
 status=0
-run() { echo "==> $*"; "$@" || status=1; }
+# Each suite says how long it took: the whole run must stay inside CI's time.
+run() {
+  local start=$SECONDS
+  echo "==> $*"
+  "$@" || status=1
+  echo "<== $1: $((SECONDS - start)) s"
+}
 
 run scripts/check-format.sh
 run ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"

@@ -42,7 +42,7 @@ export function DeviceRow(props: DeviceRowProps) {
         </div>
         <div className="device-meta">
           Son görülme: {formatDateTime(device.lastSeenAt)}
-          {device.lastSeenIp ? ` · ${device.lastSeenIp}` : ""}
+          {asText(device.lastSeenIp) ? ` · ${asText(device.lastSeenIp)}` : ""}
         </div>
       </div>
       <div className="device-actions">

@@ -75,5 +75,8 @@ describe("screens with hostile service values", () => {
     // Dialogs render into the document's body, outside the container.
     expect(document.body.textContent).toContain("<img src=x");
     expect(document.body.querySelector("img")).toBeNull();
+    // Dates of the wrong type show as nothing, not as an object or a moment of 1970.
+    expect(document.body.textContent).not.toContain("[object");
+    expect(document.body.textContent).not.toContain("1970");
   });
 });
