@@ -3,7 +3,7 @@
 // character texts, deep nesting and values of the wrong type (the service's
 // hostile mode, /__test/hostile). Every view is visited with it in the real
 // program: nothing runs, nothing navigates, the page keeps answering and the
-// texts show as text.
+// texts show as text, inside the content area.
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -36,6 +36,18 @@ const PAGE_STATE = `
       .map((e) => e.getAttribute('href') ?? e.getAttribute('src') ?? e.getAttribute('action') ?? e.getAttribute('formaction'))
       .filter((v) => /^\\s*javascript:/i.test(v)),
     errors: window.__hostileErrors ?? [],
+    // What sticks out past the content area's right edge (where it starts:
+    // its parent fits), named with its parent and grandparent.
+    overflow: (() => {
+      const main = document.querySelector('main.content');
+      if (!main) return [];
+      const edge = main.getBoundingClientRect().right + 1;
+      const name = (e) => e && (e.getAttribute('class') || e.tagName);
+      return [...main.querySelectorAll('*')]
+        .filter((e) => e.getClientRects().length > 0 && e.getBoundingClientRect().right > edge)
+        .filter((e) => e.parentElement.getBoundingClientRect().right <= edge)
+        .map((e) => [e, e.parentElement, e.parentElement.parentElement].map(name).join(' < ') + ' ' + Math.round(e.getBoundingClientRect().width));
+    })(),
   };`;
 
 // Records what the page throws from now on (a view that crashes says why).
@@ -86,6 +98,7 @@ describe('hostile service data', () => {
     assert.ok(state.contentText > 0, `the view is blank: ${context}`);
     assert.equal(state.injected, 0, context);
     assert.deepEqual(state.scriptLinks, [], context);
+    assert.deepEqual(state.overflow, [], `sticks out of the content area: ${step}`);
     if (shows) assert.ok(state.showsMarkup, `the hostile text does not show as text: ${context}`);
     assert.deepEqual(await invoke(driver, 'has_session'), { ok: true, value: true }, context);
     return state;
