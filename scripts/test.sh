@@ -16,7 +16,7 @@ run() {
   local start=$SECONDS
   echo "==> $*"
   "$@" || status=1
-  echo "<== $1: $((SECONDS - start)) s"
+  echo "<== $*: $((SECONDS - start)) s"
 }
 
 run scripts/check-format.sh
