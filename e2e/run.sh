@@ -41,9 +41,10 @@ while IFS= read -r core; do
     grep -E '^(Thread|#|Program terminated)' | head -n 160 >&2
   status=1
 done < <(find "$VELTO_E2E_CORES" -type f -name 'core*' 2>/dev/null)
-# The driver's log holds the program's own output too.
+# The driver's log holds the program's own output too (without Mesa's
+# complaints about shader-cache folders of homes already removed).
 if [ "$status" -ne 0 ]; then
   echo "e2e: the end of the driver's log:" >&2
-  tail -n "${VELTO_E2E_LOG_LINES:-60}" "$work/webdriver.log" >&2
+  grep -v 'mesa_shader_cache' "$work/webdriver.log" | tail -n "${VELTO_E2E_LOG_LINES:-60}" >&2
 fi
 exit "$status"

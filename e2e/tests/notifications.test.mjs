@@ -25,7 +25,7 @@ import {
   waitForValue,
 } from '../support/notify.mjs';
 import { DIRECT, resetService } from '../support/service.mjs';
-import { signIn, textOf, waitForScreen } from '../support/ui.mjs';
+import { signIn, textOf, waitForScreen, waitForText } from '../support/ui.mjs';
 
 const LIVE = 'Canlı bağlı';
 const SERVICE_OFF = 'Bildirim servisi şu anda sunucuda kapalı.';
@@ -139,22 +139,22 @@ describe('notifications, service on', () => {
     assert.equal(chosenIds.length, 3);
 
     await (await buttonIn(driver, null, 'Seç')).click();
-    assert.equal(await textOf(driver, '.notif-selection-bar span'), 'Silmek istediğiniz bildirimleri seçin');
+    await waitForText(driver, '.notif-selection-bar span', 'Silmek istediğiniz bildirimleri seçin');
     const rowElements = await driver.executeScript("return [...document.querySelectorAll('.notif-list > .notif-row')]");
     for (const i of [0, 2, 5]) {
       // Centred first: at the bottom edge the selection bar may cover a row.
       await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", rowElements[i]);
       await rowElements[i].click();
     }
+    await waitForText(driver, '.notif-selection-bar span', '3 bildirim seçildi');
     assert.deepEqual((await listedRows(driver)).flatMap((r, i) => (r.selected ? [i] : [])), [0, 2, 5]);
-    assert.equal(await textOf(driver, '.notif-selection-bar span'), '3 bildirim seçildi');
     // A click in selection mode selects, it never opens.
     assert.ok(await driver.executeScript("return !!document.querySelector('.notif-card')"));
 
     await (await buttonIn(driver, null, 'Seçilenleri sil')).click();
-    assert.equal(await textOf(driver, '.notif-selection-bar span'), '3 bildirim kalıcı olarak silinsin mi?');
+    await waitForText(driver, '.notif-selection-bar span', '3 bildirim kalıcı olarak silinsin mi?');
     await (await buttonIn(driver, null, 'Vazgeç')).click();
-    assert.equal(await textOf(driver, '.notif-selection-bar span'), '3 bildirim seçildi');
+    await waitForText(driver, '.notif-selection-bar span', '3 bildirim seçildi');
     assert.equal((await listedRows(driver)).length, before.length, 'nothing deleted');
 
     await (await buttonIn(driver, null, 'Seçilenleri sil')).click();
