@@ -38,13 +38,13 @@ node --test --test-concurrency=1 "$@" || status=$?
 while IFS= read -r core; do
   echo "e2e: the program crashed ($core):" >&2
   gdb -batch -nx -ex "bt 40" -ex "thread apply all bt 8" "$app" "$core" 2>&1 |
-    grep -E '^(Thread|#|Program terminated)' | head -n 160 >&2
+    grep -E '^(Thread|#|Program terminated)' | head -n 160 >&2 || true
   status=1
 done < <(find "$VELTO_E2E_CORES" -type f -name 'core*' 2>/dev/null)
 # The driver's log holds the program's own output too (without Mesa's
 # complaints about shader-cache folders of homes already removed).
 if [ "$status" -ne 0 ]; then
   echo "e2e: the end of the driver's log:" >&2
-  grep -v 'mesa_shader_cache' "$work/webdriver.log" | tail -n "${VELTO_E2E_LOG_LINES:-60}" >&2
+  grep -v 'mesa_shader_cache' "$work/webdriver.log" | tail -n "${VELTO_E2E_LOG_LINES:-60}" >&2 || true
 fi
 exit "$status"
