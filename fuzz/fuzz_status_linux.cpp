@@ -6,6 +6,7 @@
 #include "commands/system_status.hpp"
 #include "fuzz_check.hpp"
 #include "fuzz_split.hpp"
+#include "status_record_check.hpp"
 #include "system/linux_status.hpp"
 
 #include <filesystem>
@@ -62,13 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sources.power_supply_root = root;
 
     const CommandResult result = system_status_from(sources);
-    FUZZ_CHECK(result.ok && result.record);
-    const OrderedJson& record = *result.record;
-    (void)record.dump();
-    if (!record["has_battery"].get<bool>()) {
-        FUZZ_CHECK(record["battery_percent"].is_null() && record["battery_charging"].is_null());
-    }
-    if (!record["wifi_connected"].get<bool>()) FUZZ_CHECK(record["wifi_name"].is_null());
+    const OrderedJson& record = fuzz::check_status_record(result);
     // A line the tool marks in use names the network, whatever else it holds.
     const WifiStatus wifi = parse_nmcli_wifi(parts[0]);
     FUZZ_CHECK(wifi.connected == (record["wifi_connected"].get<bool>()));

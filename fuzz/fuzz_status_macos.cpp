@@ -5,6 +5,7 @@
 #include "commands/system_status.hpp"
 #include "fuzz_check.hpp"
 #include "fuzz_split.hpp"
+#include "status_record_check.hpp"
 #include "system/macos_status.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,15 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     sources.power_supply_root = "/nonexistent";
 
-    const CommandResult result = system_status_from(sources);
-    FUZZ_CHECK(result.ok && result.record);
-    const OrderedJson& record = *result.record;
-    // UTF-8 in, so the record goes to the page without a replaced byte.
-    (void)record.dump();
-    if (!record["has_battery"].get<bool>()) {
-        FUZZ_CHECK(record["battery_percent"].is_null() && record["battery_charging"].is_null());
-    }
-    if (!record["wifi_connected"].get<bool>()) FUZZ_CHECK(record["wifi_name"].is_null());
+    fuzz::check_status_record(system_status_from(sources));
     const auto battery = parse_battery_report(part(2).value_or(""));
     if (battery.percent) FUZZ_CHECK(battery.has_battery);
     return 0;

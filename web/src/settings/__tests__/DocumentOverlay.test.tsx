@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred } from "../../dashboard/__tests__/accountFixture";
 import * as bridge from "../../lib/bridge";
 import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
 import { DocumentOverlay, type DocumentContent } from "../DocumentOverlay";
@@ -32,16 +33,6 @@ let ipc: FakeIpc;
 beforeEach(() => {
   ipc = installFakeIpc();
 });
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const card = () => document.querySelector<HTMLElement>(".document-card")!;
 const backdrop = () => document.querySelector<HTMLElement>(".document-overlay")!;
