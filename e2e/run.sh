@@ -11,8 +11,8 @@ app="$(realpath -m "$BUILD_DIR/src/shell/velto-panel-e2e")"
 [ -x "$app" ] || { echo "e2e: $app is missing (build first)" >&2; exit 1; }
 [ -f devservice/dist/main.js ] || { echo "e2e: devservice/dist is missing (build first)" >&2; exit 1; }
 
-# One run at a time on this machine: runs share the service port and reset its state.
-exec 9>/tmp/velto-e2e.lock
+# One run at a time per service port: runs on one port share the service and reset its state.
+exec 9>"/tmp/velto-e2e-${SERVICE_PORT}.lock"
 flock 9
 
 source scripts/lib/sandbox.sh

@@ -31,6 +31,17 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The workspace needs a current Node.js (package.json "engines"); Debian 12's
+# own is older. Say so now rather than fail somewhere in the build.
+need_node=$(sed -n 's/.*"node": *">=\([0-9.]*\)".*/\1/p' package.json)
+have_node=$(node -p 'process.versions.node')
+if [ "$(printf '%s\n%s\n' "$need_node" "$have_node" | sort -V | head -n1)" != "$need_node" ]; then
+  echo "deps: Node.js $have_node is too old: this workspace needs Node.js $need_node or newer." >&2
+  echo "deps: install a newer Node.js (for example the nodejs package of a newer Debian" >&2
+  echo "deps: release or a Node.js binary distribution) so that 'node' on the PATH is it." >&2
+  exit 1
+fi
+
 stamp=node_modules/.velto-lock-hash
 want=$(sha256sum package-lock.json | cut -d' ' -f1)
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then

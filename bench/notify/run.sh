@@ -14,7 +14,7 @@ SERVICE_PORT=${VELTO_DEV_PORT:-47600}
 
 # The end-to-end lock: the service port is shared, and a quieter machine
 # measures better.
-exec 9>/tmp/velto-e2e.lock
+exec 9>"/tmp/velto-e2e-${VELTO_DEV_PORT:-47600}.lock"
 flock 9
 
 source scripts/lib/sandbox.sh

@@ -15,7 +15,7 @@ app="$(realpath -m "$BUILD_DIR/src/shell/velto-panel-e2e")"
 [ -x "$app" ] || { echo "idle: $app is missing (build first)" >&2; exit 1; }
 [ -f devservice/dist/main.js ] || { echo "idle: devservice/dist is missing (build first)" >&2; exit 1; }
 
-exec 9>/tmp/velto-e2e.lock
+exec 9>"/tmp/velto-e2e-${VELTO_DEV_PORT:-47600}.lock"
 flock 9
 
 source scripts/lib/sandbox.sh

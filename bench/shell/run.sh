@@ -15,7 +15,7 @@ for f in "$app" "$floor"; do [ -x "$f" ] || { echo "bench: $f is missing (build 
 
 # The end-to-end lock: the service port is shared, and a quieter machine
 # measures better.
-exec 9>/tmp/velto-e2e.lock
+exec 9>"/tmp/velto-e2e-${VELTO_DEV_PORT:-47600}.lock"
 flock 9
 
 source scripts/lib/sandbox.sh

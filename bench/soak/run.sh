@@ -16,7 +16,7 @@ app="$(realpath -m "$BUILD_DIR/src/shell/velto-panel-e2e")"
 
 # The end-to-end lock: the program is built against the service's fixed port,
 # and test runs reset the service's data.
-exec 9>/tmp/velto-e2e.lock
+exec 9>"/tmp/velto-e2e-${VELTO_DEV_PORT:-47600}.lock"
 flock 9
 
 source scripts/lib/sandbox.sh

@@ -27,7 +27,7 @@ wait_for() { # description, tries (0.1 s each), command...
 # VELTO_SCREEN_FILE, the screen as drawn (an XWD file; scripts/lib/screen.mjs).
 start_private_x() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -fbdir "$work" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -fbdir "$work" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   exec 3>&-
   wait_for "Xvfb" 100 test -s "$work/display"
