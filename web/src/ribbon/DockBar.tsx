@@ -1,9 +1,8 @@
 import { useEffect, useState } from "react";
 import { systemStatus } from "../lib/bridge";
 import type { SystemStatus } from "../lib/types";
-import { CLOCK_INTERVAL_MS, DOCK_STATUS_INTERVAL_MS } from "./ribbonItems";
+import { CLOCK_INTERVAL_MS, DOCK_STATUS_INTERVAL_MS, dockDateText } from "./ribbonItems";
 
-const DATE_FORMAT = new Intl.DateTimeFormat("tr-TR", { weekday: "short", day: "numeric", month: "short" });
 const TIME_FORMAT = new Intl.DateTimeFormat("tr-TR", { hour: "2-digit", minute: "2-digit", second: "2-digit" });
 
 function wifiText(status: SystemStatus | null): string {
@@ -56,7 +55,7 @@ export function DockBar({ onClose }: { onClose: () => void }) {
       <div className="dockbar-items">
         <span className={wifiOn ? "dockbar-item" : "dockbar-item muted"}>{wifiText(status)}</span>
         {status?.has_battery === true && <span className="dockbar-item">{batteryText(status)}</span>}
-        <span className="dockbar-item muted">{DATE_FORMAT.format(now)}</span>
+        <span className="dockbar-item muted">{dockDateText(now)}</span>
         <span className="dockbar-item">{TIME_FORMAT.format(now)}</span>
       </div>
       <button type="button" className="ribbon-close" title="Sabitlemeyi kaldır" onClick={onClose}>

@@ -18,3 +18,13 @@ export function latencyLevel(latencyMs: number): RibbonLevel {
 export function formatMbps(mbps: number): string {
   return String(mbps);
 }
+
+// Turkish short names of our own: the WebKit's ICU gives the full month name
+// for tr-TR's short month ("14 Aralık Pzt" instead of "14 Ara Pzt").
+const SHORT_MONTHS = ["Oca", "Şub", "Mar", "Nis", "May", "Haz", "Tem", "Ağu", "Eyl", "Eki", "Kas", "Ara"];
+const SHORT_WEEKDAYS = ["Paz", "Pzt", "Sal", "Çar", "Per", "Cum", "Cmt"];
+
+/** The dock bar's date in local time: day, short month, short weekday ("14 Ara Pzt"). */
+export function dockDateText(date: Date): string {
+  return `${date.getDate()} ${SHORT_MONTHS[date.getMonth()]} ${SHORT_WEEKDAYS[date.getDay()]}`;
+}

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SystemStatus } from "../../lib/types";
 import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
 import { DockBar } from "../DockBar";
+import { dockDateText } from "../ribbonItems";
 
 let ipc: FakeIpc;
 
@@ -96,5 +97,28 @@ describe("DockBar status query", () => {
 
     unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe("DockBar date", () => {
+  // Our own short names, not the engine's tr-TR data (whose short month may be
+  // the full name): every month and every weekday once, in local time.
+  it.each<[Date, string]>([
+    [new Date(2026, 0, 1), "1 Oca Per"],
+    [new Date(2026, 0, 2), "2 Oca Cum"],
+    [new Date(2026, 0, 4, 23, 59), "4 Oca Paz"],
+    [new Date(2026, 1, 2), "2 Şub Pzt"],
+    [new Date(2026, 2, 3), "3 Mar Sal"],
+    [new Date(2026, 3, 4), "4 Nis Cmt"],
+    [new Date(2026, 4, 5), "5 May Sal"],
+    [new Date(2026, 5, 6), "6 Haz Cmt"],
+    [new Date(2026, 6, 7), "7 Tem Sal"],
+    [new Date(2026, 7, 8), "8 Ağu Cmt"],
+    [new Date(2026, 8, 9), "9 Eyl Çar"],
+    [new Date(2026, 9, 10), "10 Eki Cmt"],
+    [new Date(2026, 10, 11), "11 Kas Çar"],
+    [new Date(2026, 11, 14, 23, 59), "14 Ara Pzt"],
+  ])("%s reads %s", (date, text) => {
+    expect(dockDateText(date)).toBe(text);
   });
 });
