@@ -6,13 +6,15 @@ import { UPDATE_MODES, updateControl, type UpdateMode } from "./update.js";
 /**
  * Test controls of the update endpoint (--test-admin only).
  *
- * POST /__test/update {mode, version?, packagePath?, signingKey?}
+ * POST /__test/update {mode, version?, packagePath?, signingKey?, trustedComment?}
  *   mode         none | newer | older | bad-signature | other-key | truncated | endless
  *   version      the offered version (default 4.12.0, for "older" 4.10.9)
  *   packagePath  a file on this machine served as the package (default a tiny script)
  *   signingKey   a minisign secret key file on this machine to sign with (the app's
  *                test build trusts <build folder>/update-test-key/update.key);
  *                default: a pair the service made for itself
+ *   trustedComment the signature's trusted comment (default "velto-panel <version>
+ *                linux-<this machine's arch>", what the app installs)
  * The package is signed before the answer, so a test can ask at once.
  * GET /__test/update: {mode, version, bytes} now served.
  * GET /__test/update/public-key: the minisign public key the packages are signed for.
@@ -35,7 +37,7 @@ export const registerTestAdminUpdateRoutes: RouteRegistrar = (app, ctx) => {
     if (body.version !== undefined && typeof body.version !== "string") {
       throw new HttpError(400, "INVALID_REQUEST", "version metin olmalı.");
     }
-    for (const key of ["packagePath", "signingKey"]) {
+    for (const key of ["packagePath", "signingKey", "trustedComment"]) {
       if (body[key] !== undefined && typeof body[key] !== "string") {
         throw new HttpError(400, "INVALID_REQUEST", `${key} metin olmalı.`);
       }
@@ -49,8 +51,12 @@ export const registerTestAdminUpdateRoutes: RouteRegistrar = (app, ctx) => {
       }
     }
     const signingKey = body.signingKey as string | undefined;
+    const trustedComment = body.trustedComment as string | undefined;
+    if (trustedComment !== undefined && /[\r\n]/.test(trustedComment)) {
+      throw new HttpError(400, "INVALID_REQUEST", "trustedComment tek satır olmalı.");
+    }
     try {
-      await control.set(mode, { version: body.version as string | undefined, bytes, signingKey });
+      await control.set(mode, { version: body.version as string | undefined, bytes, signingKey, trustedComment });
     } catch {
       throw new HttpError(400, "INVALID_REQUEST", "Paket imzalanamadı (signingKey?).");
     }

@@ -1,7 +1,7 @@
 import { execFile } from "node:child_process";
 import { existsSync } from "node:fs";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { machine, tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import type { FastifyReply } from "fastify";
@@ -17,7 +17,9 @@ const run = promisify(execFile);
  * origin. Packages are signed with the minisign tool, with a key pair made in a
  * temporary folder on first use, or with a secret key file a test names (the
  * app's test build trusts the pair made in its build folder). Nothing secret is
- * ever stored with the sources.
+ * ever stored with the sources. The signature's trusted comment names what the
+ * package is: "velto-panel <version> linux-<this machine>" (`releaseComment`),
+ * the only form the app installs.
  *
  * What it serves is set by the test controls (routes/test-admin-update.ts);
  * without them there is no update.
@@ -35,6 +37,11 @@ export function defaultPackage(version: string): Buffer {
 }
 
 const MINISIGN = "minisign";
+
+/** The trusted comment a release is signed with: product, version, target-arch. */
+export function releaseComment(version: string, arch: string = machine()): string {
+  return `velto-panel ${version} linux-${arch}`;
+}
 
 interface Prepared {
   mode: Exclude<UpdateMode, "none">;
@@ -59,6 +66,8 @@ export interface UpdateSettings {
   bytes?: Buffer;
   /** A minisign secret key file (unencrypted) to sign with instead of the service's own pair. */
   signingKey?: string;
+  /** The trusted comment to sign with instead of `releaseComment(version)`. */
+  trustedComment?: string;
 }
 
 export class UpdateControl {
@@ -91,12 +100,12 @@ export class UpdateControl {
     return (await this.signingKey()).replace(/\.key$/, "") + ".pub";
   }
 
-  private async sign(key: string, bytes: Buffer, version: string): Promise<string> {
+  private async sign(key: string, bytes: Buffer, comment: string): Promise<string> {
     const dir = await this.folder();
     const file = join(dir, `package-${process.hrtime.bigint()}`);
     await writeFile(file, bytes);
     try {
-      await run(MINISIGN, ["-S", "-s", key, "-m", file, "-x", `${file}.minisig`, "-t", `velto-panel ${version}`]);
+      await run(MINISIGN, ["-S", "-s", key, "-m", file, "-x", `${file}.minisig`, "-t", comment]);
       return await readFile(`${file}.minisig`, "utf8");
     } finally {
       await rm(file, { force: true });
@@ -115,7 +124,7 @@ export class UpdateControl {
     const body = settings.bytes ?? defaultPackage(v);
     const own = settings.signingKey ?? (await this.generatedKey("update"));
     const key = mode === "other-key" ? await this.generatedKey("other") : own;
-    let signature = await this.sign(key, body, v);
+    let signature = await this.sign(key, body, settings.trustedComment ?? releaseComment(v));
     if (mode === "bad-signature") signature = spoil(signature);
     this.signingKeyFile = settings.signingKey ?? null;
     this.state = { mode, version: v, bytes: body, signature: Buffer.from(signature).toString("base64") };

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { request as httpRequest } from "node:http";
-import { tmpdir } from "node:os";
+import { machine, tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { promisify } from "node:util";
@@ -100,7 +100,19 @@ describe("update endpoint", () => {
     const pkg = Buffer.from(await (await fetch(o.url)).arrayBuffer());
     assert.equal(pkg.toString(), '#!/bin/sh\necho "Velto Panel 4.12.0"\n');
     assert.equal(await minisignAccepts(pkg, o.signature), true);
-    assert.match(Buffer.from(o.signature, "base64").toString(), /\ntrusted comment: velto-panel 4\.12\.0\n/);
+    const signed = Buffer.from(o.signature, "base64").toString().split("\n")[2];
+    assert.equal(signed, `trusted comment: velto-panel 4.12.0 linux-${machine()}`);
+  });
+
+  it("signs with the trusted comment a test gives, and refuses one of two lines", async () => {
+    await setMode({ mode: "newer", version: "9.9.9", trustedComment: "velto-panel 4.10.9 linux-aarch64" });
+    const o = await offer();
+    assert.equal(o.version, "9.9.9");
+    assert.equal(Buffer.from(o.signature, "base64").toString().split("\n")[2], "trusted comment: velto-panel 4.10.9 linux-aarch64");
+    const pkg = Buffer.from(await (await fetch(o.url)).arrayBuffer());
+    assert.equal(await minisignAccepts(pkg, o.signature), true);
+    assert.equal((await setMode({ mode: "newer", trustedComment: "velto-panel 4.12.0\ntrusted comment: x" })).status, 400);
+    assert.equal((await setMode({ mode: "newer", trustedComment: 7 })).status, 400);
   });
 
   it("serves a given file, signed with a given key, and an older version when asked", async () => {
