@@ -1,3 +1,4 @@
+import { announceBatch, type SystemNotice } from "./announceBatch";
 import { isRecord } from "./incoming";
 
 export const FALLBACK_POLL_INTERVAL_MS = 45000;
@@ -24,17 +25,17 @@ export function signInRequestBody(deviceName: string): string {
   return `${deviceName} bu hesaba giriş yapmak istiyor.`;
 }
 
-async function pollMail(baselines: PollBaselines, deps: PollDeps): Promise<void> {
+async function pollMail(baselines: PollBaselines, deps: PollDeps, notices: SystemNotice[]): Promise<void> {
   const reply = await deps.apiGet("/mail/inbox/unread-count");
   const count = isRecord(reply) ? reply.count : undefined;
   if (typeof count !== "number" || !Number.isFinite(count)) return;
   if (baselines.mail !== null && count > baselines.mail) {
-    deps.showSystemNotification(NEW_MAIL_TITLE, newMailBody(count - baselines.mail));
+    notices.push({ title: NEW_MAIL_TITLE, body: newMailBody(count - baselines.mail) });
   }
   baselines.mail = count;
 }
 
-async function pollApprovals(baselines: PollBaselines, deps: PollDeps): Promise<void> {
+async function pollApprovals(baselines: PollBaselines, deps: PollDeps, notices: SystemNotice[]): Promise<void> {
   const reply = await deps.apiGet("/auth/login/approval/pending");
   if (!Array.isArray(reply)) return;
   const requests = reply.filter(isRecord).filter((r) => typeof r.id === "string" || typeof r.id === "number");
@@ -43,7 +44,7 @@ async function pollApprovals(baselines: PollBaselines, deps: PollDeps): Promise<
     for (const request of requests) {
       if (previous.has(String(request.id))) continue;
       const name = typeof request.requestingDeviceName === "string" ? request.requestingDeviceName : "";
-      deps.showSystemNotification(SIGN_IN_REQUEST_TITLE, signInRequestBody(name));
+      notices.push({ title: SIGN_IN_REQUEST_TITLE, body: signInRequestBody(name) });
     }
   }
   baselines.approvals = new Set(requests.map((r) => String(r.id)));
@@ -52,18 +53,22 @@ async function pollApprovals(baselines: PollBaselines, deps: PollDeps): Promise<
 /**
  * One poll: new mail, then (on the approval device) new sign-in requests.
  * The first success of each kind only records its baseline; failures are
- * silent and leave the baseline as it was.
+ * silent and leave the baseline as it was. What one poll found is announced
+ * at its end as one batch, so a pile of requests cannot flood the desktop.
  */
 export async function runFallbackPoll(baselines: PollBaselines, isApprovalDevice: boolean, deps: PollDeps): Promise<void> {
+  const notices: SystemNotice[] = [];
   try {
-    await pollMail(baselines, deps);
+    await pollMail(baselines, deps, notices);
   } catch {
     // The next poll tries again.
   }
-  if (!isApprovalDevice) return;
-  try {
-    await pollApprovals(baselines, deps);
-  } catch {
-    // The next poll tries again.
+  if (isApprovalDevice) {
+    try {
+      await pollApprovals(baselines, deps, notices);
+    } catch {
+      // The next poll tries again.
+    }
   }
+  announceBatch(notices, deps.showSystemNotification);
 }

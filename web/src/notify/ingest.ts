@@ -1,4 +1,5 @@
 import type { NotificationItem } from "../lib/types";
+import { announceBatch } from "./announceBatch";
 import type { ClientView, HeldState } from "./clientState";
 import { compareIds, idKey } from "./ids";
 import { mergeNotifications } from "./items";
@@ -14,7 +15,8 @@ const asText = (value: unknown) => (typeof value === "string" ? value : "");
 /**
  * Takes notifications pushed over the live connection, in order. A known id
  * only updates the listed item: it never counts, notifies or reaches the
- * listeners twice. The list is updated once for the whole batch.
+ * listeners twice. The list is updated once for the whole batch, and a large
+ * batch raises only a few system notifications and a summary.
  */
 export function createIngest(held: HeldState, view: ClientView, deps: IngestDeps) {
   return function ingestNotifications(batch: readonly NotificationItem[]): void {
@@ -32,8 +34,9 @@ export function createIngest(held: HeldState, view: ClientView, deps: IngestDeps
     const unreadFresh = fresh.filter((item) => !item.read_at);
     if (unreadFresh.length > 0) {
       view.setUnread((unread) => unread + unreadFresh.length);
-      for (const item of unreadFresh) {
-        if (deps.isNotificationsEnabled()) deps.showSystemNotification(asText(item.title), asText(item.body));
+      if (deps.isNotificationsEnabled()) {
+        const notices = unreadFresh.map((item) => ({ title: asText(item.title), body: asText(item.body) }));
+        announceBatch(notices, deps.showSystemNotification);
       }
     }
     for (const item of fresh) held.notificationListeners.emit(item);

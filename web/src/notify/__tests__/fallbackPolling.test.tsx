@@ -55,6 +55,40 @@ describe("a fallback poll", () => {
     expect(shown).toEqual(devices.map((name) => ["Yeni cihazdan giriş isteği", `${name} bu hesaba giriş yapmak istiyor.`]));
   });
 
+  const requests = (from: number, count: number) => Array.from({ length: count }, (_, i) => request(from + i, `Cihaz ${from + i}`));
+  const signIn = (id: number) => `Cihaz ${id} bu hesaba giriş yapmak istiyor.`;
+
+  it.each<[string, { mail: Answer; approvals: Answer }[], string[][]]>([
+    [
+      "3,000 new requests",
+      [
+        { mail: { count: 0 }, approvals: [] },
+        { mail: { count: 0 }, approvals: requests(1, 3000) },
+      ],
+      [...[1, 2, 3, 4, 5].map((id) => ["Yeni cihazdan giriş isteği", signIn(id)]), ["2995 yeni bildirim", ""]],
+    ],
+    [
+      // New mail comes first and counts towards the five.
+      "new mail and five new requests",
+      [
+        { mail: { count: 0 }, approvals: [] },
+        { mail: { count: 40 }, approvals: requests(1, 5) },
+      ],
+      [["Yeni Velto Mail", "40 yeni mesajınız var."], ...[1, 2, 3, 4].map((id) => ["Yeni cihazdan giriş isteği", signIn(id)]), ["1 yeni bildirim", ""]],
+    ],
+    [
+      "four new requests, then four more",
+      [
+        { mail: { count: 0 }, approvals: [] },
+        { mail: { count: 0 }, approvals: requests(1, 4) },
+        { mail: { count: 0 }, approvals: requests(1, 8) },
+      ],
+      [1, 2, 3, 4, 5, 6, 7, 8].map((id) => ["Yeni cihazdan giriş isteği", signIn(id)]),
+    ],
+  ])("raises at most five notifications and a summary for %s in one poll", async (_name, steps, raised) => {
+    expect((await pollSequence(true, steps)).shown).toEqual(raised);
+  });
+
   it("asks for sign-in requests after mail, whatever mail answered, and only on the approval device", async () => {
     expect((await pollSequence(true, [{ mail: FAIL, approvals: [] }])).asked).toEqual([MAIL, APPROVALS]);
     expect((await pollSequence(false, [{ mail: { count: 1 }, approvals: [] }])).asked).toEqual([MAIL]);

@@ -291,6 +291,48 @@ describe("pushed notifications", () => {
     expect(listener.mock.calls.map(([item]) => item.id)).toEqual(heard);
   });
 
+  const READ = "2025-03-01T10:00:00.000Z";
+  const items = (from: number, count: number, overrides: (id: number) => Partial<NotificationItem> = () => ({})) =>
+    Array.from({ length: count }, (_, i) => makeItem(from + i, overrides(from + i)));
+  const titles = (from: number, count: number) => items(from, count).map((item) => item.title);
+
+  it.each<[string, unknown[], string[], number, number]>([
+    // name, frames → system notifications raised, unread afterwards, items passed to listeners
+    ["a sync of 3,000 new unread items", [{ type: "sync", notifications: items(10, 3000) }], [...titles(10, 5), "2995 yeni bildirim"], 3001, 3000],
+    ["a sync of six", [{ type: "sync", notifications: items(10, 6) }], [...titles(10, 5), "1 yeni bildirim"], 7, 6],
+    ["a sync of five", [{ type: "sync", notifications: items(10, 5) }], titles(10, 5), 6, 5],
+    [
+      // Only new unread items count, for the five and for the summary.
+      "a sync of a listed item, read items and new ones",
+      [{ type: "sync", notifications: [makeItem(1), ...items(10, 20, (id) => (id % 2 === 0 ? { read_at: READ } : {}))] }],
+      ["Bildirim 11", "Bildirim 13", "Bildirim 15", "Bildirim 17", "Bildirim 19", "5 yeni bildirim"],
+      11,
+      20,
+    ],
+    ["eight notifications one at a time", items(10, 8).map(notification), titles(10, 8), 9, 8],
+    [
+      "two large syncs, each capped on its own",
+      [
+        { type: "sync", notifications: items(10, 7) },
+        { type: "sync", notifications: items(100, 9) },
+      ],
+      [...titles(10, 5), "2 yeni bildirim", ...titles(100, 5), "4 yeni bildirim"],
+      17,
+      16,
+    ],
+  ])("%s", async (_name, frames, raised, unread, heard) => {
+    const { socket } = await goLive([makeItem(1)]);
+    const listener = vi.fn();
+    act(() => void probe.current.subscribe(listener));
+    for (const frame of frames) await receive(socket, frame);
+    expect(shown.map((s) => s.title)).toEqual(raised);
+    // A summary has no body of its own.
+    expect(shown.filter((s) => s.body === "").map((s) => s.title)).toEqual(raised.filter((t) => t.endsWith(" yeni bildirim")));
+    // The cap is on the desktop only: the count (one listed unread item to begin with) and the screens see every item.
+    expect(probe.current.unread).toBe(unread);
+    expect(listener).toHaveBeenCalledTimes(heard);
+  });
+
   it("updates a known notification and acknowledges it again, but counts and announces it once", async () => {
     const { socket } = await goLive();
     const listener = vi.fn();
