@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { mailSend } from "../lib/bridge";
 import { openDialog } from "../lib/shell";
 import type { MailSendResult } from "../lib/types";
@@ -14,6 +14,11 @@ export interface ComposeDialogProps {
 
 const fileName = (path: string): string => path.slice(path.lastIndexOf("/") + 1);
 
+/** Only "Gönder" sends: Enter in a one-line field would submit the form at once, half written. */
+const keepEnterFromSending = (event: KeyboardEvent<HTMLInputElement>) => {
+  if (event.key === "Enter" && !event.nativeEvent.isComposing) event.preventDefault();
+};
+
 const isSendResult = (reply: unknown): reply is MailSendResult =>
   typeof reply === "object" &&
   reply !== null &&
@@ -27,6 +32,15 @@ export function ComposeDialog({ onClose, onSent }: ComposeDialogProps) {
   const [attachments, setAttachments] = useState<string[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [sending, setSending] = useState(false);
+  // A send outlives a form closed meanwhile; by then another form may be open,
+  // which is not this one's to close.
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
 
   const addFiles = async () => {
     let picked: string | string[] | null;
@@ -68,7 +82,7 @@ export function ComposeDialog({ onClose, onSent }: ComposeDialogProps) {
         setError(notFoundText(reply.notFound));
       } else {
         onSent();
-        onClose();
+        if (mounted.current) onClose();
       }
     } catch (err) {
       setError(errorText(err, COMPOSE_FAILED));
@@ -91,11 +105,24 @@ export function ComposeDialog({ onClose, onSent }: ComposeDialogProps) {
         </h2>
         <div className="field">
           <label htmlFor="mail-to">Kime (E-Velto adresleri, virgülle ayır)</label>
-          <input id="mail-to" type="text" placeholder="ornek@velto.example" value={to} onChange={(e) => setTo(e.target.value)} />
+          <input
+            id="mail-to"
+            type="text"
+            placeholder="ornek@velto.example"
+            value={to}
+            onChange={(e) => setTo(e.target.value)}
+            onKeyDown={keepEnterFromSending}
+          />
         </div>
         <div className="field">
           <label htmlFor="mail-subject">Konu</label>
-          <input id="mail-subject" type="text" value={subject} onChange={(e) => setSubject(e.target.value)} />
+          <input
+            id="mail-subject"
+            type="text"
+            value={subject}
+            onChange={(e) => setSubject(e.target.value)}
+            onKeyDown={keepEnterFromSending}
+          />
         </div>
         <div className="field">
           <label htmlFor="mail-body">Mesaj</label>

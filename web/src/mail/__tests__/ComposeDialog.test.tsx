@@ -225,5 +225,37 @@ describe("sending", () => {
     view.unmount();
     await act(async () => reply.resolve({ notFound: [], messageIds: ["n1"] }));
     expect(onSent).toHaveBeenCalledTimes(1);
+    // Closing is for the form that is open now, which may be a newer one.
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("Enter", () => {
+  it.each([TO_LABEL, "Konu"])("in %s sends nothing and keeps the form open", async (label) => {
+    mount();
+    await fill("a@velto.example", "Konu", "Mesaj");
+    await userEvent.type(field(label), "{Enter}");
+    await act(async () => {});
+    expect(sends()).toEqual([]);
+    expect(onClose).not.toHaveBeenCalled();
+    expect(document.querySelector(".error-text")).toBeNull();
+    expect(button("Gönder")).toBeEnabled();
+  });
+
+  it("in an empty form shows no error line", async () => {
+    mount();
+    await userEvent.type(field(TO_LABEL), "{Enter}");
+    expect(document.querySelector(".error-text")).toBeNull();
+  });
+
+  it("in Mesaj starts a new line; Gönder still sends", async () => {
+    mount();
+    await fill("a@velto.example", "Konu", "");
+    await userEvent.type(field("Mesaj"), "Satır 1{Enter}Satır 2");
+    expect(sends()).toEqual([]);
+    expect(field("Mesaj")).toHaveValue("Satır 1\nSatır 2");
+    await send();
+    expect(sends()).toEqual([{ toEveltoAddresses: ["a@velto.example"], subject: "Konu", body: "Satır 1\nSatır 2", attachmentPaths: [] }]);
+    expect(events).toEqual(["sent", "close"]);
   });
 });
