@@ -1,4 +1,5 @@
 import type { MouseEvent } from "react";
+import { displayFileName } from "../lib/fileNames";
 import type { DownloadInfo } from "../lib/types";
 import { useDownloads } from "./DownloadsContext";
 import { DOWNLOAD_STATUS_LABELS, formatBytes } from "./downloadTexts";
@@ -56,8 +57,9 @@ function DownloadRow({ record }: { record: DownloadInfo }) {
   return (
     <div className="download-row card">
       <div className="download-row-top">
-        <span className="download-filename" title={record.filename}>
-          {record.filename}
+        {/* Isolated: the direction of a name never reorders the badge beside it. */}
+        <span className="download-filename" dir="auto" title={displayFileName(record.filename)}>
+          {displayFileName(record.filename)}
         </span>
         <span className={`badge ${BADGE_STATE[status] ?? "muted"}`}>{DOWNLOAD_STATUS_LABELS[status]}</span>
       </div>

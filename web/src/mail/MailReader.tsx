@@ -1,6 +1,7 @@
 import { formatBytes, formatMailDate } from "./mailFormat";
 import { hasFlags, type MailDetail } from "./mailTypes";
 import type { Mailbox } from "./useMailbox";
+import { displayFileName } from "../lib/fileNames";
 import { asText } from "../lib/serviceText";
 
 /** The reading pane: the open message with its actions and attachments. */
@@ -35,7 +36,7 @@ export function MailReader({ mail }: { mail: Mailbox }) {
           {attachments.map((attachment) => (
             <div key={attachment.id} className="mail-attachment-row">
               <span>
-                {asText(attachment.filename)} · {formatBytes(attachment.sizeBytes)}
+                <bdi>{displayFileName(attachment.filename)}</bdi> · {formatBytes(attachment.sizeBytes)}
               </span>
               <button type="button" className="button-ghost" onClick={() => void mail.download(attachment)}>
                 İndir

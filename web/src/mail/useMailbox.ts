@@ -1,6 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useDownloads } from "../downloads";
 import { apiDelete, apiGet, apiPatch, apiPost } from "../lib/bridge";
+import { plainFileName } from "../lib/fileNames";
+import { asText } from "../lib/serviceText";
 import { confirmDialog, saveDialog } from "../lib/shell";
 import type { NotificationItem } from "../lib/types";
 import { useNotifySubscription } from "../notify/useNotifySubscription";
@@ -230,9 +232,12 @@ export function useMailbox(focusMessageId: MailId | null, onFocusHandled: () => 
   const download = useCallback(
     async (attachment: MailAttachment) => {
       try {
-        const savePath = await saveDialog({ defaultPath: attachment.filename });
+        // The sender names the file, the user places it: the suggestion is a
+        // plain name in the dialog's own folder, never a path.
+        const name = plainFileName(asText(attachment.filename));
+        const savePath = await saveDialog(name === "" ? {} : { defaultPath: name });
         if (!savePath) return;
-        await start(attachmentPath(attachment.id), savePath, attachment.filename);
+        await start(attachmentPath(attachment.id), savePath, name === "" ? savePath.slice(savePath.lastIndexOf("/") + 1) : name);
       } catch (err) {
         setError(errorText(err, ATTACHMENT_FAILED));
       }

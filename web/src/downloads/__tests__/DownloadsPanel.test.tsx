@@ -39,6 +39,14 @@ describe("downloads panel", () => {
     expect(buttons(row)).toEqual(expectedButtons);
   });
 
+  it("shows a name isolated and without direction controls, so its real end shows", async () => {
+    await mountPanel([makeRecord("a", { filename: "fatura\u202efdp.exe" })]);
+    const name = rows()[0].querySelector(".download-filename")!;
+    expect(name.textContent).toBe("faturafdp.exe");
+    expect(name).toHaveAttribute("title", "faturafdp.exe");
+    expect(name).toHaveAttribute("dir", "auto");
+  });
+
   it.each<[string, Partial<DownloadInfo>, string | null, string]>([
     ["a quarter", { downloaded_bytes: 512, total_bytes: 2048 }, "25%", "512 B / 2.0 KB"],
     ["a fraction, not rounded", { downloaded_bytes: 3, total_bytes: 8 }, "37.5%", "3 B / 8 B"],

@@ -215,7 +215,8 @@ describe("reading a message", () => {
     const actions = [...document.querySelectorAll(".mail-detail-actions button")].map((b) => b.textContent);
     expect(actions).toEqual(["☆ Favori", "Önemli", "Çöpe Taşı", "Spam İşaretle", "Sil"]);
     expect(button("Sil")).toHaveClass("button-danger", "button");
-    const row = screen.getByText("rapor.pdf · 1.5 KB").closest(".mail-attachment-row")!;
+    const row = screen.getByText("rapor.pdf", { selector: "bdi" }).closest(".mail-attachment-row")!;
+    expect(row.querySelector("span")).toHaveTextContent(/^rapor\.pdf · 1\.5 KB$/);
     expect(within(row as HTMLElement).getByRole("button", { name: "İndir" })).toHaveClass("button-ghost");
     expect(screen.getByText("Ekler")).toHaveClass("section-title");
   });
@@ -396,6 +397,38 @@ describe("attachments", () => {
     await userEvent.click(button("İndir"));
     expect(ipc.op).toHaveBeenCalledWith("dialog:save", { defaultPath: "rapor.pdf" });
     await waitFor(() => expect(start).toHaveBeenCalledWith("/mail/attachments/a1", "/home/ayse/İndirilenler/rapor.pdf", "rapor.pdf"));
+    expect(errorLine()).toBeNull();
+  });
+
+  it.each([
+    ["a path", "../../.config/autostart/x.desktop", "x.desktop", "../../.config/autostart/x.desktop"],
+    ["a hidden name", ".bashrc", "bashrc", ".bashrc"],
+    ["a direction override", "fatura\u202efdp.exe", "faturafdp.exe", "faturafdp.exe"],
+    ["controls and a backslash", "C:\\Temp\\sat\u0000ır\n.txt", "satır.txt", "C:\\Temp\\sat\u0000ır\n.txt"],
+  ])("suggests only a plain name for %s and shows the name isolated", async (_name, filename, plain, shown) => {
+    mailbox.details[0].attachments = [{ id: "a1", filename, sizeBytes: 10 }];
+    ipc.handleOp("dialog:save", `/home/ayse/İndirilenler/${plain}`);
+    await mount();
+    await openEntry("Toplantı notları");
+    const name = document.querySelector(".mail-attachment-row bdi")!;
+    expect(name.textContent).toBe(shown);
+    expect(name.closest("span")!.textContent).toBe(`${shown} · 10 B`);
+    await userEvent.click(button("İndir"));
+    expect(ipc.op).toHaveBeenCalledWith("dialog:save", { defaultPath: plain });
+    await waitFor(() => expect(start).toHaveBeenCalledWith("/mail/attachments/a1", `/home/ayse/İndirilenler/${plain}`, plain));
+  });
+
+  it.each<[string, unknown]>([
+    ["dots only", ".."],
+    ["no name at all", undefined],
+  ])("suggests no name for %s and names the download after the chosen file", async (_name, filename) => {
+    mailbox.details[0].attachments = [{ id: "a1", filename: filename as string, sizeBytes: 10 }];
+    ipc.handleOp("dialog:save", "/home/ayse/ek.bin");
+    await mount();
+    await openEntry("Toplantı notları");
+    await userEvent.click(button("İndir"));
+    expect(ipc.op).toHaveBeenCalledWith("dialog:save", {});
+    await waitFor(() => expect(start).toHaveBeenCalledWith("/mail/attachments/a1", "/home/ayse/ek.bin", "ek.bin"));
     expect(errorLine()).toBeNull();
   });
 
@@ -618,6 +651,30 @@ describe("compose", () => {
     await send();
     expect(listGets()).toHaveLength(loads + 1);
     expect(listGets().at(-1)).toBe("/mail/sent");
+  });
+
+  it("a send that ends after its form was closed leaves a newer form open with what was typed", async () => {
+    const reply = deferred<unknown>();
+    ipc.handle("mail_send", () => reply.promise);
+    await mount();
+    await chooseFolder("Gönderilenler", "Rapor");
+    await userEvent.click(button("Yeni Mail"));
+    fireEvent.change(screen.getByLabelText("Kime (E-Velto adresleri, virgülle ayır)"), { target: { value: "zeynep@velto.example" } });
+    fireEvent.change(screen.getByLabelText("Konu"), { target: { value: "İlk" } });
+    fireEvent.change(screen.getByLabelText("Mesaj"), { target: { value: "Yavaş giden mail" } });
+    await userEvent.click(button("Gönder"));
+    fireEvent.mouseDown(document.querySelector(".compose-overlay")!);
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    await userEvent.click(button("Yeni Mail"));
+    fireEvent.change(screen.getByLabelText("Konu"), { target: { value: "Yarım kalan" } });
+    const loads = listGets().length;
+    await act(async () => reply.resolve({ notFound: [], messageIds: ["n1"] }));
+    // The first send still counts: SENT is loaded again.
+    await waitFor(() => expect(listGets()).toHaveLength(loads + 1));
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+    expect(screen.getByLabelText("Konu")).toHaveValue("Yarım kalan");
+    expect(button("Gönder")).toBeEnabled();
   });
 });
 
