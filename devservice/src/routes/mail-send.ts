@@ -35,6 +35,62 @@ export function announceDelivery(ctx: ServiceContext, message: ReceivedMessage, 
   return live.signal(message.owner, MAILBOX_SIGNAL);
 }
 
+/**
+ * Holds mail sends for end-to-end tests (--test-admin): while held, a send
+ * waits after its form was read, before anything is stored or answered,
+ * until it is released; a slow service, under the test's control.
+ */
+export class SendGate {
+  private waiting: (() => void)[] | null = null;
+
+  get held(): boolean {
+    return this.waiting !== null;
+  }
+
+  /** How many sends wait now. */
+  get count(): number {
+    return this.waiting?.length ?? 0;
+  }
+
+  hold(): void {
+    this.waiting ??= [];
+  }
+
+  /** Lets every waiting send go on; later sends no longer wait. Answers how many went on. */
+  release(): number {
+    const waiting = this.waiting ?? [];
+    this.waiting = null;
+    for (const go of waiting) go();
+    return waiting.length;
+  }
+
+  /** Resolves at once unless sends are held. */
+  pass(): Promise<void> {
+    const waiting = this.waiting;
+    if (waiting === null) return Promise.resolve();
+    return new Promise((resolve) => waiting.push(resolve));
+  }
+}
+
+const gates = new WeakMap<ServiceContext, SendGate>();
+
+/** The send gate of one running service; a reset of the demo data or the service's close releases it. */
+export function sendGate(ctx: ServiceContext): SendGate {
+  let gate = gates.get(ctx);
+  if (!gate) {
+    const made = new SendGate();
+    const release = () => void made.release();
+    ctx.store.events.on("reset", release);
+    ctx.onClose(() => {
+      ctx.store.events.off("reset", release);
+      release();
+    });
+    gates.set(ctx, made);
+    gate = made;
+  }
+  return gate;
+}
+
 /** What one mail may carry. */
 export const MAIL_LIMITS = {
   attachmentBytes: 50 * 1024 * 1024,
@@ -140,6 +196,7 @@ function recipientList(text: string | undefined): string[] {
  */
 export function registerMailSendRoute(app: FastifyInstance, ctx: ServiceContext, folder: AttachmentFolder): void {
   const { store } = ctx;
+  const gate = sendGate(ctx);
   const isMailbox = (address: string) => address === SUPPORT_MAILBOX || store.auth.account(address) !== undefined;
 
   // Its own scope, so only this route parses multipart; every other body stays text.
@@ -176,6 +233,7 @@ export function registerMailSendRoute(app: FastifyInstance, ctx: ServiceContext,
         await discard();
         throw error;
       }
+      await gate.pass();
 
       // The same address twice gets one copy; addresses are case-blind.
       const found: string[] = [];

@@ -6,7 +6,7 @@ import type { Account } from "../store/auth-records.js";
 import { isReceivedFolder, receivedDetail, sentDetail, type NewMessage, type ReceivedFolder, type StoredAttachment } from "../store/mail-records.js";
 import type { Store } from "../store/store.js";
 import { sendAttachment } from "./mail.js";
-import { announceDelivery } from "./mail-send.js";
+import { announceDelivery, sendGate } from "./mail-send.js";
 
 /** Most mail one deliver request may add. */
 const MAX_DELIVER = 1000;
@@ -66,7 +66,8 @@ function generatedAttachments(value: unknown): Omit<StoredAttachment, "id">[] {
  * Remote control of the mailboxes for end-to-end tests (--test-admin only):
  * new mail arrives (quietly, or announced like a delivery), folders fill up,
  * senders are blocked, a mailbox is read back whole, and any attachment can
- * be fetched without a session to compare a download with. Also how often
+ * be fetched without a session to compare a download with, sends are held
+ * back until released (a slow service on demand). Also how often
  * each account asked for its unread count (the panel polls it while
  * notifications are off).
  */
@@ -164,6 +165,22 @@ export const registerTestAdminMailRoutes: RouteRegistrar = (app, ctx) => {
       sent: box.sent.map(sentDetail),
       blocked: box.blocked,
     });
+  });
+
+  // Sends held ({ hold: true }) wait before anything is stored or answered, until
+  // { hold: false } lets them go on; a reset lets them go too. Answers
+  // { held, waiting }: whether sends are held now and how many wait.
+  app.get("/__test/mail/sends", (_request, reply) => {
+    const gate = sendGate(ctx);
+    sendJson(reply, 200, { held: gate.held, waiting: gate.count });
+  });
+  app.post("/__test/mail/sends", (request, reply) => {
+    const body = jsonObject(request);
+    if (typeof body.hold !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "hold true ya da false olmalı.");
+    const gate = sendGate(ctx);
+    if (body.hold) gate.hold();
+    else gate.release();
+    sendJson(reply, 200, { held: gate.held, waiting: gate.count });
   });
 
   // Any account's attachment, without a session: what a download should have written.

@@ -207,6 +207,45 @@ describe("sending mail", () => {
   });
 });
 
+describe("held sends", () => {
+  const control = () => new AppClient(server.origin);
+  const sends = async () => (await ok<{ held: boolean; waiting: number }>(control().get("/__test/mail/sends")));
+  async function untilWaiting(count: number) {
+    for (let state = await sends(); state.waiting !== count; state = await sends()) await new Promise((r) => setTimeout(r, 10));
+  }
+  const sentSubjects = async () => (await mailboxOf(server.origin, IHSAN.address)).sent.map((m) => m.subject);
+
+  it("wait with nothing stored until released; later sends go through at once", async () => {
+    const ihsan = await signIn(server.origin);
+    assert.deepEqual(await ok(control().post("/__test/mail/sends", { hold: true })), { held: true, waiting: 0 });
+    const first = postMail(ihsan, server.origin, mailForm([ZEYNEP.address], "Bekleyen 1", "Gövde"));
+    const second = postMail(ihsan, server.origin, mailForm([ZEYNEP.address], "Bekleyen 2", "Gövde"));
+    await untilWaiting(2);
+    assert.ok(!(await sentSubjects()).some((s) => s.startsWith("Bekleyen")), "nothing stored while held");
+
+    assert.deepEqual(await ok(control().post("/__test/mail/sends", { hold: false })), { held: false, waiting: 0 });
+    for (const reply of [first, second]) assert.equal((await ok<{ messageIds: string[] }>(reply)).messageIds.length, 1);
+    await ok(postMail(ihsan, server.origin, mailForm([ZEYNEP.address], "Serbest", "Gövde")));
+    assert.deepEqual((await sentSubjects()).slice(0, 3).sort(), ["Bekleyen 1", "Bekleyen 2", "Serbest"]);
+  });
+
+  it("are let go by a reset of the demo data", async () => {
+    const ihsan = await signIn(server.origin);
+    await ok(control().post("/__test/mail/sends", { hold: true }));
+    const held = postMail(ihsan, server.origin, mailForm([ZEYNEP.address], "Bekleyen", "Gövde"));
+    await untilWaiting(1);
+    await server.store.reset();
+    assert.equal((await held).status, 200);
+    assert.deepEqual(await sends(), { held: false, waiting: 0 });
+  });
+
+  it("refuses a control without a boolean", async () => {
+    for (const body of [{}, { hold: "true" }, { hold: 1 }]) {
+      assert.equal((await control().post("/__test/mail/sends", body)).status, 400, JSON.stringify(body));
+    }
+  });
+});
+
 describe("attachment downloads", () => {
   it("streams a generated attachment of any size with its Content-Length, the same bytes every time", async () => {
     const ihsan = await signIn(server.origin);
