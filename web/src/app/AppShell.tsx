@@ -1,8 +1,10 @@
 import { useCallback, useState } from "react";
 import { useAuth } from "../auth/AuthProvider";
+import { ErrorBoundary } from "../components/ErrorBoundary";
 import { GreetingToast } from "../components/GreetingToast";
 import type { SectionKey } from "../components/navItems";
 import { Sidebar } from "../components/Sidebar";
+import { asText } from "../lib/serviceText";
 import type { NotificationItem } from "../lib/types";
 import { useSettings } from "../settings/SettingsProvider";
 import { useFrameDownloads, useFrameFallbackPolling, useFrameNotify, useFrameSignals } from "./frameServices";
@@ -45,7 +47,7 @@ export function AppShell() {
       <GreetingToast />
       <UpdateBannerSlot />
       {ribbonVisible && !ribbonPinned && (
-        <InWindowRibbon deviceName={me.device.deviceName} eveltoAddress={me.current.eveltoAddress} />
+        <InWindowRibbon deviceName={asText(me.device?.deviceName)} eveltoAddress={asText(me.current?.eveltoAddress)} />
       )}
       <div className="shell-body">
         <Sidebar
@@ -60,7 +62,9 @@ export function AppShell() {
         <main className="content">
           {/* Keyed by section: a new box replays the entrance and drops the old view's state. */}
           <div key={section} className="content-inner view-transition">
-            <View onOpen={onOpenNotification} focusMessageId={focusMessageId} onFocusHandled={onFocusHandled} />
+            <ErrorBoundary>
+              <View onOpen={onOpenNotification} focusMessageId={focusMessageId} onFocusHandled={onFocusHandled} />
+            </ErrorBoundary>
           </div>
         </main>
       </div>

@@ -1,4 +1,6 @@
+import type { ReactNode } from "react";
 import { useAuth } from "../auth/AuthProvider";
+import { ErrorBoundary } from "../components/ErrorBoundary";
 import { AppShell } from "./AppShell";
 import { NotifyBoundary, SignedInProviders } from "./frameSlots";
 
@@ -16,7 +18,16 @@ export function NotifyGate() {
   if (!me) return null;
   return (
     <NotifyBoundary>
-      <AppShell />
+      <ErrorBoundary frame={frameFallback}>
+        <AppShell />
+      </ErrorBoundary>
     </NotifyBoundary>
   );
 }
+
+// Nothing of the frame is left to hold the card, nor to move the window by.
+const frameFallback = (card: ReactNode) => (
+  <div className="login-screen" data-velto-drag-region="">
+    {card}
+  </div>
+);

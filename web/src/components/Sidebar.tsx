@@ -1,3 +1,4 @@
+import { asText } from "../lib/serviceText";
 import type { Me } from "../lib/types";
 import { Avatar } from "./Avatar";
 import { NAV_ITEMS, type SectionKey } from "./navItems";
@@ -19,7 +20,7 @@ export function unreadBadgeText(unread: number): string | null {
 
 export function Sidebar({ active, onSelect, me, onLogout, onOpenDownloads, downloadsActiveCount, notificationsUnread }: SidebarProps) {
   const unreadText = unreadBadgeText(notificationsUnread);
-  const address = me.current.eveltoAddress;
+  const address = asText(me.current?.eveltoAddress);
 
   return (
     <aside className="sidebar glass">
@@ -67,12 +68,12 @@ export function Sidebar({ active, onSelect, me, onLogout, onOpenDownloads, downl
           {downloadsActiveCount > 0 && <span className="badge">{downloadsActiveCount}</span>}
         </button>
         <div className="sidebar-user">
-          <Avatar avatarUrl={me.current.avatarUrl} address={address} size={36} className="sidebar-avatar" />
+          <Avatar avatarUrl={me.current?.avatarUrl} address={address} size={36} className="sidebar-avatar" />
           <div className="sidebar-user-info">
             <div className="sidebar-user-name" title={address}>
               {address}
             </div>
-            <div className="sidebar-user-device">{me.device.deviceName}</div>
+            <div className="sidebar-user-device">{asText(me.device?.deviceName)}</div>
           </div>
         </div>
         <button type="button" className="button-ghost sidebar-logout" onClick={onLogout}>

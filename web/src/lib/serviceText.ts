@@ -9,3 +9,10 @@ export function asText(value: unknown): string {
   if (typeof value === "number" || typeof value === "boolean") return String(value);
   return "";
 }
+
+/** A list from the service as it is; anything else (an object, a text, null) as an empty list. */
+export const asList = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+
+/** A list of records from the service: its items that are objects; anything else as an empty list. */
+export const asRecords = <T extends object>(value: unknown): T[] =>
+  asList<unknown>(value).filter((item): item is T => item !== null && typeof item === "object");

@@ -19,6 +19,9 @@ const frame = vi.hoisted(() => ({
   signalCallback: null as null | (() => void),
   signalTopics: [] as readonly string[],
   polling: [] as [boolean, boolean][],
+  // Make the security view or the in-window strip throw while they render.
+  viewThrows: false,
+  stripThrows: false,
 }));
 
 vi.mock("../frameServices", () => ({
@@ -37,11 +40,14 @@ vi.mock("../frameSlots", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../frameSlots")>()),
   // The notification client is stood in for by the frame services above.
   NotifyBoundary: ({ children }: { children: ReactNode }) => <>{children}</>,
-  InWindowRibbon: ({ eveltoAddress, deviceName }: { eveltoAddress: string; deviceName: string }) => (
-    <div>
-      strip: {eveltoAddress} / {deviceName}
-    </div>
-  ),
+  InWindowRibbon: ({ eveltoAddress, deviceName }: { eveltoAddress: string; deviceName: string }) => {
+    if (frame.stripThrows) throw new Error("strip broke");
+    return (
+      <div>
+        strip: {eveltoAddress} / {deviceName}
+      </div>
+    );
+  },
 }));
 
 vi.mock("../sectionViews", async () => {
@@ -87,7 +93,10 @@ vi.mock("../sectionViews", async () => {
       ),
       devices: () => <span>devices view</span>,
       agent: NotReady,
-      security: NotReady,
+      security: () => {
+        if (frame.viewThrows) throw new Error("view broke");
+        return <span>security view</span>;
+      },
       settings: SettingsStandIn,
     },
   };
@@ -110,7 +119,16 @@ async function renderSignedIn() {
 beforeEach(() => {
   ipc = installFakeIpc();
   ipc.handle("api_post", null);
-  Object.assign(frame, { enabled: null, unread: 0, activeCount: 0, open: () => Promise.resolve(), signalCallback: null, polling: [] });
+  Object.assign(frame, {
+    enabled: null,
+    unread: 0,
+    activeCount: 0,
+    open: () => Promise.resolve(),
+    signalCallback: null,
+    polling: [],
+    viewThrows: false,
+    stripThrows: false,
+  });
 });
 
 describe("page roots", () => {
@@ -242,5 +260,67 @@ describe("application frame", () => {
 
     await userEvent.click(screen.getByRole("button", { name: "hide strip" }));
     expect(screen.queryByText(strip)).not.toBeInTheDocument();
+  });
+});
+
+describe("render failures", () => {
+  beforeEach(() => {
+    // React reports each caught error on the console; these tests cause them.
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+  });
+
+  const errorCard = () => screen.queryByRole("alert");
+
+  it("keeps a view that throws inside the content area: sidebar, strip and other views go on, Tekrar Dene tries again", async () => {
+    signIn();
+    await renderSignedIn();
+    frame.viewThrows = true;
+    await userEvent.click(screen.getByRole("button", { name: /Güvenlik/ }));
+
+    expect(screen.getByRole("main")).toContainElement(errorCard());
+    expect(screen.getByText("Bu bölüm gösterilemedi.")).toBeInTheDocument();
+    expect(screen.getByText(/^strip:/)).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /Güvenlik/ })).toHaveClass("active");
+
+    await userEvent.click(screen.getByRole("button", { name: "Tekrar Dene" }));
+    expect(errorCard()).not.toBeNull();
+    frame.viewThrows = false;
+    await userEvent.click(screen.getByRole("button", { name: "Tekrar Dene" }));
+    expect(screen.getByText("security view")).toBeInTheDocument();
+    expect(errorCard()).toBeNull();
+
+    // A failed view does not follow the user to the next section, nor back.
+    frame.viewThrows = true;
+    await userEvent.click(screen.getByRole("button", { name: /Panel/ }));
+    await userEvent.click(screen.getByRole("button", { name: /Güvenlik/ }));
+    expect(errorCard()).not.toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: /Cihazlar/ }));
+    expect(screen.getByText("devices view")).toBeInTheDocument();
+    expect(errorCard()).toBeNull();
+  });
+
+  it("shows the card on the window's backdrop when the frame itself throws, and the frame again on Tekrar Dene", async () => {
+    signIn();
+    await renderSignedIn();
+    frame.stripThrows = true;
+    await userEvent.click(screen.getByRole("button", { name: /Cihazlar/ }));
+
+    expect(document.querySelector(".app-shell")).toBeNull();
+    expect(errorCard()!.parentElement).toHaveClass("login-screen");
+    frame.stripThrows = false;
+    await userEvent.click(screen.getByRole("button", { name: "Tekrar Dene" }));
+    expect(await screen.findByRole("button", { name: "Çıkış Yap" })).toBeInTheDocument();
+    expect(errorCard()).toBeNull();
+  });
+
+  it("draws the frame for a profile without device and with an address of the wrong type", async () => {
+    const profile = makeProfile() as unknown as Record<string, unknown>;
+    delete profile.device;
+    profile.current = { ...(profile.current as object), eveltoAddress: { html: "<b>x</b>" } };
+    signIn(profile as unknown as ReturnType<typeof makeProfile>);
+    await renderSignedIn();
+    expect(errorCard()).toBeNull();
+    expect(screen.getByText("Bu ekran henüz hazır değil.")).toBeInTheDocument();
+    expect(screen.getByText(/^strip:/).textContent).toBe("strip:  / ");
   });
 });
