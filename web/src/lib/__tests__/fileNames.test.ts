@@ -18,6 +18,7 @@ describe("plainFileName", () => {
     ["every direction control", "\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\u200e\u200f\u061ca.txt", "a.txt"],
     ["an override hiding a leading dot", "\u202e.bashrc", "bashrc"],
     ["control characters", "sat\u0000ır\n\r\t\u001b[31m\u007f\u0085.txt", "satır[31m.txt"],
+    ["line and paragraph separators", "a\u2028b\u2029c.txt", "abc.txt"],
     ["controls around the separator", "a/\u0000/..\u0007.x", "x"],
   ])("%s", (_name, given, plain) => {
     expect(plainFileName(given)).toBe(plain);
