@@ -21,10 +21,10 @@ export function ActivityCard({ activity }: { activity: InstallActivity[] }) {
           </thead>
           <tbody>
             {activity.map((entry) => (
-              <tr key={String(entry.id)}>
+              <tr key={asText(entry.id)}>
                 <td>
                   {asText(entry.packageName)}
-                  {entry.version ? ` (${entry.version})` : ""}
+                  {asText(entry.version) ? ` (${asText(entry.version)})` : ""}
                 </td>
                 <td>{asText(entry.deviceName)}</td>
                 <td>{originLabel(entry.origin)}</td>

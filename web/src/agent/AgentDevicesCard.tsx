@@ -1,7 +1,7 @@
 import { copyText } from "../lib/clipboard";
 import { agentDate } from "./agentTexts";
 import type { AgentDevice, AgentId, OsStatus } from "./agentTypes";
-import { asText } from "../lib/serviceText";
+import { asRecords, asText } from "../lib/serviceText";
 
 export interface AgentDevicesCardProps {
   status: OsStatus | null;
@@ -11,17 +11,18 @@ export interface AgentDevicesCardProps {
 }
 
 export function AgentDevicesCard({ status, tokens, tokenBusyId, onIssueToken }: AgentDevicesCardProps) {
+  const devices = status === null ? [] : asRecords<AgentDevice>(status.devices);
   return (
     <section className="card fade-in-up">
       <h3 className="section-title">Cihazlarım</h3>
       {status === null ? (
         <p className="empty-state">Yükleniyor…</p>
-      ) : status.devices.length === 0 ? (
+      ) : devices.length === 0 ? (
         <p className="empty-state">Kayıtlı cihaz yok.</p>
       ) : (
-        status.devices.map((device) => (
+        devices.map((device) => (
           <AgentDeviceRow
-            key={String(device.id)}
+            key={asText(device.id)}
             device={device}
             token={tokens.get(device.id)}
             busy={tokenBusyId !== null && tokenBusyId === device.id}

@@ -1,3 +1,4 @@
+import { asRecords } from "../lib/serviceText";
 import { ActivityCard } from "./ActivityCard";
 import { AgentDevicesCard } from "./AgentDevicesCard";
 import { StoreCard } from "./StoreCard";
@@ -30,7 +31,7 @@ export function AgentView() {
         onChooseTarget={agent.chooseTarget}
         onInstall={(packageName) => void agent.install(packageName)}
       />
-      <ActivityCard activity={agent.status?.recentActivity ?? []} />
+      <ActivityCard activity={asRecords(agent.status?.recentActivity)} />
     </>
   );
 }

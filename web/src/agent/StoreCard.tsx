@@ -1,6 +1,6 @@
 import { sizeSuffix } from "./agentTexts";
-import type { AgentId, OsStatus, StoreApp } from "./agentTypes";
-import { asText } from "../lib/serviceText";
+import type { AgentDevice, AgentId, OsStatus, StoreApp } from "./agentTypes";
+import { asRecords, asText } from "../lib/serviceText";
 
 export interface StoreCardProps {
   status: OsStatus | null;
@@ -13,16 +13,17 @@ export interface StoreCardProps {
 }
 
 export function StoreCard({ status, apps, installTarget, installingPackage, notice, onChooseTarget, onInstall }: StoreCardProps) {
-  const paired = (status?.devices ?? []).filter((device) => device.agentPaired);
+  const paired = asRecords<AgentDevice>(status?.devices).filter((device) => device.agentPaired);
+  const catalogue = apps === null ? null : asRecords<StoreApp>(apps);
 
   return (
     <section className="card fade-in-up">
       <div className="view-toolbar store-header">
         <h3 className="section-title">Velto Store</h3>
         {paired.length > 0 ? (
-          <select aria-label="Kurulum cihazı" value={String(installTarget)} onChange={(event) => onChooseTarget(event.target.value)}>
+          <select aria-label="Kurulum cihazı" value={asText(installTarget)} onChange={(event) => onChooseTarget(event.target.value)}>
             {paired.map((device) => (
-              <option key={String(device.id)} value={String(device.id)}>
+              <option key={asText(device.id)} value={asText(device.id)}>
                 {asText(device.deviceName)}
               </option>
             ))}
@@ -32,16 +33,16 @@ export function StoreCard({ status, apps, installTarget, installingPackage, noti
         )}
       </div>
       {notice !== null && <p className="empty-state">{notice}</p>}
-      {apps === null ? (
+      {catalogue === null ? (
         <p className="empty-state">Yükleniyor…</p>
-      ) : apps.length === 0 ? (
+      ) : catalogue.length === 0 ? (
         <p className="empty-state">Katalogda uygulama yok.</p>
       ) : (
         <div className="store-grid">
-          {apps.map((app) => {
+          {catalogue.map((app) => {
             const installing = installingPackage === app.packageName;
             return (
-              <div key={String(app.id)} className="store-card card">
+              <div key={asText(app.id)} className="store-card card">
                 <div className="store-card-title">{asText(app.packageName)}</div>
                 <div className="store-card-desc">{asText(app.description)}</div>
                 <div className="store-card-meta">

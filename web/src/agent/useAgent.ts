@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { apiGet, apiPost } from "../lib/bridge";
+import { asRecords, asText } from "../lib/serviceText";
 import { errorText, INSTALL_FAILED, installQueuedText, LOAD_FAILED, TOKEN_FAILED } from "./agentTexts";
 import {
   AGENT_TOKEN_PATH,
@@ -45,7 +46,7 @@ export function useAgent() {
       setStatus(nextStatus);
       setApps(nextApps);
       // A chosen target is never changed by a reload.
-      if (target.current === "") chooseTarget(defaultTarget(nextStatus?.devices ?? []));
+      if (target.current === "") chooseTarget(defaultTarget(asRecords<AgentDevice>(nextStatus?.devices)));
     } catch (err) {
       setError(errorText(err, LOAD_FAILED));
     }
@@ -59,8 +60,14 @@ export function useAgent() {
     async (deviceId: AgentId) => {
       setTokenBusyId(deviceId);
       try {
-        const reply = await apiPost<{ token: string }>(AGENT_TOKEN_PATH, { deviceId });
-        setTokens((current) => new Map(current).set(deviceId, reply.token));
+        const reply = await apiPost<{ token?: unknown } | null>(AGENT_TOKEN_PATH, { deviceId });
+        const token = asText(reply?.token);
+        // Without a token there is nothing to pair the device with.
+        if (token === "") {
+          setError(TOKEN_FAILED);
+          return;
+        }
+        setTokens((current) => new Map(current).set(deviceId, token));
         void load();
       } catch (err) {
         setError(errorText(err, TOKEN_FAILED));

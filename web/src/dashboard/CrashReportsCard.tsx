@@ -5,9 +5,8 @@ import { formatDateTime } from "../lib/dates";
 import type { NotificationItem } from "../lib/types";
 import { useNotifySubscription } from "../notify/useNotifySubscription";
 import { COPY_LOG, CRASH_TITLE, crashKindLabel, DELETE, HIDE, SHOW_LOG } from "./dashboardTexts";
-import { asList } from "./lists";
 import { CRASH_REPORTS_PATH, crashReportPath, type CrashReport, type CrashReportDetail } from "./osDevices";
-import { asText } from "../lib/serviceText";
+import { asRecords, asText } from "../lib/serviceText";
 
 export interface CrashReportsCardProps {
   isApprovalDevice: boolean;
@@ -27,7 +26,7 @@ export function CrashReportsCard({ isApprovalDevice }: CrashReportsCardProps) {
   const load = useCallback(async () => {
     if (!approvalDevice.current) return;
     try {
-      setReports(asList<CrashReport>(await apiGet(CRASH_REPORTS_PATH)));
+      setReports(asRecords<CrashReport>(await apiGet(CRASH_REPORTS_PATH)));
     } catch {
       setReports([]);
     }
@@ -46,8 +45,8 @@ export function CrashReportsCard({ isApprovalDevice }: CrashReportsCardProps) {
     }
     setLoadingLog(true);
     try {
-      const detail = await apiGet<CrashReportDetail>(crashReportPath(report.id));
-      setOpenLog({ ...detail, id: report.id });
+      const detail = await apiGet<Partial<CrashReportDetail> | null>(crashReportPath(report.id));
+      setOpenLog({ ...report, ...detail, id: report.id, log: asText(detail?.log) });
     } catch {
       // The log that was open stays open.
     } finally {
@@ -73,7 +72,7 @@ export function CrashReportsCard({ isApprovalDevice }: CrashReportsCardProps) {
       {reports.map((report) => {
         const isOpen = openLog?.id === report.id;
         return (
-          <Fragment key={report.id}>
+          <Fragment key={asText(report.id)}>
             <div className="device-row card">
               <div className="device-info">
                 <div className="device-name-row">

@@ -21,9 +21,8 @@ import {
   REVEAL,
   UNLOCKED,
 } from "./dashboardTexts";
-import { asList } from "./lists";
-import { BOARDS_PATH, maskedPassword, type EducationBoard } from "./osDevices";
-import { asText } from "../lib/serviceText";
+import { boardPassword, BOARDS_PATH, maskedPassword, type EducationBoard } from "./osDevices";
+import { asRecords, asText } from "../lib/serviceText";
 
 export interface EducationBoardsCardProps {
   isApprovalDevice: boolean;
@@ -46,7 +45,7 @@ export function EducationBoardsCard({ isApprovalDevice }: EducationBoardsCardPro
   const load = useCallback(async () => {
     if (!approvalDevice.current) return;
     try {
-      setBoards(asList<EducationBoard>(await apiGet(BOARDS_PATH)));
+      setBoards(asRecords<EducationBoard>(await apiGet(BOARDS_PATH)));
     } catch {
       setBoards([]);
     }
@@ -78,12 +77,13 @@ export function EducationBoardsCard({ isApprovalDevice }: EducationBoardsCardPro
       ) : (
         boards.map((board) => {
           const shown = revealed.has(board.id);
+          const password = boardPassword(board);
           return (
-            <div key={board.id} className="device-row card">
+            <div key={asText(board.id)} className="device-row card">
               <div className="device-info">
                 <div className="device-name-row">
                   <span className="device-name">{asText(board.sinif) || NO_CLASS}</span>
-                  <span className="badge muted">{institutionPill(board.kurumKodu)}</span>
+                  <span className="badge muted">{institutionPill(asText(board.kurumKodu))}</span>
                   {board.locked ? <span className="badge">{LOCKED}</span> : <span className="badge success">{UNLOCKED}</span>}
                 </div>
                 <div className="device-meta">
@@ -92,7 +92,7 @@ export function EducationBoardsCard({ isApprovalDevice }: EducationBoardsCardPro
                   {formatDateTime(board.lastSeenAt)}
                 </div>
                 <div className="device-meta">
-                  {BOARD_PASSWORD} <code>{shown ? (board.password ?? NO_PASSWORD) : maskedPassword(board.password)}</code>
+                  {BOARD_PASSWORD} <code>{shown ? (password ?? NO_PASSWORD) : maskedPassword(password)}</code>
                 </div>
               </div>
               <div className="device-actions">
@@ -102,9 +102,9 @@ export function EducationBoardsCard({ isApprovalDevice }: EducationBoardsCardPro
                 <button
                   type="button"
                   className="button-secondary button"
-                  disabled={!board.password}
+                  disabled={!password}
                   onClick={() => {
-                    if (board.password) copyText(board.password);
+                    if (password) copyText(password);
                   }}
                 >
                   {COPY}

@@ -81,7 +81,7 @@ export function PendingApprovalsCard() {
       {requests.map((request) => {
         const busy = busyId === request.id;
         return (
-          <div key={`${request.kind}:${request.id}`} className="device-row card">
+          <div key={`${request.kind}:${asText(request.id)}`} className="device-row card">
             <div className="device-info">
               <div className="device-name">
                 {request.kind === "password-reset" ? RESET_PREFIX : LOGIN_PREFIX}

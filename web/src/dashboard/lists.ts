@@ -1,2 +1,1 @@
-/** The answer when it is a list, else an empty list. */
-export const asList = <T>(answer: unknown): T[] => (Array.isArray(answer) ? (answer as T[]) : []);
+export { asList } from "../lib/serviceText";

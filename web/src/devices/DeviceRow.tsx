@@ -31,7 +31,8 @@ export function DeviceRow(props: DeviceRowProps) {
               autoFocus
               onChange={(event) => props.onEditRename(event.target.value)}
               onKeyDown={(event) => {
-                if (event.key === "Enter") props.onSaveRename();
+                // Held back while the row is busy, as "Kaydet" is: each press would send the rename again.
+                if (event.key === "Enter" && !busy) props.onSaveRename();
               }}
             />
           ) : (

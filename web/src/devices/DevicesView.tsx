@@ -2,6 +2,7 @@ import { useAuth } from "../auth/AuthProvider";
 import { CrashReportsCard } from "../dashboard/CrashReportsCard";
 import { EducationBoardsCard } from "../dashboard/EducationBoardsCard";
 import { PendingApprovalsCard } from "../dashboard/PendingApprovalsCard";
+import { asText } from "../lib/serviceText";
 import { DeviceRow } from "./DeviceRow";
 import { useDevices } from "./useDevices";
 
@@ -31,7 +32,7 @@ export function DevicesView() {
         ) : (
           devices.map((device) => (
             <DeviceRow
-              key={String(device.id)}
+              key={asText(device.id)}
               device={device}
               draftText={draft !== null && draft.id === device.id ? draft.text : null}
               busy={busyId !== null && busyId === device.id}

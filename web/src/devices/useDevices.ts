@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { apiDelete, apiGet, apiPatch } from "../lib/bridge";
+import { asRecords, asText } from "../lib/serviceText";
 import { confirmDialog } from "../lib/shell";
 import { useSignals } from "../notify/useSignals";
 import { errorText, LOAD_FAILED, REMOVE_FAILED, removeQuestion, RENAME_FAILED, ROLE_FAILED } from "./deviceTexts";
@@ -24,8 +25,7 @@ export function useDevices() {
   const load = useCallback(async () => {
     setError(null);
     try {
-      const answer = await apiGet<Device[]>(DEVICES_PATH);
-      setDevices(Array.isArray(answer) ? answer : []);
+      setDevices(asRecords<Device>(await apiGet(DEVICES_PATH)));
     } catch (err) {
       setError(errorText(err, LOAD_FAILED));
     }
@@ -36,7 +36,7 @@ export function useDevices() {
   }, [load]);
   useSignals(DEVICE_SIGNAL_TOPICS, () => void load());
 
-  const startRename = useCallback((device: Device) => setDraft({ id: device.id, text: device.deviceName }), []);
+  const startRename = useCallback((device: Device) => setDraft({ id: device.id, text: asText(device.deviceName) }), []);
   const editRename = useCallback((text: string) => setDraft((current) => (current ? { ...current, text } : current)), []);
   const cancelRename = useCallback(() => setDraft(null), []);
 
@@ -76,7 +76,7 @@ export function useDevices() {
   const remove = useCallback(
     async (device: Device) => {
       try {
-        if (!(await confirmDialog(removeQuestion(device.deviceName)))) return;
+        if (!(await confirmDialog(removeQuestion(asText(device.deviceName))))) return;
       } catch (err) {
         setError(errorText(err, REMOVE_FAILED));
         return;

@@ -3,6 +3,7 @@ import { useAuth } from "../auth/AuthProvider";
 import { Avatar } from "../components/Avatar";
 import { apiDelete } from "../lib/bridge";
 import { invoke } from "../lib/ipc";
+import type { Me } from "../lib/types";
 import { downscaleImageToJpeg } from "./downscaleImage";
 import { AVATAR_ACCEPT, AVATAR_PATH, avatarErrorText } from "./settingsTexts";
 
@@ -14,7 +15,7 @@ export function AvatarCard() {
 
   // Shown only while a profile is loaded.
   if (!me) return null;
-  const { avatarUrl, eveltoAddress } = me.current;
+  const { avatarUrl, eveltoAddress = "" }: Partial<Me["current"]> = me.current ?? {};
 
   const upload = async (event: ChangeEvent<HTMLInputElement>) => {
     const input = event.currentTarget;

@@ -321,3 +321,60 @@ describe("loading", () => {
     expect(errorLine()).toBeNull();
   });
 });
+
+describe("answers of the wrong shape", () => {
+  const cardTitled = (title: string) => screen.getByRole("heading", { name: title }).closest("section") as HTMLElement;
+
+  it.each([
+    ["an empty object", {}],
+    ["lists of the wrong type", { devices: { 0: device(1, "X", true) }, recentActivity: "yok" }],
+    ["a text", "durum"],
+  ])("a status that is %s shows no devices, the pill and no activity", async (_name, answer) => {
+    service.answer("GET /velto-os/status", answer);
+    await mount();
+    expect(within(cardTitled("Cihazlarım")).getByText("Kayıtlı cihaz yok.")).toBeInTheDocument();
+    expect(screen.getByText("Kurulum için eşleştirilmiş bir cihaz gerekir")).toBeInTheDocument();
+    expect(within(cardTitled("Son Etkinlik")).getByText("Henüz bir etkinlik yok.")).toBeInTheDocument();
+    expect(errorLine()).toBeNull();
+    expect(installButton("velto-notlar")).toBeDisabled();
+  });
+
+  it("skips devices and activities that are not records", async () => {
+    status.devices = [null, device(2, "Sınıf Tahtası", true), 5] as unknown as AgentDevice[];
+    status.recentActivity = [null, activity(7)] as unknown as InstallActivity[];
+    await mount();
+    expect(document.querySelectorAll(".agent-device-row")).toHaveLength(1);
+    expect(screen.getByRole("combobox", { name: "Kurulum cihazı" })).toHaveValue("2");
+    expect(document.querySelectorAll(".activity-table tbody tr")).toHaveLength(1);
+  });
+
+  it.each([
+    ["an empty object", {}],
+    ["a text", "katalog"],
+  ])("a catalogue that is %s shows as empty", async (_name, answer) => {
+    service.answer("GET /store/apps", answer);
+    render(<AgentView />);
+    expect(await screen.findByText("Katalogda uygulama yok.")).toBeInTheDocument();
+    expect(document.querySelectorAll(".agent-device-row")).toHaveLength(3);
+  });
+
+  it.each([
+    ["an object", { token: {} }],
+    ["a list", { token: ["VA-1"] }],
+    ["missing", { issuedAt: "2025-01-01" }],
+    ["in no reply at all", null],
+  ])("a token that is %s shows the token error and no token box", async (_name, reply) => {
+    service.answer("POST /velto-os/agent-token", reply);
+    await mount();
+    await userEvent.click(within(deviceRow("Ofis Dizüstü")).getByRole("button", { name: "Jeton Oluştur" }));
+    await waitFor(() => expect(errorLine()).toHaveTextContent("Jeton oluşturulamadı."));
+    expect(document.querySelector(".token-reveal")).toBeNull();
+    expect(within(deviceRow("Ofis Dizüstü")).getByRole("button", { name: "Jeton Oluştur" })).toBeEnabled();
+  });
+
+  it("shows a version of the wrong type in the activity table as none", async () => {
+    status.recentActivity = [activity(7, { version: { v: 1 } as unknown as string })];
+    await mount();
+    expect(document.querySelector(".activity-table tbody td")!.textContent).toBe("velto-notlar");
+  });
+});

@@ -163,3 +163,28 @@ describe("crash reports card", () => {
     await waitFor(() => expect(rows()).toHaveLength(2));
   });
 });
+
+describe("crash reports of the wrong shape", () => {
+  it.each([
+    ["a log that is an object", { ...hang, log: {} }, ""],
+    ["a log that is a list", { ...hang, log: ["a"] }, ""],
+    ["a log that is a number", { ...hang, log: 42 }, "42"],
+    ["a detail that is not an object", "kayıt", ""],
+    ["no detail at all", null, ""],
+  ])("%s opens as text instead of failing", async (_name, detail, shown) => {
+    service.answer("GET /velto-os/crash-reports/1", detail);
+    await mount();
+    await userEvent.click(logButton("Ekran dondu"));
+    await waitFor(() => expect(log()).not.toBeNull());
+    expect(log()!.textContent).toBe(shown);
+    fireEvent.click(screen.getByRole("button", { name: "Günlüğü kopyala" }));
+    expect(writeText).toHaveBeenCalledTimes(shown === "" ? 0 : 1);
+    expect(rows()).toHaveLength(3);
+  });
+
+  it("skips list items that are not records", async () => {
+    service.answer(LIST, [null, hang, 7, "x", panic]);
+    await mount();
+    await waitFor(() => expect(rows()).toHaveLength(2));
+  });
+});

@@ -134,3 +134,33 @@ describe("education boards card", () => {
     });
   });
 });
+
+describe("boards of the wrong shape", () => {
+  it.each([
+    ["an object", { text: "gizli" }, "—", "••••"],
+    ["a list", ["gizli"], "—", "••••"],
+    ["a boolean", true, "—", "••••"],
+    ["a number", 123456, "123456", "••••••"],
+  ])("a password that is %s shows as text or as none", async (_name, value, revealed, masked) => {
+    service.answer(LIST, [{ ...boardNone, password: value }]);
+    renderWithNotify(<EducationBoardsCard isApprovalDevice />);
+    await waitFor(() => expect(rows()).toHaveLength(1));
+    expect(password("Tahta 3")).toBe(masked);
+    await userEvent.click(button("Tahta 3", "Göster"));
+    expect(password("Tahta 3")).toBe(revealed);
+    const copy = button("Tahta 3", "Kopyala");
+    if (revealed === "—") {
+      expect(copy).toBeDisabled();
+    } else {
+      fireEvent.click(copy);
+      expect(writeText).toHaveBeenCalledWith(revealed);
+    }
+  });
+
+  it("shows an institution code of the wrong type as none and skips items that are not records", async () => {
+    service.answer(LIST, [null, { ...boardNone, kurumKodu: { kod: 1 } }, "tahta"]);
+    renderWithNotify(<EducationBoardsCard isApprovalDevice />);
+    await waitFor(() => expect(rows()).toHaveLength(1));
+    expect(within(rowOf("Tahta 3")).getByText("Kurum —")).toHaveClass("badge", "muted");
+  });
+});

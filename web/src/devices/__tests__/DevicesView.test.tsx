@@ -218,6 +218,34 @@ describe("rename", () => {
   });
 });
 
+describe("rename while it runs", () => {
+  it("sends one PATCH for three Enters while the first runs, and takes Enter again once it failed", async () => {
+    const patch = deferred();
+    service.answer("PATCH /devices/2", () => patch.promise);
+    await mount();
+    await userEvent.click(rowButton("Salon Bilgisayarı", "Yeniden Adlandır"));
+    const field = screen.getByRole("textbox");
+    await userEvent.type(field, "{Enter}{Enter}");
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(patchBodies()).toEqual([{ path: "/devices/2", body: { deviceName: "Salon Bilgisayarı" } }]);
+
+    await act(async () => patch.reject(NETWORK_FAILURE));
+    service.answer("PATCH /devices/2", null);
+    fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter" });
+    expect(patchBodies()).toHaveLength(2);
+  });
+
+  it("starts the rename of a name of the wrong type from an empty field, and saves what is typed", async () => {
+    devices[1].deviceName = { text: "Salon" } as unknown as string;
+    await mount();
+    const second = (await screen.findAllByRole("button", { name: "Yeniden Adlandır" }))[1];
+    await userEvent.click(second);
+    expect(screen.getByRole("textbox")).toHaveValue("");
+    await userEvent.type(screen.getByRole("textbox"), "Salon{Enter}");
+    expect(patchBodies()).toEqual([{ path: "/devices/2", body: { deviceName: "Salon" } }]);
+  });
+});
+
 describe("approval role", () => {
   it.each([
     ["the approval device's row", false, "Çalışma Masası", "Onay Cihazını Kaldır", "/devices/1/approval-device"],
