@@ -1,4 +1,5 @@
-import type { MouseEvent } from "react";
+import { useRef, type MouseEvent } from "react";
+import { useDialog } from "../components/useDialog";
 import { displayFileName } from "../lib/fileNames";
 import type { DownloadInfo } from "../lib/types";
 import { useDownloads } from "./DownloadsContext";
@@ -20,6 +21,8 @@ function ByteCount({ bytes }: { bytes: number }) {
 /** The downloads overlay; a press beside the panel closes it. */
 export function DownloadsPanel({ onClose }: { onClose: () => void }) {
   const { downloads } = useDownloads();
+  const panelRef = useRef<HTMLElement>(null);
+  useDialog(panelRef, onClose);
 
   const onOverlayPress = (event: MouseEvent<HTMLDivElement>) => {
     if (event.target === event.currentTarget) onClose();
@@ -27,7 +30,7 @@ export function DownloadsPanel({ onClose }: { onClose: () => void }) {
 
   return (
     <div className="downloads-overlay" onMouseDown={onOverlayPress}>
-      <section className="downloads-panel glass-strong" aria-labelledby="downloads-title">
+      <section ref={panelRef} tabIndex={-1} className="downloads-panel glass-strong" aria-labelledby="downloads-title">
         <div className="view-toolbar">
           <h2 id="downloads-title" className="section-title">
             İndirilenler

@@ -1,3 +1,5 @@
+import { useRef } from "react";
+import { useDialog } from "../components/useDialog";
 import type { BlockedSender, MailId } from "./mailTypes";
 import { Overlay } from "./Overlay";
 import { asText } from "../lib/serviceText";
@@ -10,9 +12,11 @@ export interface BlockedSendersDialogProps {
 }
 
 export function BlockedSendersDialog({ blocked, onUnblock, onClose }: BlockedSendersDialogProps) {
+  const cardRef = useRef<HTMLDivElement>(null);
+  useDialog(cardRef, onClose);
   return (
     <Overlay onClose={onClose}>
-      <div className="compose-card glass-strong" role="dialog" aria-modal="true" aria-labelledby="blocked-title">
+      <div ref={cardRef} tabIndex={-1} className="compose-card glass-strong" role="dialog" aria-modal="true" aria-labelledby="blocked-title">
         <h2 id="blocked-title" className="section-title">
           Engellenen Gönderenler
         </h2>

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
+import { useDialog } from "../components/useDialog";
 import { mailSend } from "../lib/bridge";
 import { openDialog } from "../lib/shell";
 import type { MailSendResult } from "../lib/types";
@@ -41,6 +42,11 @@ export function ComposeDialog({ onClose, onSent }: ComposeDialogProps) {
       mounted.current = false;
     };
   }, []);
+  const formRef = useRef<HTMLFormElement>(null);
+  // Escape is "Vazgeç", which waits while a send is under way.
+  useDialog(formRef, () => {
+    if (!sending) onClose();
+  });
 
   const addFiles = async () => {
     let picked: string | string[] | null;
@@ -94,6 +100,8 @@ export function ComposeDialog({ onClose, onSent }: ComposeDialogProps) {
   return (
     <Overlay onClose={onClose}>
       <form
+        ref={formRef}
+        tabIndex={-1}
         className="compose-card glass-strong"
         role="dialog"
         aria-modal="true"
@@ -108,6 +116,7 @@ export function ComposeDialog({ onClose, onSent }: ComposeDialogProps) {
           <input
             id="mail-to"
             type="text"
+            autoFocus
             placeholder="ornek@velto.example"
             value={to}
             onChange={(e) => setTo(e.target.value)}

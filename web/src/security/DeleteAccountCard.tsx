@@ -1,5 +1,6 @@
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { useAuth } from "../auth/AuthProvider";
+import { useDialog } from "../components/useDialog";
 import { apiDelete } from "../lib/bridge";
 import { ACCOUNT_PATH, DELETE_FAILED, errorText } from "./securityTexts";
 
@@ -17,6 +18,11 @@ export function DeleteAccountCard() {
     setPassword("");
     setError(null);
   };
+
+  const formRef = useRef<HTMLFormElement>(null);
+  // The button that opened the form is replaced by it; the one shown after it closes takes focus.
+  const openerRef = useRef<HTMLButtonElement>(null);
+  useDialog(formRef, close, { open, returnFocusTo: openerRef });
 
   // Typing the password and submitting it is the confirmation.
   const submit = async (event: FormEvent) => {
@@ -41,7 +47,7 @@ export function DeleteAccountCard() {
         Bu işlem geri alınamaz. Tüm mailleriniz, cihazlarınız ve verileriniz kalıcı olarak silinir.
       </p>
       {open ? (
-        <form className="security-form" onSubmit={(event) => void submit(event)}>
+        <form ref={formRef} className="security-form" onSubmit={(event) => void submit(event)}>
           <div className="field">
             <label htmlFor="deletePassword">Şifrenizi girerek onaylayın</label>
             <input
@@ -64,7 +70,7 @@ export function DeleteAccountCard() {
           </div>
         </form>
       ) : (
-        <button type="button" className="button-danger button" onClick={() => setOpen(true)}>
+        <button ref={openerRef} type="button" className="button-danger button" onClick={() => setOpen(true)}>
           Hesabımı Sil
         </button>
       )}

@@ -1,5 +1,6 @@
-import { useEffect, useState, type MouseEvent } from "react";
+import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { createPortal } from "react-dom";
+import { useDialog } from "../components/useDialog";
 import { ApiError, apiGet } from "../lib/bridge";
 import { asText } from "../lib/serviceText";
 
@@ -33,6 +34,8 @@ export function DocumentOverlay({ doc, fetchPath, onClose }: DocumentOverlayProp
   const [content, setContent] = useState<DocumentContent | null>(doc ?? null);
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(fetchPath !== undefined);
+  const cardRef = useRef<HTMLDivElement>(null);
+  useDialog(cardRef, onClose);
 
   useEffect(() => {
     if (fetchPath === undefined) return;
@@ -93,7 +96,11 @@ export function DocumentOverlay({ doc, fetchPath, onClose }: DocumentOverlayProp
   // animation, which would pin a fixed layer to a card instead of the window.
   return createPortal(
     <div className="document-overlay" onMouseDown={onBackdropPress}>
-      <div className="document-card glass-strong" role="dialog" aria-modal="true" aria-label={content ? asText(content.title) : undefined}>
+      <div
+        ref={cardRef}
+        tabIndex={-1}
+        className="document-card glass-strong"
+        role="dialog" aria-modal="true" aria-label={content ? asText(content.title) : undefined}>
         {inner}
         <button type="button" className="button-secondary button" onClick={onClose}>
           Kapat

@@ -1,0 +1,36 @@
+import { act, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { deferred } from "../../dashboard/__tests__/accountFixture";
+import { installFakeIpc } from "../../test/fakeIpc";
+import { MainWindowRoot } from "../MainWindowRoot";
+
+// Stands in for the frame's module: records when it is read and what it renders.
+const frame = vi.hoisted(() => ({ loaded: 0, rendered: 0 }));
+vi.mock("../SignedInFrame", () => {
+  frame.loaded++;
+  return {
+    default: function FakeFrame() {
+      frame.rendered++;
+      return <p>Çerçeve</p>;
+    },
+  };
+});
+
+describe("the frame's code", () => {
+  it("is read while the sign-in screen waits for input, not before the session check ends, and not rendered", async () => {
+    const ipc = installFakeIpc();
+    const session = deferred<boolean>();
+    ipc.handle("has_session", () => session.promise);
+    render(<MainWindowRoot />);
+    expect(await screen.findByText("Velto Panel yükleniyor…")).toBeInTheDocument();
+    // Several frames pass on the splash.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    expect(frame.loaded).toBe(0);
+
+    await act(async () => session.resolve(false));
+    expect(await screen.findByRole("button", { name: "Giriş Yap" })).toBeInTheDocument();
+    await vi.waitFor(() => expect(frame.loaded).toBe(1));
+    expect(frame.rendered).toBe(0);
+    expect(screen.queryByText("Çerçeve")).toBeNull();
+  });
+});

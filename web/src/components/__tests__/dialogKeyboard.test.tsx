@@ -1,0 +1,123 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { useState, type ReactElement } from "react";
+import { describe, expect, it, vi } from "vitest";
+import { deferred, installAccountService, renderWithNotify } from "../../dashboard/__tests__/accountFixture";
+import { DownloadsContext, type DownloadsContextValue } from "../../downloads/DownloadsContext";
+import { DownloadsPanel } from "../../downloads/DownloadsPanel";
+import { BlockedSendersDialog } from "../../mail/BlockedSendersDialog";
+import { ComposeDialog } from "../../mail/ComposeDialog";
+import { DeleteAccountCard } from "../../security/DeleteAccountCard";
+import { DocumentOverlay } from "../../settings/DocumentOverlay";
+import { installFakeIpc } from "../../test/fakeIpc";
+import { makeProfile } from "../../test/profiles";
+import { SignedIn } from "../../test/signedIn";
+
+const escape = () => fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
+const button = (name: string) => screen.getByRole("button", { name });
+
+const noDownloads: DownloadsContextValue = {
+  downloads: [],
+  activeCount: 0,
+  start: async () => {},
+  pause: async () => {},
+  resume: async () => {},
+  remove: async () => {},
+};
+
+/** A button that opens the dialog, as the views do; the dialog closes through its own `onClose`. */
+function Opener({ dialog }: { dialog: (onClose: () => void) => ReactElement }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <button type="button" onClick={() => setOpen(true)}>
+        Aç
+      </button>
+      {open && dialog(() => setOpen(false))}
+    </>
+  );
+}
+
+describe("overlays that close at once", () => {
+  it.each<[string, string, (onClose: () => void) => ReactElement]>([
+    [
+      "blocked senders",
+      ".compose-card",
+      (onClose) => <BlockedSendersDialog blocked={[]} onUnblock={() => {}} onClose={onClose} />,
+    ],
+    [
+      "downloads panel",
+      ".downloads-panel",
+      (onClose) => (
+        <DownloadsContext.Provider value={noDownloads}>
+          <DownloadsPanel onClose={onClose} />
+        </DownloadsContext.Provider>
+      ),
+    ],
+    [
+      "document overlay",
+      ".document-card",
+      (onClose) => <DocumentOverlay doc={{ title: "Sürüm Notları", sections: [] }} onClose={onClose} />,
+    ],
+  ])("%s: takes focus on open, closes on Escape and gives focus back to its opener", async (_name, box, dialog) => {
+    installFakeIpc();
+    render(<Opener dialog={dialog} />);
+    await userEvent.click(button("Aç"));
+    const card = document.querySelector(box);
+    expect(card).not.toBeNull();
+    expect(card!.contains(document.activeElement)).toBe(true);
+
+    escape();
+    expect(document.querySelector(box)).toBeNull();
+    expect(document.activeElement).toBe(button("Aç"));
+  });
+});
+
+describe("compose form", () => {
+  it("puts focus in the first field and ignores Escape while a send is under way, as its Vazgeç does", async () => {
+    const ipc = installFakeIpc();
+    const reply = deferred();
+    ipc.handle("mail_send", () => reply.promise);
+    const onClose = vi.fn();
+    render(<ComposeDialog onClose={onClose} onSent={() => {}} />);
+    expect(document.activeElement).toBe(screen.getByLabelText("Kime (E-Velto adresleri, virgülle ayır)"));
+
+    fireEvent.change(document.activeElement!, { target: { value: "ayse@velto.example" } });
+    fireEvent.change(screen.getByLabelText("Konu"), { target: { value: "Merhaba" } });
+    fireEvent.change(screen.getByLabelText("Mesaj"), { target: { value: "Selam" } });
+    await userEvent.click(button("Gönder"));
+    expect(button("Vazgeç")).toBeDisabled();
+    escape();
+    expect(onClose).not.toHaveBeenCalled();
+
+    await act(async () => reply.reject("NETWORK_ERROR"));
+    expect(button("Vazgeç")).toBeEnabled();
+    escape();
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("account deletion form", () => {
+  it("closes on Escape as Vazgeç does, dropping the typed password, and focus returns to its button", async () => {
+    installAccountService({ "GET /auth/me": () => makeProfile(), "POST /auth/logout": null }).ipc.handle(
+      "has_session",
+      true,
+    );
+    renderWithNotify(
+      <SignedIn>
+        <DeleteAccountCard />
+      </SignedIn>,
+    );
+    await userEvent.click(await screen.findByRole("button", { name: "Hesabımı Sil" }));
+    const password = screen.getByLabelText("Şifrenizi girerek onaylayın");
+    expect(document.activeElement).toBe(password);
+    await userEvent.type(password, "gizli");
+
+    escape();
+    expect(screen.queryByLabelText("Şifrenizi girerek onaylayın")).toBeNull();
+    expect(document.activeElement).toBe(button("Hesabımı Sil"));
+
+    await userEvent.click(button("Hesabımı Sil"));
+    expect(screen.getByLabelText("Şifrenizi girerek onaylayın")).toHaveValue("");
+  });
+});

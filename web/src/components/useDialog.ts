@@ -1,0 +1,85 @@
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+
+// Dialogs open over one another (a panel over a form, say): Escape belongs to
+// the one on top only, so the open ones are kept in the order they opened.
+interface OpenDialog {
+  escape: RefObject<() => void>;
+}
+
+const openDialogs: OpenDialog[] = [];
+
+function onKeyDown(event: KeyboardEvent) {
+  // Escape also ends a composition in an input method; that press is the method's.
+  if (event.key !== "Escape" || event.isComposing || event.defaultPrevented) return;
+  const top = openDialogs.at(-1);
+  if (!top) return;
+  // Taken before the page's own Escape handlers see it: one press closes one thing.
+  event.preventDefault();
+  event.stopPropagation();
+  top.escape.current();
+}
+
+function push(dialog: OpenDialog) {
+  if (openDialogs.length === 0) window.addEventListener("keydown", onKeyDown, true);
+  openDialogs.push(dialog);
+}
+
+function remove(dialog: OpenDialog) {
+  const at = openDialogs.indexOf(dialog);
+  if (at >= 0) openDialogs.splice(at, 1);
+  if (openDialogs.length === 0) window.removeEventListener("keydown", onKeyDown, true);
+}
+
+function canTakeFocus(element: Element | null): element is HTMLElement {
+  return element instanceof HTMLElement && element.isConnected && !element.matches(":disabled");
+}
+
+export interface DialogOptions {
+  /** False while a dialog that stays mounted is closed. */
+  open?: boolean;
+  /**
+   * Where focus goes back to on close instead of the element that had it on
+   * open: for a dialog whose opener is replaced while it shows.
+   */
+  returnFocusTo?: RefObject<HTMLElement | null>;
+}
+
+/**
+ * Keyboard behaviour of a dialog: Escape calls `onEscape` while this dialog is
+ * the topmost open one (it may ignore it, e.g. while busy; a dialog below never
+ * gets that press); on open, focus moves into `box` unless something inside
+ * already took it (give the box tabIndex -1 so that it can hold focus); on
+ * close (the box leaves the page), focus goes back to the opener if that still
+ * exists and focus left with the box rather than for somewhere else.
+ */
+export function useDialog(box: RefObject<HTMLElement | null>, onEscape: () => void, options: DialogOptions = {}): void {
+  const { open = true, returnFocusTo } = options;
+  const escape = useRef(onEscape);
+  useLayoutEffect(() => {
+    escape.current = onEscape;
+  });
+
+  // Read in the render that opens the dialog, before its own fields can take focus.
+  const [opening, setOpening] = useState(() => ({ open, from: open ? document.activeElement : null }));
+  if (opening.open !== open) setOpening({ open, from: open ? document.activeElement : null });
+  const openedFrom = opening.from;
+
+  useEffect(() => {
+    if (!open) return;
+    const dialog: OpenDialog = { escape };
+    push(dialog);
+    const element = box.current;
+    if (element && !element.contains(document.activeElement)) element.focus({ preventScroll: true });
+    return () => {
+      remove(dialog);
+      // A box still on the page is a development re-run of this effect, not a close.
+      if (element?.isConnected) return;
+      const focused = document.activeElement;
+      const focusLeftWithBox =
+        focused === null || focused === document.body || !focused.isConnected;
+      if (!focusLeftWithBox) return;
+      const target = returnFocusTo ? returnFocusTo.current : openedFrom;
+      if (canTakeFocus(target)) target.focus({ preventScroll: true });
+    };
+  }, [open, box, returnFocusTo, openedFrom]);
+}
