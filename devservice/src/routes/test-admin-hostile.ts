@@ -15,6 +15,12 @@ import type { Store } from "../store/store.js";
  * unread count comes back nested deeper than the app accepts. The shapes stay
  * those of the real answers, so every screen meets them where it reads.
  * DELETE /__test/hostile {address} and POST /__test/reset end it.
+ *
+ * POST /__test/hostile/answer {address, method, path, answer} sets one answer
+ * of the account outright, for a shape no real record takes: from then on a
+ * successful JSON reply to that request (path as the app names it, without
+ * /api and without the query) is `answer` as it is, whatever the mode. The
+ * same two ways end it.
  */
 
 /** The global that any of the scripts below would set if it ran. */
@@ -98,8 +104,15 @@ function requestAccount(request: FastifyRequest, store: Store): string | undefin
   return undefined;
 }
 
+const answerKey = (address: string, method: string, apiPath: string) => `${address} ${method.toUpperCase()} ${apiPath}`;
+
 export const registerTestAdminHostileRoutes: RouteRegistrar = (app, { store }) => {
   const hostile = new Set<string>();
+  // answerKey → the JSON text sent instead.
+  const answers = new Map<string, string>();
+  const endAnswers = (address: string) => {
+    for (const key of [...answers.keys()]) if (key.startsWith(`${address} `)) answers.delete(key);
+  };
   const addressOf = (body: Record<string, unknown>): string => {
     if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
     const account = store.auth.account(body.address);
@@ -113,21 +126,43 @@ export const registerTestAdminHostileRoutes: RouteRegistrar = (app, { store }) =
   });
 
   app.delete("/__test/hostile", (request, reply) => {
-    hostile.delete(addressOf(jsonObject(request)));
+    const address = addressOf(jsonObject(request));
+    hostile.delete(address);
+    endAnswers(address);
     sendJson(reply, 200, { hostile: [...hostile] });
   });
 
+  app.post("/__test/hostile/answer", (request, reply) => {
+    const body = jsonObject(request);
+    const address = addressOf(body);
+    if (typeof body.method !== "string" || typeof body.path !== "string" || !body.path.startsWith("/") || !("answer" in body)) {
+      throw new HttpError(400, "INVALID_REQUEST", "method, path ve answer gerekli.");
+    }
+    answers.set(answerKey(address, body.method, body.path), JSON.stringify(body.answer));
+    sendJson(reply, 200, { answers: answers.size });
+  });
+
   app.addHook("onRequest", async (request) => {
-    if (request.method === "POST" && request.url === "/__test/reset") hostile.clear();
+    if (request.method === "POST" && request.url === "/__test/reset") {
+      hostile.clear();
+      answers.clear();
+    }
   });
 
   app.addHook("onSend", async (request, reply, payload) => {
-    if (hostile.size === 0 || request.method !== "GET" || reply.statusCode !== 200) return payload;
+    if ((hostile.size === 0 && answers.size === 0) || reply.statusCode !== 200) return payload;
     if (typeof payload !== "string" || !String(reply.getHeader("content-type") ?? "").startsWith("application/json")) return payload;
     if (request.url.startsWith("/api/__test/")) return payload;
     const address = requestAccount(request, store);
-    if (address === undefined || !hostile.has(address)) return payload;
-    if (request.url.split("?")[0] === TOO_DEEP_PATH) return tooDeepText();
+    if (address === undefined) return payload;
+    const path = request.url.split("?")[0];
+    if (path.startsWith("/api/")) {
+      const answer = answers.get(answerKey(address, request.method, path.slice("/api".length)));
+      if (answer !== undefined) return answer;
+    }
+    if (request.method !== "GET") return payload;
+    if (!hostile.has(address)) return payload;
+    if (path === TOO_DEEP_PATH) return tooDeepText();
     return JSON.stringify(hostileAnswer(JSON.parse(payload) as unknown));
   });
 };

@@ -10,7 +10,7 @@ import {
   TOO_DEEP_PATH,
 } from "../routes/test-admin-hostile.js";
 import { IHSAN, ZEYNEP, withServer } from "../test-support/client.js";
-import { notifyToken, NotifyClient, signIn } from "../test-support/notify.js";
+import { notifyToken, NotifyClient, signIn, signInZeynep } from "../test-support/notify.js";
 
 const depthOf = (value: unknown): number =>
   value !== null && typeof value === "object" ? 1 + Math.max(0, ...Object.values(value).map(depthOf)) : 0;
@@ -86,6 +86,55 @@ describe("hostile answers", () => {
       await fetch(`${server.origin}/__test/reset`, { method: "POST" });
       const again = await signIn(server.origin, IHSAN);
       assert.ok(!isHostileText(((await again.get("/api/devices")).body as Record<string, unknown>[])[0].deviceName), "a reset ends it");
+    } finally {
+      await server.close();
+    }
+  });
+
+  it("set single answers of one account outright, for any method, until the mode ends or a reset", async () => {
+    const server = await withServer();
+    try {
+      const ihsan = await signIn(server.origin, IHSAN);
+      const zeynep = await signInZeynep(server.origin);
+      const osDeviceId = ((await ihsan.get("/api/velto-os/status")).body as { devices: { id: number }[] }).devices[0].id;
+      const answer = (body: unknown) =>
+        fetch(`${server.origin}/__test/hostile/answer`, {
+          method: "POST",
+          headers: { "content-type": "application/json" },
+          body: JSON.stringify(body),
+        });
+      const end = () =>
+        fetch(`${server.origin}/__test/hostile`, {
+          method: "DELETE",
+          headers: { "content-type": "application/json" },
+          body: JSON.stringify({ address: IHSAN.address }),
+        });
+
+      const incomplete = [
+        { address: IHSAN.address, method: "GET", path: "/velto-os/status" },
+        { address: IHSAN.address, method: "GET", path: "velto-os/status", answer: 1 },
+        { address: IHSAN.address, path: "/velto-os/status", answer: 1 },
+      ];
+      for (const bad of incomplete) assert.equal((await answer(bad)).status, 400, JSON.stringify(bad));
+      assert.equal((await answer({ address: "nobody@velto.example", method: "GET", path: "/velto-os/status", answer: {} })).status, 404);
+
+      assert.equal((await answer({ address: IHSAN.address, method: "GET", path: "/velto-os/status", answer: {} })).status, 200);
+      assert.equal((await answer({ address: IHSAN.address, method: "post", path: "/velto-os/agent-token", answer: { token: {} } })).status, 200);
+      assert.deepEqual((await ihsan.get("/api/velto-os/status?x=1")).body, {});
+      const devices = ((await zeynep.get("/api/velto-os/status")).body as { devices: unknown[] }).devices;
+      assert.ok(Array.isArray(devices), "another account keeps its answers");
+      const real = ((await ihsan.get("/api/store/apps")).body as unknown[]).length;
+      assert.ok(real > 0, "other requests keep theirs");
+      assert.deepEqual((await ihsan.post("/api/velto-os/agent-token", { deviceId: osDeviceId })).body, { token: {} });
+      assert.equal((await ihsan.post("/api/velto-os/agent-token", { deviceId: 999999 })).status, 404, "a failure passes as it is");
+
+      assert.equal((await end()).status, 200);
+      assert.ok(Array.isArray(((await ihsan.get("/api/velto-os/status")).body as { devices: unknown }).devices), "ending the mode ends them");
+      await answer({ address: IHSAN.address, method: "GET", path: "/store/apps", answer: "katalog" });
+      assert.equal((await ihsan.get("/api/store/apps")).body, "katalog");
+      await fetch(`${server.origin}/__test/reset`, { method: "POST" });
+      const again = await signIn(server.origin, IHSAN);
+      assert.ok(Array.isArray((await again.get("/api/store/apps")).body), "a reset ends them");
     } finally {
       await server.close();
     }
