@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { apiGet, closeRibbonWindow } from "../lib/bridge";
+import { asText } from "../lib/serviceText";
 import type { Me } from "../lib/types";
 import { useSettings } from "../settings/SettingsProvider";
 import { DockBar } from "./DockBar";
@@ -31,7 +32,7 @@ export function RibbonWindowRoot() {
       {dockMode ? (
         <DockBar onClose={close} />
       ) : (
-        <RibbonStrip deviceName={me?.device?.deviceName} eveltoAddress={me?.current?.eveltoAddress} onClose={close} />
+        <RibbonStrip deviceName={asText(me?.device?.deviceName)} eveltoAddress={asText(me?.current?.eveltoAddress)} onClose={close} />
       )}
     </div>
   );

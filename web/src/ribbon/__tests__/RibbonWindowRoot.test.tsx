@@ -67,6 +67,17 @@ describe("RibbonWindowRoot", () => {
     expect(document.querySelector(".ribbon-window")).not.toHaveTextContent(/hata|Sunucu/i);
   });
 
+  it.each([
+    ["address and device name of the wrong type", { current: { eveltoAddress: { a: 1 } }, device: { deviceName: ["x"] } }],
+    ["no parts at all", {}],
+    ["a text", "profil"],
+  ])("with a profile of %s leaves out the session and device items", async (_name, profile) => {
+    ipc.handle("api_get", () => profile);
+    await renderRoot();
+    expect(stripTexts()).toContain("Velto Panel v4.11.0");
+    expect(stripTexts().filter((text) => /^(Oturum|Cihaz):/.test(text ?? ""))).toEqual([]);
+  });
+
   it("switches between strip and dock bar at once when the main window changes dock mode or segments", async () => {
     ipc.handle("api_get", () => makeProfile());
     await renderRoot();
