@@ -3,7 +3,7 @@ import { useAuth } from "../auth/AuthProvider";
 import { Avatar } from "../components/Avatar";
 import { formatDateTime } from "../lib/dates";
 import { asText } from "../lib/serviceText";
-import type { LinkedIdentity } from "../lib/types";
+import type { LinkedIdentity, Me } from "../lib/types";
 import { DashboardCounters } from "./DashboardCounters";
 import { asList } from "./lists";
 import { accountTypeLabel, NO_LINKED_IDENTITIES, WELCOME } from "./dashboardTexts";
@@ -21,7 +21,10 @@ function InfoTile({ label, children }: { label: string; children: ReactNode }) {
 export function DashboardView() {
   const { me } = useAuth();
   if (!me) return null;
-  const { current, device, studentProfile } = me;
+  // Parts of a profile the service left out show as nothing.
+  const current: Partial<Me["current"]> = me.current ?? {};
+  const device: Partial<Me["device"]> = me.device ?? {};
+  const { studentProfile } = me;
   const linkedIdentities = asList<LinkedIdentity | null>(me.linkedIdentities).filter(
     (identity): identity is LinkedIdentity => identity !== null && typeof identity === "object",
   );
@@ -36,7 +39,7 @@ export function DashboardView() {
         </div>
       </div>
 
-      <DashboardCounters isApprovalDevice={device.isApprovalDevice} />
+      <DashboardCounters isApprovalDevice={device.isApprovalDevice ?? false} />
 
       <section className="card fade-in-up">
         <h3 className="section-title">Hesap Bilgileri</h3>

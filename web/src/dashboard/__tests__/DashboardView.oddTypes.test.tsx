@@ -59,4 +59,16 @@ describe("dashboard with values of the wrong type", () => {
     await act(async () => {});
     expect(screen.getByText("Başka bağlı bir E-Kimlik yok.")).toBeInTheDocument();
   });
+
+  it.each([
+    ["without account and device", { current: undefined, device: undefined }],
+    ["with account and device of null", { current: null, device: null }],
+  ])("lays out a profile %s with empty tiles", async (_name, parts) => {
+    auth.me = { ...makeProfile(), ...parts } as unknown as Me;
+    renderWithNotify(<DashboardView />, {});
+    await act(async () => {});
+    expect(tile("E-Velto Adresi")).toBe("");
+    expect(tile("Cihaz Adı")).toBe("");
+    expect(tile("Onay Cihazı")).toBe("Hayır");
+  });
 });
