@@ -9,7 +9,7 @@ import { BlockedSendersDialog } from "../../mail/BlockedSendersDialog";
 import { MailReader } from "../../mail/MailReader";
 import type { BlockedSender, MailDetail } from "../../mail/mailTypes";
 import type { Mailbox } from "../../mail/useMailbox";
-import { asText } from "../serviceText";
+import { asList, asRecords, asText } from "../serviceText";
 
 const IMG = '<img src=x onerror="window.__pwned=1">';
 // Values of the wrong type where the service should send a text.
@@ -27,6 +27,20 @@ describe("asText", () => {
     [LIST, ""],
   ])("shows %j as %j", (value, text) => {
     expect(asText(value)).toBe(text);
+  });
+});
+
+describe("asList and asRecords", () => {
+  it.each([
+    [[1, "a", null], [1, "a", null], []],
+    [[null, OBJECT, 7, IMG, LIST, undefined], [null, OBJECT, 7, IMG, LIST, undefined], [OBJECT, LIST]],
+    [{ 0: OBJECT, length: 1 }, [], []],
+    [IMG, [], []],
+    [null, [], []],
+    [undefined, [], []],
+  ])("take %j as the list %j and the records %j", (value, list, records) => {
+    expect(asList(value)).toEqual(list);
+    expect(asRecords(value)).toEqual(records);
   });
 });
 
