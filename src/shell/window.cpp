@@ -2,10 +2,12 @@
 
 #include "app_origin.hpp"
 #include "bridge.hpp"
+#include "dialogs.hpp"
 #include "events.hpp"
 #include "navigation_policy.hpp"
 #include "quit.hpp"
 #include "window_controls.hpp"
+#include "window_visibility.hpp"
 
 #include <algorithm>
 
@@ -112,7 +114,12 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer view) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
-    if (ShellWindow* window = find_window(view)) forget_listeners(*window);
+    if (ShellWindow* window = find_window(view)) {
+        forget_listeners(*window);
+        // A new document places the window buttons afresh (the frame asks for
+        // the strip's centre while it shows one).
+        place_window_controls(window->window, std::nullopt);
+    }
 }
 
 } // namespace
@@ -163,7 +170,9 @@ ShellWindow* create_window(const WindowSpec& spec, std::string* error) {
     g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), nullptr);
     g_signal_connect(window->view, "button-press-event", G_CALLBACK(on_button_press), window->view);
     g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    install_visibility_events(gtk_window, spec.label.c_str());
     install_navigation_policy(window->view);
+    install_file_chooser(window->view);
     install_bridge(*window);
 
     ShellWindow* created = window.get();

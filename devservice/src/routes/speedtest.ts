@@ -14,13 +14,14 @@ function* pieces(total: number): Generator<Buffer> {
   for (let sent = 0; sent < total; sent += PIECE.length) yield PIECE.subarray(0, Math.min(PIECE.length, total - sent));
 }
 
-export const registerSpeedtestRoutes: RouteRegistrar = (app) => {
+export const registerSpeedtestRoutes: RouteRegistrar = (app, { store }) => {
   app.get("/speedtest/__down", (request, reply) => {
     const text = (request.query as Record<string, string | undefined>).bytes ?? "";
     const bytes = /^\d{1,9}$/.test(text) ? Number(text) : NaN;
     if (!(bytes >= 0 && bytes <= MAX_BYTES)) {
       throw new HttpError(400, "INVALID_REQUEST", `bytes 0 ile ${MAX_BYTES} arasında bir tam sayı olmalı.`);
     }
+    store.speedtestDownloads += 1;
     reply.header("Content-Type", "application/octet-stream").header("Content-Length", String(bytes)).header("Cache-Control", "no-store");
     return reply.send(Readable.from(pieces(bytes), { objectMode: false }));
   });

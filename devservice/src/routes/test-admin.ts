@@ -69,6 +69,9 @@ export const registerTestAdminRoutes: RouteRegistrar = (app, { store }) => {
     sendJson(reply, 200, { ended: count });
   });
 
+  // How many speed-test downloads the service has served: what a network probe costs.
+  app.get("/__test/speedtest", (_request, reply) => sendJson(reply, 200, { downloads: store.speedtestDownloads }));
+
   app.get("/api/__test/shuffled", (_request, reply) => sendJson(reply, 200, SHUFFLED_DOCUMENT));
 
   // A redirect to anywhere (`to`), e.g. another origin the test listens on.

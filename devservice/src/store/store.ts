@@ -58,6 +58,8 @@ export class Store {
   auth: AuthState;
   notify: NotifyState;
   mail: MailState;
+  /** Speed-test downloads served since the process started (tests read differences). */
+  speedtestDownloads = 0;
   veltoOs: VeltoOsState;
   /** Where the demo feed continues each account's demo notifications. */
   demoNotifications = new Map<string, DemoNotificationSource>();

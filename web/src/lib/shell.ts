@@ -7,6 +7,15 @@ export interface WindowInfo {
 }
 
 export const WINDOW_DESTROYED_EVENT = "window://destroyed";
+/** This page's own window was hidden or minimised (`shown: false`) or shown again. */
+export const WINDOW_VISIBILITY_EVENT = "window://visibility";
+
+/** Calls `callback` each time this page's window is hidden, minimised or shown again. */
+export function onWindowVisibility(callback: (shown: boolean) => void): Promise<UnlistenFn> {
+  return listen<{ shown?: unknown } | null>(WINDOW_VISIBILITY_EVENT, (payload) => {
+    if (typeof payload?.shown === "boolean") callback(payload.shown);
+  });
+}
 
 export function appVersion(): Promise<string> {
   return op<string>("app:version");
@@ -56,6 +65,14 @@ export function toggleMaximize(): Promise<void> {
 /** The colour ("#rrggbb") the shell paints behind this window's page: the theme's background. */
 export function setBackdrop(color: string): Promise<void> {
   return op<void>("window:set_backdrop", { color });
+}
+
+/**
+ * Centres this window's native buttons vertically on `center` (page pixels
+ * from the top); `null` puts them back in their default place.
+ */
+export function placeWindowControls(center: number | null): Promise<void> {
+  return op<void>("window:place_controls", { center });
 }
 
 /** Tells the shell this window's page has rendered its first screen, so the window may show. */

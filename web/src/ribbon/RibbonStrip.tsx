@@ -1,9 +1,10 @@
-import { Fragment, useEffect, useState, type ReactNode } from "react";
+import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
 import { networkProbe } from "../lib/bridge";
 import { appVersion } from "../lib/shell";
 import { RIBBON_SEGMENTS, type RibbonSegment } from "../settings/preferences";
 import { useSettings } from "../settings/SettingsProvider";
 import { RIBBON_PROBE_INTERVAL_MS, formatMbps, latencyLevel, type RibbonLevel } from "./ribbonItems";
+import { useWindowShown } from "./useWindowShown";
 
 export interface RibbonStripProps {
   deviceName?: string;
@@ -21,20 +22,35 @@ interface ProbeView {
 
 const INITIAL_PROBE: ProbeView = { apiOnline: false, latencyMs: 0, downloadMbps: 0, probing: true };
 
-/** Probes now, then 25 s after each probe ends, while mounted; never two at once. */
+/**
+ * Probes now, then 25 s after each probe ends, while mounted and while its
+ * window can be seen; never two at once. A hidden or minimised window probes
+ * nothing (each probe downloads megabytes) and probes at once when shown again.
+ */
 function useProbeLoop(): ProbeView {
   const [view, setView] = useState<ProbeView>(INITIAL_PROBE);
+  const shown = useWindowShown();
+  const mounted = useRef(true);
+  // The probe under way, which may have begun before the window was hidden.
+  const inFlight = useRef<Promise<void> | null>(null);
 
   useEffect(() => {
-    let mounted = true;
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!shown) return;
+    let active = true;
     let timer: ReturnType<typeof setTimeout> | undefined;
 
-    const probe = async () => {
-      timer = undefined;
+    const runProbe = async () => {
       setView((prev) => (prev.probing ? prev : { ...prev, probing: true }));
       try {
         const reply = await networkProbe();
-        if (mounted) {
+        if (mounted.current) {
           setView({
             apiOnline: reply.api_online,
             latencyMs: reply.api_latency_ms,
@@ -44,17 +60,33 @@ function useProbeLoop(): ProbeView {
         }
       } catch {
         // The figures of the last good probe stay; only the API's state changes.
-        if (mounted) setView((prev) => ({ ...prev, apiOnline: false, probing: false }));
+        if (mounted.current) setView((prev) => ({ ...prev, apiOnline: false, probing: false }));
       }
-      if (mounted) timer = setTimeout(() => void probe(), RIBBON_PROBE_INTERVAL_MS);
+    };
+
+    const probe = async () => {
+      timer = undefined;
+      if (inFlight.current) {
+        // Shown again while an earlier probe is still out: its answer serves.
+        await inFlight.current;
+      } else {
+        const run = runProbe();
+        inFlight.current = run;
+        try {
+          await run;
+        } finally {
+          inFlight.current = null;
+        }
+      }
+      if (active) timer = setTimeout(() => void probe(), RIBBON_PROBE_INTERVAL_MS);
     };
     void probe();
 
     return () => {
-      mounted = false;
+      active = false;
       if (timer !== undefined) clearTimeout(timer);
     };
-  }, []);
+  }, [shown]);
 
   return view;
 }

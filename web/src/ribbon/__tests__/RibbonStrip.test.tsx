@@ -184,6 +184,34 @@ describe("RibbonStrip probe loop", () => {
     expect(probes()).toBe(1);
   });
 
+  it("probes nothing while its window is hidden or minimised, and at once when it is shown again", async () => {
+    ipc.handle("network_probe", probe());
+    await renderStrip();
+    expect(probes()).toBe(1);
+    await act(async () => ipc.emit("window://visibility", { shown: false }));
+    expect(vi.getTimerCount()).toBe(0);
+    await act(() => vi.advanceTimersByTimeAsync(100_000));
+    expect(probes()).toBe(1);
+    await act(async () => ipc.emit("window://visibility", { shown: true }));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(probes()).toBe(2);
+    await act(() => vi.advanceTimersByTimeAsync(25_000));
+    expect(probes()).toBe(3);
+  });
+
+  it("hidden and shown again while a probe is out: that probe's answer serves, never two at once", async () => {
+    const pending = heldProbes();
+    await renderStrip();
+    await act(async () => ipc.emit("window://visibility", { shown: false }));
+    await act(async () => ipc.emit("window://visibility", { shown: true }));
+    expect(probes()).toBe(1);
+    await act(async () => pending[0].resolve(probe({ api_latency_ms: 77 })));
+    expect(items()).toContain("ribbon-item ok|Gecikme: 77 ms");
+    expect(probes()).toBe(1);
+    await act(() => vi.advanceTimersByTimeAsync(25_000));
+    expect(probes()).toBe(2);
+  });
+
   it("an answer that arrives after unmount is dropped and schedules nothing", async () => {
     const pending = heldProbes();
     const { unmount } = await renderStrip();
