@@ -16,6 +16,12 @@ export const mailbox = (address) => call('GET', `/__test/mail/mailbox?address=${
 export const fillFolder = (address, folder, count, fields = {}) =>
   call('POST', '/__test/mail/fill', { address, folder, count, ...fields });
 
+/** Holds mail sends in the service (each waits before it is stored or answered) or lets them go: {held, waiting}. */
+export const holdSends = (hold) => call('POST', '/__test/mail/sends', { hold });
+
+/** {held, waiting}: whether the service holds sends and how many wait. */
+export const heldSends = () => call('GET', '/__test/mail/sends');
+
 /**
  * The subjects the service itself lists for a search of the account's INBOX,
  * asked as another signed-in client would (the query built by URLSearchParams).
@@ -130,6 +136,20 @@ export async function openCompose(driver) {
     if (open) return;
   }
   throw new Error('the compose form did not open');
+}
+
+/**
+ * Presses on the compose form's dimmed layer beside the card, as a user closes
+ * the form by clicking next to it.
+ */
+export async function pressOverlay(driver) {
+  const point = await driver.executeScript(`
+    const card = document.querySelector('.compose-overlay .compose-card').getBoundingClientRect();
+    const x = Math.round(card.left / 2);
+    const y = Math.round(card.top + card.height / 2);
+    return document.elementFromPoint(x, y)?.classList.contains('compose-overlay') ? { x, y } : null;`);
+  if (point === null) throw new Error('no room beside the compose card');
+  await driver.actions().move({ x: point.x, y: point.y }).press().release().perform();
 }
 
 /** The compose form's state: its field values, chips, error line and send button. */

@@ -1,7 +1,9 @@
 // Mail end to end between two signed-in users, each in a real program of its
 // own: Zeynep sends İhsan a mail with a binary attachment from the compose
 // form, his view shows it live, he downloads the attachment, marks the mail as
-// spam and deletes it; his search finds demo mail by Turkish words.
+// spam and deletes it; his search finds demo mail by Turkish words. Also: a
+// slow send (held by the service) that ends after its form was closed, Enter
+// in the one-line fields, and attachment names chosen to mislead.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -16,17 +18,20 @@ import {
   chooseFolder,
   clickEntry,
   composeState,
+  heldSends,
+  holdSends,
   mailbox,
   mailState,
   openMail,
   openCompose,
   pressButton,
+  pressOverlay,
   serviceSearch,
   waitForList,
 } from '../support/mail.mjs';
-import { waitForLiveSocket, waitForValue } from '../support/notify.mjs';
+import { sleep, waitForLiveSocket, waitForValue } from '../support/notify.mjs';
 import { bringToFront, startSecondDriver } from '../support/second-program.mjs';
-import { decideApproval, DIRECT, NEEDS_APPROVAL, resetService, waitForApproval } from '../support/service.mjs';
+import { call, decideApproval, DIRECT, NEEDS_APPROVAL, resetService, waitForApproval } from '../support/service.mjs';
 import { signIn, typeInto, waitForScreen } from '../support/ui.mjs';
 import { waitForWindow, windowsOf } from '../support/x11.mjs';
 
@@ -207,6 +212,90 @@ describe('mail between two users', () => {
     assert.equal((await mailbox(RECIPIENT.address)).sent.length, sentBefore);
     await pressButton(b, 'Vazgeç', '.compose-card');
     await waitForValue(() => composeState(b), (s) => s === null, { what: 'the compose form closing' });
+  });
+
+  test('Enter in Kime or Konu sends nothing; a slow send that ends after its form closed leaves a newer form open', async () => {
+    const b = recipient.driver;
+    await openMail(b);
+    await chooseFolder(b, 'Gönderilenler');
+    await waitForList(b, (s) => s.folder === 'Gönderilenler' && s.subjects !== null, 'the SENT list');
+    await holdSends(true);
+    try {
+      await openCompose(b);
+      await typeInto(b, '#mail-to', SENDER.address);
+      await typeInto(b, '#mail-subject', 'Yavaş giden');
+      // Half written: Enter used to send, or at least complain that the message is missing.
+      for (const css of ['#mail-to', '#mail-subject']) {
+        await (await b.findElement(By.css(css))).sendKeys(Key.ENTER);
+        const state = await composeState(b);
+        assert.deepEqual([state.error, state.send], [null, 'Gönder'], `Enter in ${css}`);
+      }
+      await typeInto(b, '#mail-body', 'Bu gönderim bekletiliyor.');
+      await (await b.findElement(By.css('#mail-subject'))).sendKeys(Key.ENTER);
+      assert.equal((await composeState(b)).send, 'Gönder', 'Enter in a complete form');
+      assert.equal((await heldSends()).waiting, 0, 'nothing reached the service');
+
+      // Only Gönder sends. Another send of this program may be under 3 s old: the limiter says when to press again.
+      for (let attempt = 0; ; attempt++) {
+        await pressButton(b, 'Gönder', '.compose-card');
+        const { value } = await waitForValue(
+          async () => ({ waiting: (await heldSends()).waiting, form: await composeState(b) }),
+          (v) => v.waiting === 1 || (v.form?.error ?? null) !== null,
+          { timeout: 15000, what: 'the send reaching the service' },
+        );
+        if (value.waiting === 1) break;
+        assert.match(value.form.error, /saniye sonra/);
+        assert.ok(attempt < 2, value.form.error);
+        await sleep(3000);
+      }
+      assert.equal((await composeState(b)).send, 'Gönderiliyor…');
+
+      // Closed by a press beside the card while the send waits; a new form is being written when it ends.
+      await pressOverlay(b);
+      await waitForValue(() => composeState(b), (s) => s === null, { what: 'the form closing' });
+      await openCompose(b);
+      await typeInto(b, '#mail-subject', 'Yarım kalan');
+      await holdSends(false);
+      // SENT is loaded again once the page has the answer: the first send still counts.
+      await waitForList(b, (s) => s.subjects?.[0] === 'Yavaş giden', 'the sent mail in SENT', 20000);
+      const state = await composeState(b);
+      assert.deepEqual(state && [state.to, state.subject, state.error, state.send], ['', 'Yarım kalan', null, 'Gönder']);
+      assert.deepEqual((await mailbox(RECIPIENT.address)).sent.filter((m) => m.subject === 'Yavaş giden').length, 1);
+    } finally {
+      await holdSends(false);
+    }
+    await pressButton(b, 'Vazgeç', '.compose-card');
+    await waitForValue(() => composeState(b), (s) => s === null, { what: 'the second form closing' });
+  });
+
+  test('an attachment name from the service shows isolated without direction controls and downloads under a plain name', async () => {
+    const b = recipient.driver;
+    const subject = 'Ek adları';
+    await call('POST', '/__test/mail/receive', {
+      address: RECIPIENT.address,
+      subject,
+      attachments: [{ filename: '../../.config/autostart/fatura\u202Efdp.desktop', size: 64 }],
+    });
+    await openMail(b);
+    await waitForList(b, (s) => s.subjects?.includes(subject), 'the mail with the odd attachment name');
+    await clickEntry(b, subject);
+    await waitForList(b, (s) => s.detail?.subject === subject, 'the opened mail');
+    const isolated = (css) => `[...document.querySelectorAll('${css}')].map((e) => [e.textContent.trim(), getComputedStyle(e).unicodeBidi])`;
+    assert.deepEqual(await b.executeScript(`return ${isolated('.mail-attachment-row bdi')}`), [
+      ['../../.config/autostart/faturafdp.desktop', 'isolate'],
+    ]);
+
+    const savePath = join(folder, 'ek.desktop');
+    assert.deepEqual(await op(b, 'e2e:answer_dialogs', { save: savePath }), { ok: true, value: { save: 1, open: 0 } });
+    await pressButton(b, 'İndir', '.mail-attachments');
+    await openDownloads(b);
+    // The download is named as the dialog was offered it: a plain name, never the path.
+    await waitForValue(() => rowOf(b, 'faturafdp.desktop'), (row) => row?.badge === 'Tamamlandı', { timeout: 15000, what: 'the download row' });
+    const rows = await b.executeScript(`return ${isolated('.downloads-panel .download-filename')}`);
+    assert.deepEqual(rows.find(([name]) => name === 'faturafdp.desktop'), ['faturafdp.desktop', 'isolate']);
+    assert.equal((await readFile(savePath)).length, 64);
+    await pressButton(b, 'Kapat', '.downloads-panel');
+    await b.wait(() => b.executeScript('return !document.querySelector(".downloads-overlay")'), 5000, 'the downloads panel did not close');
   });
 
   test('search finds demo mail by Turkish words, whatever their case', async () => {

@@ -6,6 +6,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import { startApp } from '../support/app.mjs';
 import { startNotificationBus } from '../support/notification-bus.mjs';
 import {
+  addNotifications,
   buttonIn,
   closeLive,
   connectionStatus,
@@ -186,6 +187,28 @@ describe('notifications, service on', () => {
     const titles = (await listedRows(driver)).map((r) => r.title);
     assert.deepEqual(titles.slice(0, 2), ['Yeniden bağlandı (4000)', 'Yeniden bağlandı (4002)']);
     assert.equal(await sidebarBadge(driver), String(DEMO_UNREAD + 2));
+  });
+
+  test('a backlog of 3,000 after a disconnection raises five desktop notifications and one summary', async () => {
+    const { driver } = app;
+    const socket = await waitForLiveSocket(DIRECT.address);
+    await addNotifications(DIRECT.address, 3000, 'Birikmiş');
+    // The reconnection's sync brings all of them in one frame.
+    assert.equal(await closeLive(DIRECT.address, 4000), 1);
+    await waitForLiveSocket(DIRECT.address, { not: socket, timeout: 5000 });
+    await waitForValue(() => textOf(driver, '.notif-toolbar .badge'), (t) => t === `${DEMO_UNREAD + 3000} okunmamış`, {
+      timeout: 20000,
+      what: 'the unread count',
+    });
+    await bus.waitFor((n) => n.summary === '2995 yeni bildirim', 10000, 'the summary');
+    // Anything beyond the six would follow at once.
+    await sleep(500);
+    const shown = bus.shown().map((n) => [n.summary, n.body]);
+    assert.equal(shown.length, 6, JSON.stringify(shown.slice(0, 10)));
+    assert.deepEqual(shown[5], ['2995 yeni bildirim', '']);
+    const titles = shown.slice(0, 5).map(([summary]) => summary);
+    assert.ok(titles.every((t) => /^Birikmiş \d+$/.test(t)) && new Set(titles).size === 5, JSON.stringify(titles));
+    assert.equal(await connectionStatus(driver), LIVE);
   });
 
   test('frames it cannot use are ignored; the connection stays live', async () => {
