@@ -30,6 +30,8 @@ const PAGE_STATE = `
     href: location.href,
     frame: !!document.querySelector('.app-shell'),
     contentText: (document.querySelector('main.content')?.textContent ?? '').length,
+    // A view that failed to render shows an error card in its place.
+    failedViews: [...document.querySelectorAll('[role=alert]')].filter((e) => e.textContent.includes('Bu bölüm gösterilemedi.')).length,
     showsMarkup: text.includes('<img src=x'),
     injected: document.querySelectorAll('img[src="x"], script:not([src]), [onerror], iframe, object, embed').length,
     scriptLinks: [...document.querySelectorAll('[href], [src], [action], [formaction]')]
@@ -96,6 +98,7 @@ describe('hostile service data', () => {
     assert.equal(await driver.getCurrentUrl(), 'velto://app/index.html', context);
     assert.equal(state.frame, true, `the frame is gone: ${context}`);
     assert.ok(state.contentText > 0, `the view is blank: ${context}`);
+    assert.equal(state.failedViews, 0, `a view failed to render: ${context}`);
     assert.equal(state.injected, 0, context);
     assert.deepEqual(state.scriptLinks, [], context);
     assert.deepEqual(state.overflow, [], `sticks out of the content area: ${step}`);
@@ -206,5 +209,135 @@ describe('hostile service data', () => {
   test('the page threw nothing on the way', async () => {
     const errors = await app.driver.executeScript('return window.__hostileErrors');
     assert.deepEqual(errors, [], `after ${visited.join(', ')}`);
+  });
+});
+
+// Single answers of a shape no record of the service takes (the hostile mode's
+// set answers), and a view whose render throws: each stays inside its view.
+describe('service answers of the wrong shape', () => {
+  let app;
+  let report;
+  const answer = (method, path, value) => call('POST', '/__test/hostile/answer', { address: ADDRESS, method, path, answer: value });
+
+  const FRAME_STATE = `
+    const main = document.querySelector('main.content');
+    return {
+      frame: !!document.querySelector('.app-shell'),
+      sections: document.querySelectorAll('.sidebar-nav-item').length,
+      active: document.querySelector('.sidebar-nav-item.active .sidebar-nav-label')?.firstChild?.textContent.trim() ?? null,
+      strip: !!document.querySelector('.app-shell .ribbon'),
+      content: main?.textContent ?? '',
+      errorCards: main ? [...main.querySelectorAll('[role=alert]')].filter((e) => e.textContent.includes('Bu bölüm gösterilemedi.')).length : -1,
+    };`;
+
+  const frameState = () => app.driver.executeScript(FRAME_STATE);
+
+  /** Waits until the content area holds every text (and no error card unless `broken`); returns the frame's state. */
+  async function waitForView(step, texts, { broken = false } = {}) {
+    let state;
+    await app.driver
+      .wait(async () => {
+        state = await frameState();
+        return texts.every((t) => state.content.includes(t)) && (state.errorCards > 0) === broken;
+      }, 15000)
+      .catch(() => assert.fail(`${step}: ${JSON.stringify(state)}`));
+    assert.equal(state.frame, true, `${step}: the frame is gone`);
+    assert.ok(state.sections >= 6, `${step}: ${JSON.stringify(state)}`);
+    return state;
+  }
+
+  const clickInContent = (text) =>
+    app.driver.executeScript(
+      `const b = [...document.querySelectorAll('main.content button')].find((e) => e.textContent.trim() === arguments[0]);
+       if (b) b.click();
+       return !!b;`,
+      text,
+    );
+
+  before(async () => {
+    await resetService();
+    report = await call('POST', '/__test/velto-os/crash-reports', { address: ADDRESS, title: 'Bozuk günlük', log: 'günlük' });
+    app = await startApp();
+    await signIn(app.driver, { identifier: ADDRESS, password: DIRECT.password });
+    await waitForScreen(app.driver, 'frame');
+    const devices = await invoke(app.driver, 'api_get', { path: '/devices' });
+    const current = devices.value.find((d) => d.isCurrentDevice);
+    const made = await invoke(app.driver, 'api_patch', { path: `/devices/${current.id}/approval-device`, body: { enabled: true } });
+    assert.equal(made.ok, true, JSON.stringify(made));
+    await app.driver.navigate().refresh();
+    await waitForScreen(app.driver, 'frame');
+    await app.driver.executeScript(WATCH_ERRORS);
+  });
+
+  after(async () => {
+    await call('DELETE', '/__test/hostile', { address: ADDRESS }).catch(() => {});
+    await app?.quit();
+  });
+
+  test('a view that throws while it renders shows the error card; the frame and the other views go on', async () => {
+    const { driver } = app;
+    assert.equal(await clickNav(driver, 'Velto Agent'), true);
+    await waitForView('agent', ['Velto Store', ' MB']);
+    const { strip } = await frameState();
+    // The store writes each size with toFixed: broken, its render throws.
+    await driver.executeScript(
+      `window.__toFixed = Number.prototype.toFixed;
+       Number.prototype.toFixed = function () { throw new TypeError('toFixed bozuk'); };`,
+    );
+    try {
+      await clickNav(driver, 'Panel');
+      await clickNav(driver, 'Velto Agent');
+      let state = await waitForView('agent broken', ['Bu bölüm gösterilemedi.', 'Tekrar Dene'], { broken: true });
+      assert.equal(state.active, 'Velto Agent');
+      assert.equal(state.strip, strip, 'the strip stays as it was');
+
+      assert.equal(await clickNav(driver, 'Cihazlar'), true);
+      await waitForView('devices beside a broken view', ['Cihazlar', 'Son görülme']);
+      await clickNav(driver, 'Velto Agent');
+      await waitForView('agent broken again', ['Bu bölüm gösterilemedi.'], { broken: true });
+      // Still broken: the retry shows the card again.
+      assert.equal(await clickInContent('Tekrar Dene'), true);
+      state = await waitForView('retry while broken', ['Bu bölüm gösterilemedi.'], { broken: true });
+    } finally {
+      await driver.executeScript('Number.prototype.toFixed = window.__toFixed;');
+    }
+    assert.equal(await clickInContent('Tekrar Dene'), true);
+    await waitForView('agent after the retry', ['Velto Store', ' MB']);
+    assert.equal(await driver.executeScript('return document.querySelectorAll(".store-card").length > 0'), true);
+  });
+
+  test('an odd status, catalogue, token, crash log and board password leave the frame and their views standing', async () => {
+    const { driver } = app;
+    const status = await invoke(driver, 'api_get', { path: '/velto-os/status' });
+    assert.ok(status.value.devices.length > 0, JSON.stringify(status));
+    await answer('GET', '/velto-os/status', {});
+    await answer('GET', '/store/apps', {});
+    await clickNav(driver, 'Panel');
+    await clickNav(driver, 'Velto Agent');
+    await waitForView('agent with an empty status and catalogue', ['Kayıtlı cihaz yok.', 'Katalogda uygulama yok.', 'Henüz bir etkinlik yok.']);
+
+    const osDevice = status.value.devices.find((d) => !d.agentPaired) ?? status.value.devices[0];
+    await answer('GET', '/velto-os/status', { devices: [{ ...osDevice, agentPaired: false }], recentActivity: [] });
+    await answer('POST', '/velto-os/agent-token', { token: {} });
+    assert.equal(await clickInContent('Yenile'), true);
+    await waitForView('agent with one device', ['Jeton Oluştur']);
+    assert.equal(await clickInContent('Jeton Oluştur'), true);
+    await waitForView('agent after a token of the wrong type', ['Jeton oluşturulamadı.']);
+    assert.equal(await driver.executeScript('return document.querySelector(".token-reveal")'), null);
+
+    await answer('GET', `/velto-os/crash-reports/${report.id}`, { log: {} });
+    await answer('GET', '/velto-os/education/boards', [
+      { id: 1, sinif: '9-A', kurumKodu: '34001', locked: true, deviceName: 'Tahta 1', lastSeenAt: '2025-03-01T09:30:00Z', password: { gizli: 'x' } },
+    ]);
+    await clickNav(driver, 'Cihazlar');
+    await waitForView('devices with an odd board password', ['Education Tahtaları', 'Tahta 1', 'Bozuk günlük']);
+    assert.equal(await clickInContent('Göster'), true);
+    await waitForView('board password revealed', ['Education parolası: —']);
+    assert.equal(await clickInContent('Günlüğü göster'), true);
+    await driver.wait(() => driver.executeScript('return document.querySelector("pre.device-log") !== null'), 15000, 'the log did not open');
+    assert.equal(await driver.executeScript('return document.querySelector("pre.device-log").textContent'), '');
+    await waitForView('devices with an odd crash log', ['Gizle']);
+
+    assert.deepEqual(await app.driver.executeScript('return window.__hostileErrors'), []);
   });
 });
