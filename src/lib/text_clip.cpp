@@ -1,5 +1,7 @@
 #include "lib/text_clip.hpp"
 
+#include <utility>
+
 namespace velto {
 
 std::string clip_utf8(std::string_view text, std::size_t max_bytes) {
@@ -13,13 +15,116 @@ std::string clip_utf8(std::string_view text, std::size_t max_bytes) {
     return clipped;
 }
 
+namespace {
+
+// The length in bytes of the line break that starts at `at`, 0 when none: the
+// text layout ends a line at every mandatory break of Unicode line breaking
+// (LF, CR, CR LF as one, VT, FF, NEL, LS, PS), not only at LF.
+std::size_t line_break_at(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    switch (byte(at)) {
+    case '\n':
+    case '\v':
+    case '\f':
+        return 1;
+    case '\r':
+        return byte(at + 1) == '\n' ? 2 : 1;
+    case 0xC2: // U+0085
+        return byte(at + 1) == 0x85 ? 2 : 0;
+    case 0xE2: // U+2028, U+2029
+        return byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9) ? 3 : 0;
+    default:
+        return 0;
+    }
+}
+
+// The code point of the UTF-8 sequence at `at` and its length; length 0 for a
+// byte that starts no well-formed sequence.
+std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = lead < 0x80                   ? 1
+                         : lead >= 0xC2 && lead < 0xE0 ? 2
+                         : lead >= 0xE0 && lead < 0xF0 ? 3
+                         : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                       : 0;
+    if (length == 0 || at + length > text.size()) return {0, 0};
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return {0, 0};
+        point = (point << 6) | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+    if (overlong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return {0, 0};
+    return {point, length};
+}
+
+// Characters a file name shown in a dialog or written to disk must not carry:
+// controls (C0, DEL, C1), line and paragraph separators, and the marks and
+// overrides that reorder text on screen ("\u202Efdp.exe" shows as "exe.pdf").
+bool unfit_for_file_name(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
 std::string clip_for_display(std::string_view text, std::size_t max_bytes, std::size_t max_lines) {
     std::size_t breaks = 0;
-    for (std::size_t i = 0; i < text.size() && i < max_bytes; ++i) {
-        if (text[i] != '\n' || ++breaks < max_lines) continue;
-        return std::string(text.substr(0, i)) + "\n\xE2\x80\xA6";
+    for (std::size_t i = 0; i < text.size() && i < max_bytes;) {
+        const std::size_t length = line_break_at(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (++breaks >= max_lines) return std::string(text.substr(0, i)) + "\n\xE2\x80\xA6";
+        i += length;
     }
     return clip_utf8(text, max_bytes);
+}
+
+std::string plain_file_name(std::string_view suggested, std::size_t max_bytes) {
+    const std::size_t separator = suggested.find_last_of("/\\");
+    if (separator != std::string_view::npos) suggested.remove_prefix(separator + 1);
+    std::string name;
+    for (std::size_t i = 0; i < suggested.size();) {
+        const auto [point, length] = decode_at(suggested, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        const std::string_view character = suggested.substr(i, length);
+        i += length;
+        if (unfit_for_file_name(point)) continue;
+        // A leading dot hides the file, and ".." names the folder above.
+        if (name.empty() && point == '.') continue;
+        if (name.size() + character.size() > max_bytes) break;
+        name += character;
+    }
+    return name;
+}
+
+std::string escape_markup(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 } // namespace velto

@@ -12,6 +12,19 @@ std::string clip_utf8(std::string_view text, std::size_t max_bytes);
 
 // clip_utf8, and past `max_lines` lines cut at the end of the last one kept,
 // followed by "…": a taller text would push a dialog's buttons off screen.
+// Every break the text layout honours ends a line (CR, LF, CR LF, VT, FF, NEL,
+// U+2028, U+2029).
 std::string clip_for_display(std::string_view text, std::size_t max_bytes, std::size_t max_lines);
+
+// A name that another party suggests for a file, reduced to a plain name in
+// whatever folder the user picks: the part after the last "/" or "\", without
+// control, line-separator or bidirectional-formatting characters, ill-formed
+// UTF-8 or leading dots, cut to at most `max_bytes` bytes on a character
+// boundary. Empty when nothing is left.
+std::string plain_file_name(std::string_view suggested, std::size_t max_bytes = 255);
+
+// `text` with "&", "<" and ">" written as entities, so that a reader of markup
+// shows it as it is.
+std::string escape_markup(std::string_view text);
 
 } // namespace velto

@@ -50,5 +50,96 @@ TEST(ClipForDisplay, KeepsAtMostTheGivenLines) {
             << c.text << " / " << c.max_bytes << " / " << c.max_lines;
 }
 
+TEST(ClipForDisplay, CountsEveryLineBreakTheLayoutHonours) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string nel = "\xC2\x85", ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9";
+    struct Case {
+        std::string line_break;
+        std::string name;
+    };
+    for (const Case& c : std::vector<Case>{{"\r", "CR"},
+                                           {"\r\n", "CR LF"},
+                                           {"\v", "VT"},
+                                           {"\f", "FF"},
+                                           {nel, "NEL"},
+                                           {ls, "LS"},
+                                           {ps, "PS"}}) {
+        std::string text;
+        for (int i = 0; i < 1999; ++i)
+            text += "x" + c.line_break;
+        std::string kept;
+        for (int i = 0; i < 24; ++i)
+            kept += "x" + c.line_break;
+        kept += "x\n" + ellipsis;
+        EXPECT_EQ(clip_for_display(text, 100000, 25), kept) << c.name;
+    }
+    // CR LF is one break; a mix counts each; bytes that only resemble a
+    // break (the ranges U+2020, U+0080 and a lone lead byte) count none.
+    EXPECT_EQ(clip_for_display("a\r\nb\r\nc", 100, 3), "a\r\nb\r\nc");
+    EXPECT_EQ(clip_for_display("a\rb\vc" + ls + "d", 100, 3), "a\rb\vc\n" + ellipsis);
+    const std::string lookalikes = "\xE2\x80\xA0\xC2\x80\xE2";
+    EXPECT_EQ(clip_for_display(lookalikes + "\n" + lookalikes, 100, 2),
+              lookalikes + "\n" + lookalikes);
+}
+
+TEST(PlainFileName, KeepsOnlyAPlainNameOfBoundedSize) {
+    const std::string s2 = "\xC5\x9F"; // ş, two bytes
+    struct Case {
+        std::string suggested;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"rapor.pdf", "rapor.pdf"},
+        {"Yıllık rapor (son).pdf", "Yıllık rapor (son).pdf"},
+        {".config/autostart/velto-update.desktop", "velto-update.desktop"},
+        {"../../../../root/.bashrc", "bashrc"},
+        {"/etc/cron.d/job", "job"},
+        {"C:\\Users\\a\\..\\belge.docx", "belge.docx"},
+        {"klasor/", ""},
+        {"..", ""},
+        {"...gizli..txt", "gizli..txt"},
+        // Controls, separators and reordering marks go; zero-width joiners of a script stay.
+        {"a\nb\tc\x7f\xC2\x9F"
+         "d",
+         "abcd"},
+        {"\xE2\x80\xAE"
+         "fdp.exe",
+         "fdp.exe"},
+        {"x\xE2\x81\xA6y\xE2\x81\xA9\xE2\x80\x8F"
+         "z\xE2\x80\xA8",
+         "xyz"},
+        {"\xE2\x80\xAE.bashrc", "bashrc"},
+        {"a\xE2\x80\x8D"
+         "b",
+         "a\xE2\x80\x8D"
+         "b"},
+        // Ill-formed UTF-8 (a lone continuation, an overlong "/", a surrogate) is dropped.
+        {"a\x80"
+         "b\xC0\xAF"
+         "c\xED\xA0\x80"
+         "d",
+         "abcd"},
+        {std::string(300, 'a') + ".pdf", std::string(255, 'a')},
+        {"b" + std::string(127, 's') + s2 + s2, "b" + std::string(127, 's') + s2 + s2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plain_file_name(c.suggested), c.name) << c.suggested;
+    // The cut falls on a character boundary.
+    std::string two_byte;
+    for (int i = 0; i < 200; ++i)
+        two_byte += s2;
+    EXPECT_EQ(plain_file_name(two_byte).size(), 254u);
+    // A 20 MB suggestion is read only as far as the name it gives.
+    EXPECT_EQ(plain_file_name(std::string(20'000'000, 'x')).size(), 255u);
+    EXPECT_EQ(plain_file_name("dizin/" + std::string(20'000'000, '.') + "a"), "a");
+}
+
+TEST(EscapeMarkup, WritesTheThreeMarkupCharactersAsEntities) {
+    EXPECT_EQ(escape_markup("<b>1 & 2</b> <a href=\"file:///etc/passwd\">x</a>"),
+              "&lt;b&gt;1 &amp; 2&lt;/b&gt; &lt;a href=\"file:///etc/passwd\"&gt;x&lt;/a&gt;");
+    EXPECT_EQ(escape_markup("&amp; düz metin"), "&amp;amp; düz metin");
+    EXPECT_EQ(escape_markup(""), "");
+}
+
 } // namespace
 } // namespace velto
