@@ -4,7 +4,21 @@
 #include "commands/notify_request.hpp"
 #include "fuzz_check.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+
+namespace {
+
+// A dot escaped as %2e in either case, in the part before the query.
+bool escaped_dot_in_path(const std::string& path) {
+    std::string lower = path.substr(0, path.find_first_of("?#"));
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("%2e") != std::string::npos;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velto;
@@ -13,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (allowed) {
         FUZZ_CHECK(path.starts_with("/v1/"));
         FUZZ_CHECK(path.find("..") == std::string::npos);
+        FUZZ_CHECK(!escaped_dot_in_path(path));
         return 0;
     }
-    FUZZ_CHECK(!path.starts_with("/v1/") || path.find("..") != std::string::npos);
+    FUZZ_CHECK(!path.starts_with("/v1/") || path.find("..") != std::string::npos ||
+               escaped_dot_in_path(path));
     static AppState state; // no client: a refused path never reaches the network
     const CommandResult result =
         notify_request_at(state, "http://127.0.0.1:1", "GET", path, "t", {});

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the C++ unit tests with AddressSanitizer + UndefinedBehaviorSanitizer
-# (build-asan, every test) and with ThreadSanitizer (build-tsan, the tests of
-# the concurrent parts), runs them and fails on any finding. Only the test
-# program and what it links are built: no shell, no benchmarks, no web build.
+# ($BUILD_DIR-asan, every test) and with ThreadSanitizer ($BUILD_DIR-tsan, the
+# tests of the concurrent parts), runs them and fails on any finding. Only the
+# test program and what it links are built: no shell, no benchmarks, no web
+# build. BUILD_DIR (default build) names the folders, so that builds of
+# several folders side by side never share one; ASAN_DIR and TSAN_DIR override.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/env.sh
 
-ASAN_DIR=${ASAN_DIR:-build-asan}
-TSAN_DIR=${TSAN_DIR:-build-tsan}
+ASAN_DIR=${ASAN_DIR:-$BUILD_DIR-asan}
+TSAN_DIR=${TSAN_DIR:-$BUILD_DIR-tsan}
 
 # The core embeds the web build: these builds take the one scripts/build.sh
 # made (one of the tests reads it) and never run the web build themselves.

@@ -1,6 +1,7 @@
 #include "commands/commands.hpp"
 #include "downloads/download_task.hpp"
 
+#include <mutex>
 #include <unistd.h>
 
 namespace velto {
@@ -12,7 +13,14 @@ CommandResult download_cancel(AppState& state, const std::string& id) {
         auto entry = remove_download(entries, id);
         if (!entry) return;
         entry->stop_flag->store(true, std::memory_order_relaxed);
-        ::unlink(entry->info.save_path.c_str()); // a missing file or a refusal is fine
+        {
+            // Only a file that a task of this download opened is deleted: a
+            // user's file at the save path that no task reached stays as it was.
+            const std::lock_guard lock(entry->save_file->mutex);
+            entry->save_file->cancelled = true;
+            if (entry->save_file->opened)
+                ::unlink(entry->info.save_path.c_str()); // a missing file or a refusal is fine
+        }
         entry->info.status = DownloadStatus::cancelled;
         emit_download_progress(state.app, entry->info);
     });

@@ -30,6 +30,7 @@ CommandResult download_resume_at(AppState& state, const DownloadEndpoint& endpoi
         task.save_path = entry->info.save_path;
         task.generation = entry->generation;
         task.stop_flag = entry->stop_flag;
+        task.save_file = entry->save_file;
         info = entry->info;
     });
     if (!info) return CommandResult::failure(kDownloadNotFoundText);

@@ -23,6 +23,7 @@ CommandResult download_start_at(AppState& state, const DownloadEndpoint& endpoin
     entry.url = url_path;
     entry.stop_flag = task.stop_flag;
     entry.writer_done = task.writer_done.get_future().share();
+    task.save_file = entry.save_file;
     const DownloadInfo info = entry.info;
 
     // The two locks one after the other, never together.

@@ -87,13 +87,25 @@ std::string attachment_content_type(std::string_view path) {
 }
 
 std::variant<std::string, FileReadError> read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A device, pipe or socket is never opened: some never end (/dev/zero would
+    // be read until memory runs out), opening others blocks or has effects of
+    // its own. A directory goes on to the read, which names it.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return FileReadError{os_error_text(errno)};
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return FileReadError{std::string(kNotAFileText)};
+    // Without blocking, in case a pipe took the file's place since the check.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return FileReadError{os_error_text(errno)};
+    if (::fstat(fd, &info) != 0 || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
+        ::close(fd);
+        return FileReadError{std::string(kNotAFileText)};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); // a file: reads as usual
     // Read into one buffer of the file's size, so the bytes are held once and
     // never moved by a growing buffer.
     std::string bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
         const auto size = static_cast<std::size_t>(info.st_size);
         bytes.reserve(size); // allocated, not yet touched
         advise_huge_pages(bytes.data(), size);

@@ -20,7 +20,11 @@ std::string attachment_file_name(std::string_view path);
 // there is no extension or the database knows none.
 std::string attachment_content_type(std::string_view path);
 
-// The whole file, or the operating system's text for why it cannot be read.
+// Why a path that names no regular file (a device, a pipe, a socket) is not read.
+inline constexpr std::string_view kNotAFileText = "Yalnızca normal dosyalar eklenebilir.";
+
+// The whole file, or the operating system's text for why it cannot be read
+// (kNotAFileText for what is neither a file nor a directory).
 struct FileReadError {
     std::string message;
 };

@@ -11,10 +11,25 @@
 
 namespace velto {
 
-// Raw bytes, nothing decoded: "/v1/" first, and no parent step anywhere
-// (the query included).
+namespace {
+
+// "%2e" or "%2E" anywhere in `text`: a dot written as an escape, which a
+// front proxy that normalises paths turns into a real one ("/v1/%2e%2e/").
+bool has_escaped_dot(std::string_view text) {
+    for (std::size_t at = text.find('%'); at != std::string_view::npos;
+         at = text.find('%', at + 1)) {
+        if (text.substr(at + 1, 2) == "2e" || text.substr(at + 1, 2) == "2E") return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Raw bytes, nothing decoded: "/v1/" first, no parent step anywhere (the
+// query included), and no escaped dot in the path before its query.
 bool notify_path_allowed(std::string_view path) {
-    return path.size() >= 4 && path.starts_with("/v1/") && path.find("..") == std::string::npos;
+    return path.size() >= 4 && path.starts_with("/v1/") && path.find("..") == std::string::npos &&
+           !has_escaped_dot(path.substr(0, path.find_first_of("?#")));
 }
 
 namespace {

@@ -13,7 +13,8 @@ namespace velto {
 
 inline constexpr std::chrono::seconds kNotifyRequestTimeout{20};
 
-// The path guard: only paths inside /v1/ without a parent step.
+// The path guard: only paths inside /v1/ without a parent step, and without a
+// dot written as "%2e"/"%2E" in the path (the query may hold escapes freely).
 bool notify_path_allowed(std::string_view path);
 
 // notify_request against another base URL (the tests' loopback server).

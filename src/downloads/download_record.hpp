@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,18 @@ struct DownloadInfo {
 // Shared by an entry and the one task started with it; only ever raised.
 using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
+// Whether the save path names a file this download may delete. The path may
+// name a file the user already had: it becomes the download's own only once a
+// task has opened it for writing (created or truncated it). Shared by an entry
+// and every task of it. Tasks open the file holding `mutex`, and
+// download_cancel settles the file holding it, so a cancel either finds the
+// file opened (and deletes it) or keeps every later task from opening it.
+struct SaveFileClaim {
+    std::mutex mutex;
+    bool opened = false;    // a task has opened the file
+    bool cancelled = false; // download_cancel has run: no task opens the file any more
+};
+
 struct DownloadEntry {
     DownloadInfo info;
     std::string url; // service path; the task requests API_BASE + url
@@ -42,6 +55,7 @@ struct DownloadEntry {
     // without one). A resumed task waits for it before it opens the file, so
     // two generations never write the same file at once.
     std::shared_future<void> writer_done;
+    std::shared_ptr<SaveFileClaim> save_file = std::make_shared<SaveFileClaim>();
 };
 
 using DownloadEntries = std::unordered_map<std::string, DownloadEntry>;

@@ -8,6 +8,8 @@
 
 #include <charconv>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -30,6 +32,17 @@ std::optional<std::uint64_t> announced_length(const HttpHeaders& headers) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
     return length;
+}
+
+// Opens the save path for writing unless the download was cancelled; nullopt
+// when it was. An open that succeeds makes the file the download's own.
+std::optional<std::variant<DownloadFileWriter, std::string>>
+open_unless_cancelled(const std::string& path, SaveFileClaim& claim) {
+    const std::lock_guard lock(claim.mutex);
+    if (claim.cancelled) return std::nullopt;
+    auto created = DownloadFileWriter::create(path);
+    if (std::holds_alternative<DownloadFileWriter>(created)) claim.opened = true;
+    return created;
 }
 
 // Sets the task's writer_done however the attempt ends.
@@ -116,10 +129,16 @@ class Attempt {
             ended_ = true; // cancelled, dismissed or superseded: no file
             return false;
         }
-        auto created =
-            blocking_executor()
-                .run([path = task_.save_path] { return DownloadFileWriter::create(path); })
-                .get();
+        auto opened = blocking_executor()
+                          .run([path = task_.save_path, claim = task_.save_file] {
+                              return open_unless_cancelled(path, *claim);
+                          })
+                          .get();
+        if (!opened) {
+            ended_ = true; // cancelled meanwhile: the file is left as it was
+            return false;
+        }
+        auto& created = *opened;
         if (auto* text = std::get_if<std::string>(&created)) {
             failure_ = std::move(*text);
             return false;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,7 @@ struct DownloadTask {
     std::shared_future<void> previous_writer;
     // Set when this task has closed its file (or ended without one).
     std::promise<void> writer_done;
+    std::shared_ptr<SaveFileClaim> save_file = std::make_shared<SaveFileClaim>(); // the entry's
 };
 
 // Runs the attempt on the calling thread (a worker; it blocks on the network).

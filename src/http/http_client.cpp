@@ -41,7 +41,14 @@ struct Exchange {
     HttpResult* result = nullptr;
     HttpHeaders pending; // headers of the answer being received
     bool saw_location = false;
+    std::vector<std::string> redirected_from; // the redirects' own URLs so far
 };
+
+std::string effective_url(CURL* handle) {
+    const char* url = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url);
+    return url ? url : "";
+}
 
 // Redirects are always followed, so a 3xx head with a target is not final.
 bool is_followed_redirect(long status, bool saw_location) {
@@ -64,15 +71,18 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     if (trim(line).empty()) {
         long status = 0;
         curl_easy_getinfo(ex.handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || is_followed_redirect(status, ex.saw_location))
-            return length; // not the final answer
+        if (status < 200) return length; // not the final answer
+        if (is_followed_redirect(status, ex.saw_location)) {
+            // Still this hop's URL: the client moves on once the head is read.
+            ex.redirected_from.push_back(effective_url(ex.handle));
+            return length;
+        }
         ex.result->head_received = true;
         ex.result->response.status = status;
         ex.result->response.headers = std::move(ex.pending);
         ex.pending.clear();
-        const char* url = nullptr;
-        curl_easy_getinfo(ex.handle, CURLINFO_EFFECTIVE_URL, &url);
-        ex.result->response.url = url ? url : "";
+        ex.result->response.url = effective_url(ex.handle);
+        ex.result->response.redirected_from = ex.redirected_from;
         if (ex.request->on_head && !ex.request->on_head(ex.result->response)) {
             ex.result->aborted = true;
             return 0;

@@ -38,6 +38,9 @@ struct HttpResponse {
     HttpHeaders headers;
     std::string url;  // where the final answer came from, after redirects
     std::string body; // collected body (empty when on_body took it)
+    // Where each redirect that led to `url` came from, in order; empty when
+    // the first answer was the final one.
+    std::vector<std::string> redirected_from = {};
 };
 
 struct HttpRequest {

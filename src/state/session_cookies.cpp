@@ -67,6 +67,10 @@ void capture_set_cookies(AppState& state, const std::string& service_url,
                          const HttpResponse& head) {
     const auto service = url_origin(service_url);
     if (!service || url_origin(head.url) != service) return;
+    // A chain that passed through another origin may come back carrying what
+    // that origin chose (another account's approval, say): it sets nothing.
+    for (const auto& hop : head.redirected_from)
+        if (url_origin(hop) != service) return;
     state.cookies.with([&](CookieState& cookies) {
         bool changed = false;
         for (const auto& value : header_values(head.headers, "set-cookie"))

@@ -23,9 +23,9 @@ std::optional<std::string> session_cookie_header(AppState& state);
 bool apply_set_cookie(CookieState& cookies, std::string_view set_cookie);
 
 // Takes in the Set-Cookie headers of an answer's head, in order, when the
-// answer came from the service itself: the origin of its final URL (after
-// redirects) equals that of `service_url`. Anything else may not set or clear
-// the session. When one of our cookies was assigned, rewrites session.json
+// answer came from the service itself: the origin of its final URL and of
+// every redirect on the way to it equals that of `service_url`. Anything else
+// may not set or clear the session. When one of our cookies was assigned, rewrites session.json
 // (remember-me on) or deletes it (off), keeping the cookies lock for the file
 // work. Never fails. Every command that takes in cookies goes through here.
 void capture_set_cookies(AppState& state, const std::string& service_url, const HttpResponse& head);

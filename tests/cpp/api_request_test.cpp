@@ -2,6 +2,7 @@
 #include "http/http_client.hpp"
 #include "state/session_file.hpp"
 #include "support/file_text.hpp"
+#include "support/gate.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -19,8 +20,11 @@ using namespace std::chrono_literals;
 class ApiRequest : public ::testing::Test {
   protected:
     test::TempDir tmp;
+    test::Gate slow_answer; // before the server: the server stops first
     test::LoopbackServer server;
     AppState state;
+
+    void TearDown() override { slow_answer.open(); }
 
     void SetUp() override {
         std::string error;
@@ -70,8 +74,9 @@ class ApiRequest : public ::testing::Test {
         s.Delete("/api/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.body.empty() ? "" : req.body, "application/json");
         });
-        s.Get("/api/slow", [](const httplib::Request&, httplib::Response& res) {
-            std::this_thread::sleep_for(1500ms);
+        // Answers only once the test is over.
+        s.Get("/api/slow", [this](const httplib::Request&, httplib::Response& res) {
+            slow_answer.wait(60s);
             res.set_content("late", "text/plain");
         });
         s.Get("/api/redirect", [](const httplib::Request&, httplib::Response& res) {
@@ -225,15 +230,34 @@ TEST_F(ApiRequest, CookiesComeOnlyFromTheServiceOriginAtTheEndOfRedirects) {
     ASSERT_EQ(other.requests().size(), 1u);
     EXPECT_FALSE(other.requests().back().has_header("Cookie"));
 
-    // Back home in the end (even by way of the other origin): the service's own answer counts.
-    for (const std::string& to : {std::string("/api/set-session"), other.base() + "/back"}) {
-        SCOPED_TRACE(to);
+    // Back home in the end: the service's own answer counts only when no
+    // redirect on the way left the service. One that went by way of the other
+    // origin comes back with what that origin chose (an approval of its own
+    // account, say) and sets nothing.
+    struct Case {
+        std::string to;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"/api/set-session", true},
+        {"/api/redirect-to?to=" + httplib::detail::encode_query_param("/api/set-session"), true},
+        {other.base() + "/back", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
         state.cookies.set({std::nullopt, "dev9"});
-        result = call("GET", away(to));
+        ASSERT_TRUE(write_session_file(state.data_dir, state.cookies.get()));
+        const std::string before = session_file_text();
+        result = call("GET", away(c.to));
         ASSERT_TRUE(result.ok) << result.error;
         EXPECT_EQ(result.value, (Json{{"from", "service"}}));
-        EXPECT_EQ(state.cookies.get(), (CookieState{"own", "dev9"}));
-        EXPECT_EQ(session_file_text(), R"({"session":"own","device":"dev9"})");
+        if (c.taken) {
+            EXPECT_EQ(state.cookies.get(), (CookieState{"own", "dev9"}));
+            EXPECT_EQ(session_file_text(), R"({"session":"own","device":"dev9"})");
+        } else {
+            EXPECT_EQ(state.cookies.get(), (CookieState{std::nullopt, "dev9"}));
+            EXPECT_EQ(session_file_text(), before);
+        }
     }
 }
 
@@ -266,7 +290,9 @@ TEST_F(ApiRequest, UnreachableServiceIsANetworkError) {
 TEST_F(ApiRequest, TimeoutBeforeTheHeadIsANetworkError) {
     const auto started = std::chrono::steady_clock::now();
     const auto result = call("GET", "/slow", std::nullopt, 300ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1200ms);
+    // The answer waits for the end of the test: only the limit ends the call.
+    // Far below the answer's own wait, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
     ASSERT_FALSE(result.ok);
     const Json error = parse_failure(result);
     EXPECT_EQ(error["error"], "NETWORK_ERROR");

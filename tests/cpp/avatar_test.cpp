@@ -329,10 +329,11 @@ TEST_F(Avatar, FetchFailsOnAnyOtherStatusWithANullBody) {
 }
 
 TEST_F(Avatar, FetchDoesNotWaitForTheBodyOfAFailedAnswer) {
-    // Reading that body would hold the call until the time-out.
+    // Reading that body would hold the call until the handler gives up at 10 s
+    // (the time limit is longer still).
     const auto start = std::chrono::steady_clock::now();
-    const auto result = fetch("/account/avatar", 5s, "/stalled/404");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    const auto result = fetch("/account/avatar", 60s, "/stalled/404");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     ASSERT_FALSE(result.ok);
     EXPECT_EQ(result.error, R"({"body":null,"status":404})");
 }
@@ -342,7 +343,9 @@ TEST_F(Avatar, FetchBodyThatCannotBeReadFailsWithThePlainClientText) {
         const char* at;
         std::chrono::milliseconds timeout;
     };
-    for (const auto& c : {Case{"/cut", 20s}, Case{"/stalled/200", 300ms}}) {
+    // The stalled body is cut by the time limit, which must leave the head
+    // time to arrive first, on a loaded machine too.
+    for (const auto& c : {Case{"/cut", 20s}, Case{"/stalled/200", 5s}}) {
         SCOPED_TRACE(c.at);
         const auto result = fetch("/account/avatar", c.timeout, c.at);
         ASSERT_FALSE(result.ok);

@@ -134,6 +134,37 @@ TEST_F(SessionLifecycle, OnlyAnswersFromTheServiceOriginAreTakenIn) {
     EXPECT_EQ(state.cookies.get(), (CookieState{"s1", "d1"}));
 }
 
+TEST_F(SessionLifecycle, AChainThatLeftTheServiceOriginSetsNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> redirected_from;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"no redirect", {}, true},
+        {"redirects within the service, however spelled",
+         {"https://velto.example/api/a", "HTTPS://VELTO.example:443/api/b"},
+         true},
+        {"by way of another origin",
+         {"https://velto.example/api/a", "https://evil.example/x"},
+         false},
+        {"from another origin", {"https://evil.example/x"}, false},
+        {"by way of another port", {"https://velto.example:8443/api/a"}, false},
+        {"by way of an address without an origin", {"velto.example/api/a"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.cookies.set({});
+        HttpResponse head{200,
+                          {{"Set-Cookie", "velto_session=approved"}},
+                          "https://velto.example/api/auth/approve",
+                          {},
+                          c.redirected_from};
+        capture_set_cookies(state, "https://velto.example/api", head);
+        EXPECT_EQ(state.cookies.get().session, c.taken ? Opt("approved") : std::nullopt);
+    }
+}
+
 TEST_F(SessionLifecycle, RememberMeOffDeletesAtOnceAndOnEveryCapture) {
     answer({"velto_session=s"});
     ASSERT_TRUE(std::filesystem::exists(file));

@@ -189,7 +189,8 @@ CommandResult wait_for_partner(CommandArgs&, AppState*, AppHandle&) {
     std::unique_lock lock(g_mutex);
     ++g_started;
     g_cv.notify_all();
-    const bool both = g_cv.wait_for(lock, std::chrono::seconds(5), [] { return g_started >= 2; });
+    // Returns as soon as the partner starts: the limit is only for a loaded machine.
+    const bool both = g_cv.wait_for(lock, std::chrono::seconds(30), [] { return g_started >= 2; });
     return both ? CommandResult::success(true) : CommandResult::failure("ran alone");
 }
 CommandResult report_thread(CommandArgs&, AppState*, AppHandle&) {
@@ -222,7 +223,7 @@ struct Collected {
     }
     bool wait_for(std::size_t n) {
         std::unique_lock lock(mutex);
-        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return replies.size() >= n; });
+        return cv.wait_for(lock, std::chrono::seconds(40), [&] { return replies.size() >= n; });
     }
 };
 

@@ -10,8 +10,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +45,7 @@ class Gate {
         }
         cv_.notify_all();
     }
-    bool wait(std::chrono::milliseconds limit = 5s) {
+    bool wait(std::chrono::milliseconds limit = 30s) {
         std::unique_lock lock(mutex_);
         return cv_.wait_for(lock, limit, [&] { return open_; });
     }
@@ -68,12 +70,18 @@ class Downloads : public ::testing::Test {
     DownloadEndpoint endpoint;
     Gate gate;
     std::atomic<int> flaky_requests{0};
+    std::atomic<int> later_requests{0};
     std::atomic<bool> gated_arrived{false};
     std::atomic<bool> versioned_first_sent{false};
 
     std::mutex events_mutex;
     std::condition_variable events_changed;
     std::vector<Event> events;
+    // Runs on the sending thread after each event is recorded, before the task
+    // goes on: what it does lands between two steps of the task, however slow
+    // or fast the machine.
+    std::function<void(const Json& record)> on_event;
+    std::set<std::string> tracked_ids;             // under events_mutex
     std::vector<std::shared_future<void>> writers; // every task this test started
 
     void SetUp() override {
@@ -83,9 +91,19 @@ class Downloads : public ::testing::Test {
         state.data_dir = tmp.path() / "com.velto.panel";
         state.app.emit_text = [this](const std::string& name, const std::string& payload) {
             EXPECT_EQ(name, "download://progress");
-            std::lock_guard lock(events_mutex);
-            events.push_back({Clock::now(), payload, Json::parse(payload)});
-            events_changed.notify_all();
+            const Json record = Json::parse(payload);
+            {
+                std::unique_lock lock(events_mutex);
+                events.push_back({Clock::now(), payload, record});
+                events_changed.notify_all();
+                // A hook may end the record: its task must be tracked first,
+                // so that the test waits for it.
+                if (on_event)
+                    events_changed.wait_for(lock, 30s, [&] {
+                        return tracked_ids.count(record["id"].get<std::string>()) > 0;
+                    });
+            }
+            if (on_event) on_event(record);
         };
         add_routes(server.server());
         server.start();
@@ -95,7 +113,7 @@ class Downloads : public ::testing::Test {
     void TearDown() override {
         gate.open();
         for (auto& w : writers)
-            EXPECT_EQ(w.wait_for(10s), std::future_status::ready) << "a download task never ended";
+            EXPECT_EQ(w.wait_for(30s), std::future_status::ready) << "a download task never ended";
     }
 
     void add_routes(httplib::Server& s) {
@@ -142,13 +160,14 @@ class Downloads : public ::testing::Test {
                                          return sink.write(body_bytes(0, 20000).data(), 20000);
                                      });
         });
-        // Sends 1000 of 5000 bytes, then nothing until the gate opens.
+        // Sends 1000 of 5000 bytes, then nothing until the gate opens (longer
+        // than any time limit a test sets).
         s.Get("/api/files/stall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(
                 5000, "application/octet-stream",
                 [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                     if (offset > 0) {
-                        gate.wait();
+                        gate.wait(60s);
                         return false;
                     }
                     return sink.write(body_bytes(0, 1000).data(), 1000);
@@ -159,6 +178,14 @@ class Downloads : public ::testing::Test {
             gated_arrived = true;
             gate.wait();
             res.set_content("late body", "application/pdf");
+        });
+        // First request: 404. Later ones: "fresh".
+        s.Get("/api/files/later", [this](const httplib::Request&, httplib::Response& res) {
+            if (later_requests++ == 0) {
+                res.status = 404;
+                return;
+            }
+            res.set_content("fresh", "application/pdf");
         });
         // First request: 20000 of 100000 bytes, then a reset. Later ones: 3000 'B's.
         s.Get("/api/files/flaky", [this](const httplib::Request&, httplib::Response& res) {
@@ -197,7 +224,11 @@ class Downloads : public ::testing::Test {
 
     std::string start(const std::string& url, const std::string& save_path,
                       const std::string& filename = "a.pdf") {
-        const auto result = download_start_at(state, endpoint, url, save_path, filename);
+        return start_at(endpoint, url, save_path, filename);
+    }
+    std::string start_at(const DownloadEndpoint& at, const std::string& url,
+                         const std::string& save_path, const std::string& filename = "a.pdf") {
+        const auto result = download_start_at(state, at, url, save_path, filename);
         EXPECT_TRUE(result.ok && result.record);
         const std::string id = result.record ? (*result.record)["id"].get<std::string>() : "";
         track(id);
@@ -212,11 +243,14 @@ class Downloads : public ::testing::Test {
         state.download_entries.with([&](DownloadEntries& entries) {
             if (auto* e = find_download(entries, id)) writers.push_back(e->writer_done);
         });
+        std::lock_guard lock(events_mutex);
+        tracked_ids.insert(id);
+        events_changed.notify_all();
     }
     // Waits for every task started so far to end.
     void settle() {
         for (auto& w : writers)
-            ASSERT_EQ(w.wait_for(10s), std::future_status::ready) << "a download task never ended";
+            ASSERT_EQ(w.wait_for(30s), std::future_status::ready) << "a download task never ended";
     }
 
     std::vector<Event> events_now() {
@@ -225,7 +259,7 @@ class Downloads : public ::testing::Test {
     }
     // Waits until an event with `status` arrives; returns all events so far.
     std::vector<Event> wait_for_status(const std::string& status,
-                                       std::chrono::milliseconds limit = 10s) {
+                                       std::chrono::milliseconds limit = 30s) {
         std::unique_lock lock(events_mutex);
         events_changed.wait_for(lock, limit, [&] {
             return std::any_of(events.begin(), events.end(),
@@ -233,7 +267,18 @@ class Downloads : public ::testing::Test {
         });
         return events;
     }
-    std::vector<Event> wait_for_events(std::size_t count, std::chrono::milliseconds limit = 10s) {
+    // Waits until an event gives the record `id` the status `status`; returns all events so far.
+    std::vector<Event> wait_for_record(const std::string& id, const std::string& status,
+                                       std::chrono::milliseconds limit) {
+        std::unique_lock lock(events_mutex);
+        events_changed.wait_for(lock, limit, [&] {
+            return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+                return e.record["id"] == id && e.record["status"] == status;
+            });
+        });
+        return events;
+    }
+    std::vector<Event> wait_for_events(std::size_t count, std::chrono::milliseconds limit = 30s) {
         std::unique_lock lock(events_mutex);
         events_changed.wait_for(lock, limit, [&] { return events.size() >= count; });
         return events;
@@ -432,16 +477,27 @@ TEST_F(Downloads, ProgressIsPublishedMoreThan150MsApartAndCountsTakenBytes) {
 }
 
 TEST_F(Downloads, WholeExchangeTimeOutFailsWithTheClientTextAndKeepsThePartialFile) {
-    endpoint.timeout = 300ms;
-    const auto save = path_of("stall.bin");
-    start("/files/stall", save);
-    const auto seen = wait_for_status("FAILED");
-    gate.open();
-    settle();
-    ASSERT_FALSE(seen.empty());
-    const std::string error = seen.back().record["error"];
-    EXPECT_TRUE(error.starts_with("Operation timed out after")) << error;
-    EXPECT_TRUE(std::filesystem::exists(save));
+    // The limit counts from the request on, so the head must arrive within it
+    // for the limit to cut the body; a loaded machine can take long for that.
+    // A round whose head came too late tries again with a longer limit.
+    for (const auto limit : {300ms, 2000ms, 8000ms, 30000ms}) {
+        SCOPED_TRACE(limit.count());
+        endpoint.timeout = limit;
+        const auto save = path_of("stall-" + std::to_string(limit.count()) + ".bin");
+        const auto id = start("/files/stall", save);
+        const auto seen = wait_for_record(id, "FAILED", limit + 30s);
+        ASSERT_FALSE(seen.empty());
+        const Json& failed = seen.back().record;
+        ASSERT_EQ(failed["id"], id);
+        ASSERT_EQ(failed["status"], "FAILED");
+        if (failed["total_bytes"].is_null()) continue; // the head came after the limit
+        const std::string error = failed["error"];
+        EXPECT_TRUE(error.starts_with("Operation timed out after")) << error;
+        EXPECT_EQ(failed["total_bytes"], 5000);
+        EXPECT_TRUE(std::filesystem::exists(save));
+        return;
+    }
+    FAIL() << "no round had its head within the limit";
 }
 
 // --- the commands and their state table ---
@@ -539,13 +595,61 @@ TEST_F(Downloads, CancelBeforeTheReplyLeavesNoFileAndSendsOneCancelledEvent) {
     EXPECT_EQ(download_list(state).record->dump(), "[]");
 }
 
+// The save path may name a file the user already had: it is the download's to
+// delete only once an attempt has opened (and so truncated) it.
+TEST_F(Downloads, CancelDeletesOnlyAFileThisDownloadOpened) {
+    struct Case {
+        const char* name;
+        const char* url;   // "" for a service that cannot be reached
+        const char* ended; // the first attempt's status
+        bool resume;       // cancelled after a second attempt
+        bool deleted;
+    };
+    const std::vector<Case> cases = {
+        {"refused status", "/files/status/404", "FAILED", false, false},
+        {"refused status, then again on resume", "/files/status/404", "FAILED", true, false},
+        {"no connection", "", "FAILED", false, false},
+        {"refused status, then written on resume", "/files/later", "FAILED", true, true},
+        {"completed over it", "/files/small", "COMPLETED", false, true},
+        {"failed after opening it", "/files/reset", "FAILED", false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto save = path_of("existing" + std::to_string(n++) + ".pdf");
+        { std::ofstream(save) << "the user's own"; }
+        const DownloadEndpoint nowhere{"http://127.0.0.1:1", 5s};
+        const auto id = *c.url ? start(c.url, save) : start_at(nowhere, "/x", save);
+        settle();
+        ASSERT_EQ(record_of(id)["status"], c.ended);
+        if (c.resume) {
+            ASSERT_TRUE(resume(id).ok);
+            settle();
+        }
+        const auto before = events_now().size();
+        EXPECT_EQ(download_cancel(state, id).value, nullptr);
+        const auto seen = events_now();
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back().record["status"], "CANCELLED");
+        if (c.deleted) {
+            EXPECT_FALSE(std::filesystem::exists(save));
+        } else {
+            EXPECT_EQ(file_bytes(save), "the user's own");
+        }
+    }
+}
+
 TEST_F(Downloads, CancelDuringTheTransferDeletesTheFile) {
     const auto save = path_of("paced.bin");
-    const auto id = start("/files/paced?bytes=100000&piece=1000&gap=10", save);
-    wait_for_events(1);
-    ASSERT_TRUE(std::filesystem::exists(save));
-    download_cancel(state, id);
+    std::atomic<bool> cancelled{false};
+    on_event = [&](const Json& record) { // at the first progress event
+        if (record["status"] != "DOWNLOADING" || cancelled.exchange(true)) return;
+        EXPECT_TRUE(std::filesystem::exists(save));
+        download_cancel(state, record["id"]);
+    };
+    start("/files/paced?bytes=100000&piece=1000&gap=10", save);
     settle();
+    ASSERT_TRUE(cancelled);
     const auto seen = events_now();
     EXPECT_EQ(seen.back().record["status"], "CANCELLED");
     EXPECT_EQ(seen.size(), 2u) << "nothing after the cancellation";
@@ -554,32 +658,40 @@ TEST_F(Downloads, CancelDuringTheTransferDeletesTheFile) {
 
 TEST_F(Downloads, DismissWhileRunningKeepsWritingWithNoFurtherEvent) {
     const auto save = path_of("paced.bin");
-    const auto id = start("/files/paced?bytes=40000&piece=1000&gap=10", save);
-    ASSERT_EQ(wait_for_events(1).size(), 1u);
-    EXPECT_EQ(download_dismiss(state, id).value, nullptr);
-    EXPECT_EQ(download_list(state).record->dump(), "[]");
+    std::atomic<bool> dismissed{false};
+    on_event = [&](const Json& record) { // at the first progress event
+        if (record["status"] != "DOWNLOADING" || dismissed.exchange(true)) return;
+        EXPECT_EQ(download_dismiss(state, record["id"]).value, nullptr);
+        EXPECT_EQ(download_list(state).record->dump(), "[]");
+    };
+    start("/files/paced?bytes=40000&piece=1000&gap=10", save);
     settle();
+    ASSERT_TRUE(dismissed);
     EXPECT_EQ(events_now().size(), 1u);
     EXPECT_TRUE(same_bytes(file_bytes(save), body_bytes(0, 40000))) << "written to the end";
 }
 
 TEST_F(Downloads, PauseDuringTheTransferStopsAtTheNextPieceWithNoFurtherEvent) {
     const auto save = path_of("paced.bin");
+    std::atomic<bool> paused_once{false};
+    on_event = [&](const Json& record) { // at the first progress event
+        if (record["status"] != "DOWNLOADING" || paused_once.exchange(true)) return;
+        const auto paused = download_pause(state, record["id"]);
+        ASSERT_TRUE(paused.ok && paused.record);
+        EXPECT_EQ((*paused.record)["status"], "PAUSED");
+    };
     const auto id = start("/files/paced?bytes=100000&piece=1000&gap=10", save);
-    const auto progress = wait_for_events(1);
-    ASSERT_EQ(progress.size(), 1u);
-    const auto paused = download_pause(state, id);
-    ASSERT_TRUE(paused.ok && paused.record);
-    EXPECT_EQ((*paused.record)["status"], "PAUSED");
-    const auto at_pause = Clock::now();
     settle();
-    EXPECT_LT(Clock::now() - at_pause, 500ms); // stopped at the next piece, not at the end
-    EXPECT_EQ(events_now().size(), 1u);
+    ASSERT_TRUE(paused_once);
+    const auto progress = events_now();
+    EXPECT_EQ(progress.size(), 1u);
     const auto record = record_of(id);
     EXPECT_EQ(record["status"], "PAUSED");
     EXPECT_EQ(record["downloaded_bytes"], progress[0].record["downloaded_bytes"]);
+    // Stopped at the next piece, not at the end: the file holds exactly what
+    // had been taken when the pause came, the piece after it dropped.
     const auto got = file_bytes(save);
-    EXPECT_GE(got.size(), progress[0].record["downloaded_bytes"].get<std::size_t>());
+    EXPECT_EQ(got.size(), progress[0].record["downloaded_bytes"].get<std::size_t>());
     EXPECT_LT(got.size(), 100000u);
     EXPECT_TRUE(same_bytes(got, body_bytes(0, got.size()))) << "what was taken is on disk";
 }

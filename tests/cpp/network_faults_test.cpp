@@ -19,6 +19,7 @@
 #include "update/minisign.hpp"
 #include "update/updater.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -37,8 +38,17 @@ using test::Fault;
 using test::FaultServer;
 namespace fs = std::filesystem;
 
-constexpr auto kLimit = 1000ms; // every command's time limit in these tests
-constexpr auto kSlack = 6s;     // beyond its limit, for a loaded machine (10 MiB is parsed)
+// The time limit each request of a call is given. Where the limit is what
+// ends the call (the peer never answers), it is short, so the test is quick.
+// Where the head must arrive first and the limit then cut the body, it leaves
+// a loaded machine ample time for the head. Everywhere else the peer's answer
+// must win, so the limit is far beyond the time any answer takes: a short one
+// there made a slow machine's run end in the time limit instead.
+constexpr auto kLimit = 1000ms;
+constexpr auto kHeadLimit = 5s;
+constexpr auto kAnswerLimit = 30s;
+// Beyond the whole call's limit, for a loaded machine (10 MiB is parsed).
+constexpr auto kSlack = 6s;
 
 // The answer as one line: "ok <json>", "NETWORK_ERROR", "HTTP <status> <body>"
 // or "text <failure>" for a failure that is no error object.
@@ -68,15 +78,30 @@ struct Rig {
     const fs::path& dir;
     std::string base; // the faulty peer's origin
     std::string key_text, signature_b64;
+    std::chrono::milliseconds limit; // for each request of the call
 };
 
 struct Command {
     const char* name;
-    // Time limit of the whole call as configured below.
-    std::chrono::milliseconds limit;
+    // Time limit of the whole call as configured below: this many request
+    // limits, and this much beyond them.
+    int requests;
+    std::chrono::milliseconds beyond;
     std::function<std::string(Rig&)> run;
     // Expected summary (a regular expression) per fault, in kAllFaults order.
     std::vector<std::string> expected;
+    // Faults that the call meets with its time limit whether or not a head
+    // arrived: they get the short limit.
+    std::vector<Fault> cut_by_limit = {Fault::SlowHead};
+
+    std::chrono::milliseconds limit_against(Fault fault) const {
+        if (std::find(cut_by_limit.begin(), cut_by_limit.end(), fault) != cut_by_limit.end())
+            return kLimit;
+        return fault == Fault::StallMidBody ? kHeadLimit : kAnswerLimit;
+    }
+    std::chrono::milliseconds whole(std::chrono::milliseconds limit) const {
+        return requests * limit + beyond;
+    }
 };
 
 // The shared answer path of api_*, notify_request, mail and avatar upload.
@@ -97,7 +122,7 @@ const std::vector<std::string> kReplyValueCommand = {
 std::string run_download(Rig& rig) {
     const std::string save = (rig.dir / "report.pdf").string();
     { std::ofstream(save) << "earlier file"; }
-    DownloadEndpoint endpoint{rig.base + "/api", kLimit};
+    DownloadEndpoint endpoint{rig.base + "/api", rig.limit};
     const auto started =
         download_start_at(rig.state, endpoint, "/files/report", save, "report.pdf");
     if (!started.ok || !started.record) return "not started: " + started.error;
@@ -106,7 +131,7 @@ std::string run_download(Rig& rig) {
     rig.state.download_entries.with([&](DownloadEntries& entries) {
         if (auto* e = find_download(entries, id)) writer = e->writer_done;
     });
-    if (writer.wait_for(kLimit + kSlack) != std::future_status::ready) return "hang";
+    if (writer.wait_for(rig.limit + kSlack) != std::future_status::ready) return "hang";
     const DownloadInfo info = rig.state.download_entries.with(
         [&](DownloadEntries& entries) { return find_download(entries, id)->info; });
     const Json record = Json::parse(download_info_json(info).dump());
@@ -128,7 +153,7 @@ std::string run_update_download(Rig& rig) {
     request.key = update::parse_public_key(rig.key_text).value();
     request.service_origin = rig.base;
     request.target = target;
-    request.stall_timeout = kLimit;
+    request.stall_timeout = rig.limit;
     std::string error = update::download_and_install(*rig.state.client, request, {});
     if (test::file_text(target) != "old program") error += " [program changed]";
     for (const auto& entry : fs::directory_iterator(rig.dir))
@@ -140,34 +165,36 @@ std::string run_update_download(Rig& rig) {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"api_get", kLimit,
+        {"api_get", 1, 0ms,
          [](Rig& r) {
-             return summary(
-                 api_request_at(r.state, r.base + "/api", "GET", "/auth/me", std::nullopt, kLimit));
+             return summary(api_request_at(r.state, r.base + "/api", "GET", "/auth/me",
+                                           std::nullopt, r.limit));
          },
          kReplyValueCommand},
-        {"api_post", kLimit,
+        {"api_post", 1, 0ms,
          [](Rig& r) {
              return summary(api_request_at(r.state, r.base + "/api", "POST", "/devices",
-                                           Json{{"name", "x"}}, kLimit));
+                                           Json{{"name", "x"}}, r.limit));
          },
          kReplyValueCommand},
-        {"notify_request", kLimit,
+        {"notify_request", 1, 0ms,
          [](Rig& r) {
              return summary(notify_request_at(r.state, r.base + "/notify", "GET", "/v1/inbox",
-                                              "notify-token", std::nullopt, kLimit));
+                                              "notify-token", std::nullopt, r.limit));
          },
          kReplyValueCommand},
-        {"mail_send", kLimit,
+        {"mail_send", 1, 0ms,
          [](Rig& r) {
              return summary(send_mail_at(r.state, r.base + "/api", {"a@velto.example"}, "konu",
-                                         "metin", {}, kLimit));
+                                         "metin", {}, r.limit));
          },
          kReplyValueCommand},
-        {"avatar_upload", kLimit,
+        {"avatar_upload",
+         1,
+         0ms,
          [](Rig& r) {
              return summary(
-                 avatar_upload_at(r.state, r.base + "/api", {0x89, 'P', 'N', 'G'}, kLimit));
+                 avatar_upload_at(r.state, r.base + "/api", {0x89, 'P', 'N', 'G'}, r.limit));
          },
          [] {
              // The client repeats a redirected PUT without its picture, and the
@@ -175,11 +202,13 @@ const std::vector<Command>& commands() {
              auto expected = kReplyValueCommand;
              expected.back() = "NETWORK_ERROR";
              return expected;
-         }()},
+         }(),
+         {Fault::SlowHead, Fault::RedirectElsewhere}},
         {"avatar_fetch",
-         kLimit,
+         1,
+         0ms,
          [](Rig& r) {
-             return summary(avatar_fetch_at(r.state, r.base + "/api", "/account/avatar", kLimit));
+             return summary(avatar_fetch_at(r.state, r.base + "/api", "/account/avatar", r.limit));
          },
          {
              "NETWORK_ERROR",
@@ -193,13 +222,14 @@ const std::vector<Command>& commands() {
              R"(ok "data:image/jpeg;base64,[A-Za-z0-9+/=]+")",
          }},
         {"network_probe",
-         2 * kLimit,
+         2,
+         0ms,
          [](Rig& r) {
              NetworkProbeTargets targets;
              targets.health_url = r.base + "/api/health";
              targets.speedtest_url = r.base + "/__down?bytes=3000000";
-             targets.health_timeout = kLimit;
-             targets.speedtest_timeout = kLimit;
+             targets.health_timeout = r.limit;
+             targets.speedtest_timeout = r.limit;
              const auto result = network_probe_at(r.state, targets);
              const Json v = Json::parse(result.record->dump());
              return "online=" + v["api_online"].dump() +
@@ -217,7 +247,8 @@ const std::vector<Command>& commands() {
              "online=true measured=no",
          }},
         {"download_start",
-         kLimit,
+         1,
+         0ms,
          run_download,
          {
              R"(FAILED total=null file=earlier error=".+")",
@@ -231,10 +262,11 @@ const std::vector<Command>& commands() {
              R"(COMPLETED total=18 file=body error=null)", // the other origin's file
          }},
         {"updater check",
-         kLimit,
+         1,
+         0ms,
          [](Rig& r) {
              const auto outcome = update::check_for_update(
-                 *r.state.client, r.base + "/updates/linux/x86_64/4.11.0", "4.11.0", kLimit);
+                 *r.state.client, r.base + "/updates/linux/x86_64/4.11.0", "4.11.0", r.limit);
              return outcome.offer ? "offer" : "error: " + outcome.error;
          },
          {
@@ -251,7 +283,8 @@ const std::vector<Command>& commands() {
         // The stall limit counts from when the transfer rate, averaged by the
         // client over its last few seconds, has fallen to nothing.
         {"updater download",
-         kLimit + 7s,
+         1,
+         7s,
          run_update_download,
          {
              "the update package could not be downloaded: .+",
@@ -263,7 +296,8 @@ const std::vector<Command>& commands() {
              "the update package could not be downloaded: HTTP 500",
              "the update package could not be downloaded: .+",
              "the update package's address is not allowed: http://127.0.0.1:[0-9]+/package",
-         }},
+         },
+         {Fault::SlowHead, Fault::StallMidBody}},
     };
     return table;
 }
@@ -373,11 +407,12 @@ TEST_P(NetworkFaults, EndInTheirOwnFailureInTimeAndLoseNothing) {
     ASSERT_TRUE(state.client->perform(warm_up).error.empty());
     const std::size_t fds_before = open_descriptors();
     std::optional<FaultServer> peer(std::in_place, fault, elsewhere.base());
-    Rig rig{state, tmp.path(), peer->base(), key_b64_, signature_b64_};
+    const auto limit = command.limit_against(fault);
+    Rig rig{state, tmp.path(), peer->base(), key_b64_, signature_b64_, limit};
 
     const auto began = std::chrono::steady_clock::now();
     auto call = std::async(std::launch::async, [&] { return command.run(rig); });
-    const bool bounded = call.wait_for(command.limit + kSlack) == std::future_status::ready;
+    const bool bounded = call.wait_for(command.whole(limit) + kSlack) == std::future_status::ready;
     if (!bounded) peer.reset(); // lets go of held connections so the call can end
     const std::string outcome = call.get();
     const auto took = std::chrono::steady_clock::now() - began;

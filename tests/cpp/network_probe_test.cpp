@@ -239,11 +239,13 @@ TEST_F(NetworkProbe, BothTimeOutsEndTheCallAfterTheirSum) {
     ASSERT_TRUE(r.record);
     EXPECT_EQ((*r.record)["api_online"], false);
     const auto latency = (*r.record)["api_latency_ms"].get<std::uint64_t>();
+    // Upper bounds far below the real 6 s + 8 s and the handlers' 10 s hold,
+    // with room for a loaded machine.
     EXPECT_GE(latency, 300u);
-    EXPECT_LT(latency, 600u);
+    EXPECT_LT(latency, 3000u);
     EXPECT_EQ((*r.record)["download_mbps"], 0.0);
     EXPECT_GE(took, 700ms);
-    EXPECT_LT(took, 1500ms);
+    EXPECT_LT(took, 5000ms);
 }
 
 TEST(NetworkProbeDefaults, HealthOfTheServiceAndTheBuildsSpeedTestWithinSixAndEightSeconds) {

@@ -68,6 +68,16 @@ TEST_F(NotifyRequest, RefusesPathsAndMethodsOutsideTheGuardWithoutSending) {
          R"({"error":"INVALID_PATH","message":"Geçersiz Velto Notify yolu"})"},
         {"GET", "/v1/notifications?cursor=a..b",
          R"({"error":"INVALID_PATH","message":"Geçersiz Velto Notify yolu"})"},
+        // Dots written as escapes: a front proxy that normalises the path
+        // makes them a parent step.
+        {"GET", "/v1/%2e%2e/%2e%2e/api/auth/me",
+         R"({"error":"INVALID_PATH","message":"Geçersiz Velto Notify yolu"})"},
+        {"GET", "/v1/%2E%2E/devices",
+         R"({"error":"INVALID_PATH","message":"Geçersiz Velto Notify yolu"})"},
+        {"POST", "/v1/.%2e/devices",
+         R"({"error":"INVALID_PATH","message":"Geçersiz Velto Notify yolu"})"},
+        {"GET", "/v1/notifications/%2e",
+         R"({"error":"INVALID_PATH","message":"Geçersiz Velto Notify yolu"})"},
         {"PATCH", "/v1/notifications", R"({"error":"INVALID_METHOD","message":"PATCH"})"},
         {"post", "/v1/notifications", R"({"error":"INVALID_METHOD","message":"post"})"},
         {"DELETE", "/v1/notifications", R"({"error":"INVALID_METHOD","message":"DELETE"})"},
@@ -100,6 +110,23 @@ TEST_F(NotifyRequest, SendsTheBearerTokenAndNeverTheSession) {
     // The answer's Set-Cookie is ignored: record and file stay as they were.
     EXPECT_EQ(state.cookies.get(), (CookieState{"s1", "d1"}));
     EXPECT_EQ(test::file_text(state.data_dir / "session.json"), before);
+}
+
+TEST_F(NotifyRequest, OtherEscapesAndEscapedDotsInTheQueryAreSent) {
+    struct Case {
+        const char* path;
+        const char* arrives; // the path the service sees
+    };
+    const std::vector<Case> cases = {
+        {"/v1/notifications?cursor=%2E%2e", "/notify/v1/notifications"},
+        {"/v1/tags/a%20b", "/notify/v1/tags/a b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto result = call("GET", c.path);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.value["path"], c.arrives);
+    }
 }
 
 TEST_F(NotifyRequest, NullBodyPostsNothing) {

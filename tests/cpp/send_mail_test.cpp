@@ -12,6 +12,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace velto {
@@ -213,6 +216,34 @@ TEST_F(SendMail, UnreadableAttachmentFailsWithTheSystemTextAndSendsNothing) {
         ASSERT_FALSE(result.ok);
         EXPECT_EQ(result.error, R"({"error":"FILE_READ_FAILED","message":")" + c.message + "\"}");
     }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// A device or a pipe is no file to attach: /dev/zero never ends (it grew the
+// program by gigabytes), a pipe blocks its reader until someone writes.
+TEST_F(SendMail, WhatIsNoRegularFileIsRefusedWithoutReadingIt) {
+    const std::string ok = write_file("ok.txt", "fine");
+    const std::string fifo = (tmp.path() / "a-pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socket_path = (tmp.path() / "a-socket").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const fs::path null_link = tmp.path() / "looks-like.pdf";
+    fs::create_symlink("/dev/null", null_link);
+
+    for (const std::string& path :
+         {std::string("/dev/null"), null_link.string(), fifo, socket_path}) {
+        SCOPED_TRACE(path);
+        const auto result = send({"a@velto.example"}, "s", "b", {ok, path});
+        ASSERT_FALSE(result.ok);
+        EXPECT_EQ(result.error, R"({"error":"FILE_READ_FAILED","message":")" +
+                                    std::string(kNotAFileText) + "\"}");
+    }
+    ::close(listener);
     EXPECT_TRUE(server.requests().empty());
 }
 

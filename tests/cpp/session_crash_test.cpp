@@ -89,7 +89,8 @@ TEST(SessionFileCrash, AKilledWriterLeavesTheOldOrTheNewRecordWhole) {
         }
         ::close(pipe_fds[1]);
         pollfd wait_ready{pipe_fds[0], POLLIN, 0};
-        const bool running = ::poll(&wait_ready, 1, 10000) == 1;
+        // A sanitizer build starting on a busy machine can take seconds.
+        const bool running = ::poll(&wait_ready, 1, 30000) == 1;
         ::close(pipe_fds[0]);
         if (running) std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         ::kill(child, SIGKILL);

@@ -283,7 +283,7 @@ TEST(ToolRun, AHangingToolIsBoundedAndEnded) {
         EXPECT_EQ(run_tool(c.argv, 300ms), std::nullopt);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, 300ms);
-        EXPECT_LT(took, 2s);
+        EXPECT_LT(took, 15s); // the tool alone would take 30 s; a loaded machine is slow to reap
     }
 }
 

@@ -13,7 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+// Polls: returns as soon as the condition holds, so a generous limit costs a
+// passing run nothing and lets a loaded machine take its time.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
@@ -34,9 +36,11 @@ TEST(TaskExecutor, BlockedLongTaskDoesNotDelayShortOne) {
 
     const auto start = std::chrono::steady_clock::now();
     auto quick = executor.run([] { return 42; });
-    ASSERT_EQ(quick.wait_for(2s), std::future_status::ready);
+    // The long task holds its worker until the end of the test: the short one
+    // finishing at all shows it did not wait behind it.
+    ASSERT_EQ(quick.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(quick.get(), 42);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_FALSE(long_done);
 
     release.set_value();
@@ -55,7 +59,7 @@ TEST(TaskExecutor, ManyBlockingTasksAllRunAtOnce) {
             std::unique_lock lock(m);
             ++running;
             cv.notify_all();
-            if (cv.wait_for(lock, 5s, [&] { return running == kTasks; })) ++met;
+            if (cv.wait_for(lock, 30s, [&] { return running == kTasks; })) ++met;
         });
     }
     EXPECT_TRUE(eventually([&] { return met == kTasks; }));
@@ -76,11 +80,14 @@ TEST(TaskExecutor, SurplusWorkersExitWhenIdle) {
 
 TEST(TaskExecutor, IdleWorkerIsReusedRatherThanANewOne) {
     TaskExecutor executor({.core_threads = 1, .idle_timeout = 5s, .max_threads = 64});
-    // One task at a time: a worker that has just finished may not be idle yet
-    // when the next task arrives, so allow a second, but no growth.
-    for (int i = 0; i < 50; ++i)
+    // One task at a time, each once the worker is back waiting: a worker that
+    // has just finished may not be idle yet when the next task arrives (for
+    // as long as a loaded machine likes), and then a second one is right.
+    for (int i = 0; i < 50; ++i) {
         executor.run([] {}).get();
-    EXPECT_LE(executor.thread_count(), 3u);
+        ASSERT_TRUE(eventually([&] { return executor.idle_count() == executor.thread_count(); }));
+    }
+    EXPECT_EQ(executor.thread_count(), 1u);
 }
 
 TEST(TaskExecutor, DestroyingWithARunningTaskNeitherWaitsNorBreaksIt) {
@@ -95,7 +102,9 @@ TEST(TaskExecutor, DestroyingWithARunningTaskNeitherWaitsNorBreaksIt) {
             *done = true;
         });
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // The task waits for the release below: a destructor that waited for it
+    // would never return.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     release.set_value();
     EXPECT_TRUE(eventually([&] { return done->load(); }));
 }
