@@ -9,19 +9,89 @@ const byNewestFirst = (a: NotificationItem, b: NotificationItem) => compareIds(b
 /**
  * Lays each incoming item over the listed one of the same id (fields it lacks
  * keep their old values) or adds it; archived items leave the list.
+ *
+ * `current` must be a list these functions produced (ordered, one item per id,
+ * nothing archived): new items are placed by binary search and merged in, so a
+ * push onto thousands of listed items costs a copy of the list, not a sort of
+ * it. Among ids that compare equal ("7" and "007"), listed items stay first and
+ * new ones follow in the order they came.
  */
 export function mergeNotifications(
   current: readonly NotificationItem[],
   incoming: readonly NotificationItem[],
 ): NotificationItem[] {
-  const byId = new Map<string, NotificationItem>();
-  for (const item of current) byId.set(idKey(item.id), item);
+  // Every version of an id in this batch, laid over each other in order.
+  const arriving = new Map<string, NotificationItem>();
   for (const item of incoming) {
     const key = idKey(item.id);
-    const listed = byId.get(key);
-    byId.set(key, listed ? { ...listed, ...item } : item);
+    const earlier = arriving.get(key);
+    arriving.set(key, earlier ? { ...earlier, ...item } : item);
   }
-  return [...byId.values()].filter((item) => !item.archived_at).sort(byNewestFirst);
+
+  const replaced = new Map<number, NotificationItem | null>();
+  const added: NotificationItem[] = [];
+  for (const [key, item] of arriving) {
+    const index = indexOfKey(current, item, key);
+    if (index < 0) {
+      if (!item.archived_at) added.push(item);
+      continue;
+    }
+    const merged = { ...current[index], ...item };
+    replaced.set(index, merged.archived_at ? null : merged);
+  }
+  if (added.length === 0 && replaced.size === 0) return current.slice();
+  // Stable: equal ids keep the order they came in.
+  added.sort(byNewestFirst);
+
+  const result: NotificationItem[] = [];
+  const copyListed = (from: number, to: number) => {
+    if (replaced.size === 0) {
+      for (let i = from; i < to; i++) result.push(current[i]);
+      return;
+    }
+    for (let i = from; i < to; i++) {
+      const update = replaced.get(i);
+      if (update === undefined) result.push(current[i]);
+      else if (update !== null) result.push(update);
+    }
+  };
+  let next = 0;
+  for (const item of added) {
+    const at = firstOlder(current, item, next);
+    copyListed(next, at);
+    result.push(item);
+    next = at;
+  }
+  copyListed(next, current.length);
+  return result;
+}
+
+/** The index of the first listed item from `from` on that sorts after `item` (listed equal ids come before it). */
+function firstOlder(list: readonly NotificationItem[], item: NotificationItem, from: number): number {
+  let low = from;
+  let high = list.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (byNewestFirst(list[middle], item) <= 0) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/** Where the listed item with the key of `item` is, or -1. */
+function indexOfKey(list: readonly NotificationItem[], item: NotificationItem, key: string): number {
+  let low = 0;
+  let high = list.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (byNewestFirst(list[middle], item) < 0) low = middle + 1;
+    else high = middle;
+  }
+  // Ids that compare equal to this one but are written differently sit together.
+  for (let i = low; i < list.length && byNewestFirst(list[i], item) === 0; i++) {
+    if (idKey(list[i].id) === key) return i;
+  }
+  return -1;
 }
 
 /** Gives `read_at` = `timestamp` to the chosen items that have none. */
