@@ -14,12 +14,16 @@ const PATH = '/org/freedesktop/Notifications';
 
 // A bus of our own: no service activation, so nothing installed on the machine
 // (a notification daemon, the accessibility bus) starts on it.
+// The largest message the bus passes on; it drops a client that sends a larger one.
+export const MAX_MESSAGE_SIZE = 32 * 1024 * 1024;
+
 const config = (socket) => `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:path=${socket}</listen>
   <auth>EXTERNAL</auth>
+  <limit name="max_message_size">${MAX_MESSAGE_SIZE}</limit>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -29,9 +33,10 @@ const config = (socket) => `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bu
 `;
 
 class Notifications extends dbus.interface.Interface {
-  constructor(received) {
+  constructor(received, capabilities) {
     super(NAME);
     this.received = received;
+    this.capabilities = capabilities;
     this.lastId = 0;
   }
 
@@ -40,7 +45,7 @@ class Notifications extends dbus.interface.Interface {
   }
 
   GetCapabilities() {
-    return ['body'];
+    return this.capabilities.list;
   }
 
   Notify(appName, replacesId, appIcon, summary, body, actions, hints, timeout) {
@@ -68,9 +73,10 @@ Notifications.configureMembers({
  * Starts dbus-daemon on a socket in a private folder and serves the
  * notification service on it. `address` goes to the program; `received` lists
  * each Notify call ({summary, body, appName, hints, …}) and CloseNotification
- * ({closed}) in order.
+ * ({closed}) in order. `capabilities`: what the service says it can show
+ * (GetCapabilities); setCapabilities changes it from the next question on.
  */
-export async function startNotificationBus() {
+export async function startNotificationBus({ capabilities = ['body'] } = {}) {
   const dir = await mkdtemp(join(tmpdir(), 'velto-e2e-bus-'));
   await writeFile(join(dir, 'bus.conf'), config(join(dir, 'bus')));
   const daemon = spawn('dbus-daemon', ['--config-file', join(dir, 'bus.conf'), '--nofork', '--print-address'], {
@@ -90,15 +96,19 @@ export async function startNotificationBus() {
     });
   });
   const received = [];
+  const advertised = { list: capabilities };
   const bus = dbus.sessionBus({ busAddress: address });
   // A dropped connection at the end must not fail the test run.
   bus.on('error', () => {});
   await bus.requestName(NAME, dbus.NameFlag.DO_NOT_QUEUE);
-  bus.export(PATH, new Notifications(received));
+  bus.export(PATH, new Notifications(received, advertised));
 
   return {
     address,
     received,
+    setCapabilities(list) {
+      advertised.list = list;
+    },
     /** The Notify calls so far. */
     shown: () => received.filter((n) => n.summary !== undefined),
     /** Waits for a Notify call matching `predicate` and returns it. */

@@ -1,5 +1,9 @@
 // File and message dialogs. Every dialog is modal to the calling window and
 // answers asynchronously; the page's alert/confirm use the message dialogs.
+// Every title and button is the program's own text: GTK's stock labels would
+// follow the system's language, not the program's.
+#include "dialogs.hpp"
+
 #include "lib/config.hpp"
 #include "lib/text_clip.hpp"
 #include "ops.hpp"
@@ -7,6 +11,8 @@
 #include "shell.hpp"
 
 #include <filesystem>
+#include <set>
+#include <vector>
 
 namespace velto::shell {
 
@@ -19,15 +25,69 @@ constexpr std::size_t kMaxMessageBytes = 2000;
 // More lines than this would push the buttons below a small screen's edge.
 constexpr std::size_t kMaxMessageLines = 25;
 constexpr std::size_t kMaxTitleBytes = 200;
+// Longer is no path the system could open; nothing is looked up for it.
+constexpr std::size_t kMaxPathBytes = 4096;
+
+constexpr const char* kOk = "Tamam";
+constexpr const char* kCancel = "Vazgeç";
+constexpr const char* kOpen = "Aç";
+constexpr const char* kSave = "Kaydet";
+constexpr const char* kChooseFile = "Dosya Seç";
+constexpr const char* kChooseFolder = "Klasör Seç";
+
+namespace fs = std::filesystem;
+
+// Folders the user picked in a file dialog during this run (main thread only).
+std::set<std::string>& chosen_folders() {
+    static std::set<std::string> folders;
+    return folders;
+}
+
+void remember_folder(const fs::path& folder) {
+    if (folder.is_absolute()) chosen_folders().insert(folder.lexically_normal().string());
+}
+
+bool was_chosen(const fs::path& folder) {
+    std::error_code error;
+    return chosen_folders().contains(folder.string()) && fs::is_directory(folder, error);
+}
+
+// The user's download folder (XDG), or its usual place, or home.
+std::string downloads_folder() {
+    std::error_code error;
+    const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (xdg && fs::is_directory(xdg, error)) return xdg;
+    const fs::path home = g_get_home_dir();
+    if (fs::is_directory(home / "Downloads", error)) return home / "Downloads";
+    return home;
+}
+
+struct SaveStart {
+    std::string folder;
+    std::string name;
+};
+
+// Where a save dialog starts and the name it suggests. The suggestion may
+// carry a name from the service (an attachment's), so it never picks the
+// folder: only a folder the user chose before in a dialog is taken from it,
+// and its name is reduced to a plain file name.
+SaveStart save_start(const std::string& suggested) {
+    SaveStart start{downloads_folder(), plain_file_name(suggested)};
+    if (suggested.size() > kMaxPathBytes || !suggested.starts_with('/')) return start;
+    const fs::path path = fs::path(suggested).lexically_normal();
+    if (path.has_filename() && was_chosen(path)) return {path.string(), ""};
+    if (was_chosen(path.parent_path())) start.folder = path.parent_path().string();
+    return start;
+}
 
 GtkWindow* parent_of(const OpCall& call) {
     ShellWindow* window = find_window(call.label);
     return window ? window->window : nullptr;
 }
 
-std::string title_of(const OpCall& call) {
+std::string title_of(const OpCall& call, std::string_view fallback = PRODUCT_NAME) {
     std::string title = string_arg(call.args, "title");
-    return title.empty() ? std::string(PRODUCT_NAME) : clip_utf8(title, kMaxTitleBytes);
+    return title.empty() ? std::string(fallback) : clip_utf8(title, kMaxTitleBytes);
 }
 
 bool bool_arg(const Json& args, const char* key) {
@@ -39,8 +99,23 @@ void show_message_dialog(OpCall&& call, GtkMessageType type, GtkButtonsType butt
                          bool answer_with_choice) {
     const std::string message =
         clip_for_display(string_arg(call.args, "message"), kMaxMessageBytes, kMaxMessageLines);
-    GtkWidget* dialog = gtk_message_dialog_new(parent_of(call), GTK_DIALOG_MODAL, type, buttons,
-                                               "%s", message.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(parent_of(call), GTK_DIALOG_MODAL, type,
+                                               GTK_BUTTONS_NONE, "%s", message.c_str());
+    if (buttons == GTK_BUTTONS_OK_CANCEL)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), kCancel, GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), kOk, GTK_RESPONSE_OK);
+    // A word longer than a line breaks between letters instead of widening
+    // the dialog past the screen, and the lines it wraps into count too.
+    GList* parts = gtk_container_get_children(
+        GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+    for (GList* part = parts; part; part = part->next) {
+        if (!GTK_IS_LABEL(part->data)) continue;
+        GtkLabel* label = GTK_LABEL(part->data);
+        gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_ellipsize(label, PANGO_ELLIPSIZE_END);
+        gtk_label_set_lines(label, static_cast<gint>(kMaxMessageLines));
+    }
+    g_list_free(parts);
     gtk_window_set_title(GTK_WINDOW(dialog), title_of(call).c_str());
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     struct Pending {
@@ -68,27 +143,27 @@ void show_file_chooser(OpCall&& call, bool save) {
     GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                               : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        title_of(call).c_str(), parent_of(call), action, save ? "Kaydet" : "Aç", "İptal");
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(title_of(call, save        ? kSave
+                                                   : directory ? kChooseFolder
+                                                               : kChooseFile)
+                                        .c_str(),
+                                    parent_of(call), action, save ? kSave : kOpen, kCancel);
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_select_multiple(files, multiple);
     if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
-        std::filesystem::path suggested = string_arg(call.args, "defaultPath");
-        if (!suggested.empty()) {
-            if (suggested.has_parent_path() &&
-                std::filesystem::is_directory(suggested.parent_path()))
-                gtk_file_chooser_set_current_folder(files, suggested.parent_path().c_str());
-            if (suggested.has_filename())
-                gtk_file_chooser_set_current_name(files, suggested.filename().c_str());
-        }
+        const SaveStart start = save_start(string_arg(call.args, "defaultPath"));
+        gtk_file_chooser_set_current_folder(files, start.folder.c_str());
+        if (!start.name.empty()) gtk_file_chooser_set_current_name(files, start.name.c_str());
     }
     struct Pending {
         ReplyFn reply;
         bool multiple;
+        bool directory;
     };
-    auto* pending = new Pending{std::move(call.reply), multiple};
+    auto* pending = new Pending{std::move(call.reply), multiple, directory};
     g_signal_connect(
         chooser, "response", G_CALLBACK(+[](GtkNativeDialog* self, gint response, gpointer data) {
             auto* p = static_cast<Pending*>(data);
@@ -106,12 +181,36 @@ void show_file_chooser(OpCall&& call, bool save) {
                 else if (!paths.empty())
                     answer = paths.front();
             }
+            remember_chosen(answer, p->directory);
             p->reply(CommandResult::success(std::move(answer)));
             delete p;
             g_object_unref(self);
         }),
         pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+// Answers the page's <input type=file> (WebKit's own chooser would speak the
+// system's language).
+gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
+    g_object_ref(request);
+    choose_files_for_page(parent, webkit_file_chooser_request_get_select_multiple(request),
+                          webkit_file_chooser_request_get_mime_types_filter(request),
+                          [request](const std::vector<std::string>& chosen) {
+                              if (chosen.empty()) {
+                                  webkit_file_chooser_request_cancel(request);
+                              } else {
+                                  std::vector<const gchar*> paths;
+                                  for (const std::string& path : chosen)
+                                      paths.push_back(path.c_str());
+                                  paths.push_back(nullptr);
+                                  webkit_file_chooser_request_select_files(request, paths.data());
+                              }
+                              g_object_unref(request);
+                          });
+    return TRUE;
 }
 
 void install(OpTable& ops) {
@@ -126,6 +225,50 @@ void install(OpTable& ops) {
 }
 
 } // namespace
+
+void choose_files_for_page(GtkWindow* parent, bool multiple, GtkFileFilter* filter,
+                           std::function<void(const std::vector<std::string>&)> done) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        kChooseFile, parent, GTK_FILE_CHOOSER_ACTION_OPEN, kOpen, kCancel);
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    gtk_file_chooser_set_select_multiple(files, multiple);
+    if (filter) gtk_file_chooser_set_filter(files, filter);
+    using Done = std::function<void(const std::vector<std::string>&)>;
+    g_signal_connect(
+        chooser, "response", G_CALLBACK(+[](GtkNativeDialog* self, gint response, gpointer data) {
+            auto* finish = static_cast<Done*>(data);
+            std::vector<std::string> paths;
+            if (response == GTK_RESPONSE_ACCEPT) {
+                GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(self));
+                for (GSList* item = chosen; item; item = item->next)
+                    paths.emplace_back(static_cast<const char*>(item->data));
+                g_slist_free_full(chosen, g_free);
+            }
+            (*finish)(paths);
+            delete finish;
+            g_object_unref(self);
+        }),
+        new Done(std::move(done)));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void install_file_chooser(WebKitWebView* view) {
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
+}
+
+void remember_chosen(const Json& answer, bool directories) {
+    const auto remember = [directories](const Json& path) {
+        if (!path.is_string()) return;
+        const fs::path chosen = path.get<std::string>();
+        remember_folder(directories ? chosen : chosen.parent_path());
+    };
+    if (answer.is_array())
+        for (const Json& path : answer)
+            remember(path);
+    else
+        remember(answer);
+}
 
 ShellPlugin dialogs_plugin() {
     return {"dialog", page_scripts::dialogs, install};

@@ -2,11 +2,14 @@
 // asynchronous through GIO). Linux has no per-application permission: it counts
 // as granted whenever a notification service answers.
 #include "lib/config.hpp"
+#include "lib/text_clip.hpp"
 #include "ops.hpp"
 #include "page_scripts.hpp"
 #include "shell.hpp"
 
 #include <gio/gio.h>
+#include <string>
+#include <vector>
 
 namespace velto::shell {
 
@@ -15,55 +18,145 @@ namespace {
 constexpr const char* kBusName = "org.freedesktop.Notifications";
 constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
 constexpr int kCallTimeoutMs = 5000;
+// The same bounds as the message dialogs: a notice shows a few lines, and an
+// oversized message would make the bus drop the connection.
+constexpr std::size_t kMaxTitleBytes = 200;
+constexpr std::size_t kMaxBodyBytes = 2000;
+constexpr std::size_t kMaxBodyLines = 25;
+
+using Done = std::function<void(GDBusConnection*, const char* error)>;
+
+// The program's own connection to the session bus, not GIO's shared one: when
+// the shared one closes (the bus ends, or drops us for a message it refuses)
+// GIO ends the whole process. This one only closes; the next call opens a new
+// one. Main thread only.
+struct Bus {
+    GDBusConnection* connection = nullptr;
+    bool connecting = false;
+    std::vector<Done> waiting;
+};
+
+Bus& bus() {
+    static Bus state;
+    return state;
+}
+
+void on_closed(GDBusConnection* connection, gboolean, GError*, gpointer) {
+    if (bus().connection != connection) return;
+    bus().connection = nullptr;
+    g_object_unref(connection);
+}
+
+void finish_connecting(GDBusConnection* connection, const char* error) {
+    Bus& state = bus();
+    state.connecting = false;
+    if (state.connection) g_object_unref(state.connection);
+    state.connection = connection;
+    std::vector<Done> waiting = std::move(state.waiting);
+    state.waiting.clear();
+    for (Done& next : waiting)
+        next(connection, error);
+}
+
+void with_connection(Done done) {
+    Bus& state = bus();
+    if (state.connection && !g_dbus_connection_is_closed(state.connection)) {
+        done(state.connection, nullptr);
+        return;
+    }
+    state.waiting.push_back(std::move(done));
+    if (state.connecting) return;
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!address) {
+        const std::string message = error ? error->message : "no session bus";
+        g_clear_error(&error);
+        finish_connecting(nullptr, message.c_str());
+        return;
+    }
+    state.connecting = true;
+    g_dbus_connection_new_for_address(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+            GError* connect_error = nullptr;
+            GDBusConnection* connection =
+                g_dbus_connection_new_for_address_finish(result, &connect_error);
+            if (connection) {
+                g_dbus_connection_set_exit_on_close(connection, FALSE);
+                g_signal_connect(connection, "closed", G_CALLBACK(on_closed), nullptr);
+            }
+            const std::string message = connect_error ? connect_error->message : "no session bus";
+            g_clear_error(&connect_error);
+            finish_connecting(connection, connection ? nullptr : message.c_str());
+        },
+        nullptr);
+    g_free(address);
+}
 
 // Calls one method of the notification service; `done` gets the reply or null.
 void call_service(const char* method, GVariant* parameters, const GVariantType* reply_type,
                   std::function<void(GVariant*, const char* error)> done) {
-    struct Pending {
-        const char* method;
-        GVariant* parameters;
-        const GVariantType* reply_type;
-        std::function<void(GVariant*, const char*)> done;
-    };
-    auto* pending = new Pending{method, parameters ? g_variant_ref_sink(parameters) : nullptr,
-                                reply_type, std::move(done)};
-    g_bus_get(
-        G_BUS_TYPE_SESSION, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-            auto* p = static_cast<Pending*>(data);
-            GError* error = nullptr;
-            GDBusConnection* bus = g_bus_get_finish(result, &error);
-            if (!bus) {
-                p->done(nullptr, error ? error->message : "no session bus");
-                g_clear_error(&error);
-                if (p->parameters) g_variant_unref(p->parameters);
-                delete p;
-                return;
-            }
-            g_dbus_connection_call(
-                bus, kBusName, kObjectPath, kBusName, p->method, p->parameters, p->reply_type,
-                G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-                [](GObject* source, GAsyncResult* res, gpointer inner) {
-                    auto* q = static_cast<Pending*>(inner);
-                    GError* call_error = nullptr;
-                    GVariant* reply =
-                        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &call_error);
-                    q->done(reply, call_error ? call_error->message : nullptr);
-                    if (reply) g_variant_unref(reply);
-                    g_clear_error(&call_error);
-                    if (q->parameters) g_variant_unref(q->parameters);
-                    delete q;
-                },
-                p);
-            g_object_unref(bus);
-        },
-        pending);
+    if (parameters) g_variant_ref_sink(parameters);
+    with_connection([method, parameters, reply_type,
+                     done = std::move(done)](GDBusConnection* connection, const char* error) {
+        if (!connection) {
+            done(nullptr, error ? error : "no session bus");
+            if (parameters) g_variant_unref(parameters);
+            return;
+        }
+        using Reply = std::function<void(GVariant*, const char*)>;
+        g_dbus_connection_call(
+            connection, kBusName, kObjectPath, kBusName, method, parameters, reply_type,
+            G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+            [](GObject* source, GAsyncResult* res, gpointer inner) {
+                auto* reply_fn = static_cast<Reply*>(inner);
+                GError* call_error = nullptr;
+                GVariant* reply =
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &call_error);
+                (*reply_fn)(reply, call_error ? call_error->message : nullptr);
+                if (reply) g_variant_unref(reply);
+                g_clear_error(&call_error);
+                delete reply_fn;
+            },
+            new Reply(done));
+        if (parameters) g_variant_unref(parameters);
+    });
 }
 
 void service_reachable(std::function<void(bool)> done) {
     call_service(
         "GetServerInformation", nullptr, G_VARIANT_TYPE("(ssss)"),
         [done = std::move(done)](GVariant* reply, const char*) { done(reply != nullptr); });
+}
+
+// Text fit for a D-Bus string: well-formed UTF-8.
+std::string well_formed(std::string text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string result = valid;
+    g_free(valid);
+    return result;
+}
+
+// Whether the service reads the body as markup; asked before each notice, as
+// another service may have taken the name since.
+void reads_body_markup(std::function<void(bool)> done) {
+    call_service("GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                 [done = std::move(done)](GVariant* reply, const char*) {
+                     bool markup = false;
+                     if (reply) {
+                         GVariantIter* names = nullptr;
+                         g_variant_get(reply, "(as)", &names);
+                         const gchar* name = nullptr;
+                         while (g_variant_iter_next(names, "&s", &name))
+                             markup = markup || g_strcmp0(name, "body-markup") == 0;
+                         g_variant_iter_free(names);
+                     }
+                     done(markup);
+                 });
 }
 
 void install(OpTable& ops) {
@@ -78,23 +171,32 @@ void install(OpTable& ops) {
         });
     };
     ops["notification:notify"] = [](OpCall&& call) {
-        const std::string app_name(PRODUCT_NAME);
-        const std::string desktop_entry(IDENTIFIER);
-        GVariantBuilder hints;
-        g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&hints, "{sv}", "desktop-entry",
-                              g_variant_new_string(desktop_entry.c_str()));
-        GVariant* parameters = g_variant_new(
-            "(susss@asa{sv}i)", app_name.c_str(), 0u, desktop_entry.c_str(),
-            string_arg(call.args, "title").c_str(), string_arg(call.args, "body").c_str(),
-            g_variant_new_strv(nullptr, 0), &hints, -1);
-        call_service("Notify", parameters, G_VARIANT_TYPE("(u)"),
-                     [reply = std::move(call.reply)](GVariant* answer, const char* error) {
-                         if (answer)
-                             reply(CommandResult::success(nullptr));
-                         else
-                             reply(CommandResult::failure(error ? error : "notification failed"));
-                     });
+        // Notices carry the service's texts: shown as plain text, even by a
+        // notification service that reads markup.
+        std::string title = well_formed(clip_utf8(string_arg(call.args, "title"), kMaxTitleBytes));
+        std::string body = well_formed(
+            clip_for_display(string_arg(call.args, "body"), kMaxBodyBytes, kMaxBodyLines));
+        reads_body_markup([title = std::move(title), body = std::move(body),
+                           reply = std::move(call.reply)](bool markup) mutable {
+            const std::string app_name(PRODUCT_NAME);
+            const std::string desktop_entry(IDENTIFIER);
+            GVariantBuilder hints;
+            g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+            g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                                  g_variant_new_string(desktop_entry.c_str()));
+            const std::string shown_body = markup ? escape_markup(body) : body;
+            GVariant* parameters = g_variant_new(
+                "(susss@asa{sv}i)", app_name.c_str(), 0u, desktop_entry.c_str(), title.c_str(),
+                shown_body.c_str(), g_variant_new_strv(nullptr, 0), &hints, -1);
+            call_service("Notify", parameters, G_VARIANT_TYPE("(u)"),
+                         [reply = std::move(reply)](GVariant* answer, const char* error) {
+                             if (answer)
+                                 reply(CommandResult::success(nullptr));
+                             else
+                                 reply(
+                                     CommandResult::failure(error ? error : "notification failed"));
+                         });
+        });
     };
 }
 

@@ -1,13 +1,16 @@
 // Operations for the end-to-end tests only: they exist in velto-panel-e2e and
 // are absent (refused by the permission table) in the shipped program.
+#include "dialogs.hpp"
 #include "lib/task_executor.hpp"
 #include "ops.hpp"
 #include "shell.hpp"
 #include "window.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace velto::shell {
 
@@ -53,13 +56,63 @@ void answer_from_queue(OpTable& ops, const std::string& name,
         if (!pending.empty()) {
             Json queued = std::move(pending.front());
             pending.pop_front();
-            call.reply(CommandResult::success(answer(queued, call.args)));
+            Json chosen = answer(queued, call.args);
+            // As a user's answer would, it lets a later save dialog start there.
+            const bool directory = call.args.is_object() && call.args.contains("directory") &&
+                                   call.args["directory"].is_boolean() &&
+                                   call.args["directory"].get<bool>();
+            remember_chosen(chosen, directory);
+            call.reply(CommandResult::success(std::move(chosen)));
         } else if (real) {
             real(std::move(call));
         } else {
             call.reply(CommandResult::failure(name + " is not supported"));
         }
     };
+}
+
+// The program's open dialogs (GTK's, including the one behind a native file
+// chooser), as a person would see them.
+std::vector<GtkDialog*> open_dialogs() {
+    std::vector<GtkDialog*> dialogs;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next)
+        if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            dialogs.push_back(GTK_DIALOG(item->data));
+    g_list_free(windows);
+    return dialogs;
+}
+
+OrderedJson describe_dialog(GtkDialog* dialog) {
+    OrderedJson description;
+    const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
+    description["title"] = title ? title : "";
+    Json buttons = Json::array();
+    for (int response = GTK_RESPONSE_NONE; response >= GTK_RESPONSE_HELP; --response) {
+        GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
+        if (button && GTK_IS_BUTTON(button) && gtk_widget_get_visible(button)) {
+            const char* label = gtk_button_get_label(GTK_BUTTON(button));
+            buttons.push_back(label ? label : "");
+        }
+    }
+    std::sort(buttons.begin(), buttons.end());
+    description["buttons"] = std::move(buttons);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
+    description["width"] = width;
+    description["height"] = height;
+    if (GTK_IS_FILE_CHOOSER(dialog)) {
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+        description["folder"] = folder ? folder : "";
+        g_free(folder);
+        if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+            gchar* name = gtk_file_chooser_get_current_name(chooser);
+            description["name"] = name ? name : "";
+            g_free(name);
+        }
+    }
+    return description;
 }
 
 } // namespace
@@ -150,6 +203,27 @@ void install_test_ops([[maybe_unused]] OpTable& ops) {
         record["detail"] = std::move(detail);
         record["error"] = nullptr;
         call.reply(CommandResult::success_record(std::move(record)));
+    };
+    // The open dialogs: [{title, buttons (labels, sorted), width, height,
+    // folder? and name? of a file chooser}].
+    ops["e2e:dialogs"] = [](OpCall&& call) {
+        OrderedJson list = OrderedJson::array();
+        for (GtkDialog* dialog : open_dialogs())
+            list.push_back(describe_dialog(dialog));
+        call.reply(CommandResult::success_record(std::move(list)));
+    };
+    // The chooser a page's <input type=file> gets (WebKit leaves a page under
+    // WebDriver no file chooser of its own): {multiple?}; answers the paths chosen.
+    ops["e2e:page_file_chooser"] = [](OpCall&& call) {
+        const bool multiple = call.args.is_object() && call.args.contains("multiple") &&
+                              call.args["multiple"].is_boolean() &&
+                              call.args["multiple"].get<bool>();
+        ShellWindow* window = find_window(call.label);
+        choose_files_for_page(
+            window ? window->window : nullptr, multiple, nullptr,
+            [reply = std::move(call.reply)](const std::vector<std::string>& paths) {
+                reply(CommandResult::success(Json(paths)));
+            });
     };
     // An operation that fails by throwing, as a bug would.
     ops["e2e:throw"] = [](OpCall&&) { throw std::runtime_error("thrown on purpose"); };
