@@ -31,23 +31,29 @@ std::string envelope_text(const CommandResult& result) {
            (result.record ? text_of(*result.record) : text_of(result.value)) + "}";
 }
 
+// The context replies are made in. The handler's own context is WebKit's: it
+// lets go of it on its own schedule, and a reference kept past the handler
+// would be the last one, ending a JavaScript VM that WebKit has already
+// released. The reply value is serialised when it is returned, so any context
+// serves; this one is made on the main thread, used only there and never
+// released.
+JSCContext* reply_context() {
+    static JSCContext* const context = jsc_context_new();
+    return context;
+}
+
 // One pending page call. Replies may come from any thread; they are delivered
 // on the main thread, exactly once.
 class PendingReply {
   public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)),
-          context_(JSC_CONTEXT(g_object_ref(context))) {}
+    explicit PendingReply(WebKitScriptMessageReply* reply)
+        : reply_(webkit_script_message_reply_ref(reply)) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
     ~PendingReply() {
         // WebKit objects belong to the main thread; release them there.
         WebKitScriptMessageReply* reply = reply_;
-        JSCContext* context = context_;
-        post_to_main([reply, context] {
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
-        });
+        post_to_main([reply] { webkit_script_message_reply_unref(reply); });
     }
 
     void send(CommandResult result) {
@@ -56,27 +62,24 @@ class PendingReply {
         // a JavaScript object here, the reply's objects would lose their key
         // order on the way.
         std::string text = envelope_text(result);
-        // The queued job holds references of its own: the last ReplyFn copy may
+        // The queued job holds a reference of its own: the last ReplyFn copy may
         // be dropped on the main thread (releasing ours at once) before it runs.
         WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
-        JSCContext* context = JSC_CONTEXT(g_object_ref(context_));
-        post_to_main([reply, context, text = std::move(text)] {
-            JSCValue* value = jsc_value_new_string(context, text.c_str());
+        post_to_main([reply, text = std::move(text)] {
+            JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
         });
     }
 
   private:
     WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
     std::atomic<bool> sent_{false};
 };
 
-ReplyFn make_reply_fn(WebKitScriptMessageReply* reply, JSCContext* context) {
-    auto pending = std::make_shared<PendingReply>(reply, context);
+ReplyFn make_reply_fn(WebKitScriptMessageReply* reply) {
+    auto pending = std::make_shared<PendingReply>(reply);
     return [pending](CommandResult result) { pending->send(std::move(result)); };
 }
 
@@ -104,7 +107,7 @@ void handle_message(const Endpoint& endpoint, ShellWindow& window, const std::st
         return;
     }
     BridgeCall& call = std::get<BridgeCall>(read);
-    ReplyFn respond = make_reply_fn(reply, jsc_value_get_context(value));
+    ReplyFn respond = make_reply_fn(reply);
     try {
         if (call.kind == BridgeKind::invoke) {
             InvokeMessage message{call.name, std::move(call.args), window.label, respond};
