@@ -1,12 +1,17 @@
-// The update endpoint's 200 answer against a fixed running version.
+// The update endpoint's 200 answer against a fixed running version, and the
+// same bytes as a signature's trusted comment: only the one form that names
+// this program, this platform and the offered version passes.
 #include "fuzz_check.hpp"
 #include "update/semver.hpp"
 #include "update/updater.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velto::update;
-    constexpr std::string_view kCurrent = "4.11.0";
-    const CheckOutcome outcome = parse_offer(velto::fuzz::as_text(data, size), kCurrent);
+    constexpr std::string_view kCurrent = "4.11.0", kPlatform = "linux-x86_64";
+    const std::string_view text = velto::fuzz::as_text(data, size);
+    FUZZ_CHECK(release_refusal(text, "4.12.0", kCurrent, kPlatform).empty() ==
+               (text == "velto-panel 4.12.0 linux-x86_64"));
+    const CheckOutcome outcome = parse_offer(text, kCurrent);
     if (!outcome.offer) return 0;
     FUZZ_CHECK(outcome.error.empty());
     const Offer& offer = *outcome.offer;
@@ -14,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(parse_semver(offer.version).has_value());
     FUZZ_CHECK(is_newer(offer.version, kCurrent));
     FUZZ_CHECK(!is_newer(kCurrent, offer.version));
+    // A package signed as exactly what was offered is never refused.
+    FUZZ_CHECK(release_refusal("velto-panel " + offer.version + " linux-x86_64", offer.version,
+                               kCurrent, kPlatform)
+                   .empty());
     // What the installer does next with the offer's signature must not fail
     // in any other way than with a text.
     std::string error;

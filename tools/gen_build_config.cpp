@@ -139,6 +139,16 @@ int main(int argc, char** argv) {
             "path and no trailing slash; got \"" +
             origin + "\"");
     }
+    // Over plain http anyone on the way could answer the update check and the
+    // API: only a development service on this machine may be reached that way.
+    if (origin.starts_with("http://") &&
+        !std::regex_match(
+            origin,
+            std::regex(R"(http://(127(\.[0-9]{1,3}){3}|localhost|\[::1\])(:[0-9]{1,5})?)"))) {
+        die("VELTO_SERVICE_ORIGIN must be https unless it is on loopback (127.0.0.0/8, localhost, "
+            "[::1]); got \"" +
+            origin + "\"");
+    }
     if (!std::regex_match(speedtest, std::regex(R"(https?://[^\s"\\]+)"))) {
         die("VELTO_SPEEDTEST_URL must be an http(s) URL; got \"" + speedtest + "\"");
     }

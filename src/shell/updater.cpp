@@ -1,8 +1,10 @@
 // The updater's operations. updater:check asks the update endpoint and keeps
 // the offer it found; updater:download_and_install fetches that offer, verifies
-// it against the compiled-in key and only then replaces the program file. The
-// page never names what is downloaded. Network and file work run on the task
-// pool; the download's events go to the calling page only.
+// it against the compiled-in key and only then replaces the program file, and
+// only with a package signed as this program, for this platform, in a newer
+// version. Failures the page shows a user are Turkish; argument errors keep
+// the shell's own form. The page never names what is downloaded. Network and file work run on the
+// task pool; the download's events go to the calling page only.
 #include "update/updater.hpp"
 
 #include "bridge.hpp"
@@ -22,6 +24,7 @@ namespace {
 
 constexpr const char* kDownloadEvent = "updater://download";
 constexpr std::chrono::milliseconds kDefaultCheckTimeout{30000};
+constexpr std::string_view kTarget = "linux";
 
 struct UpdaterState {
     std::mutex mutex;
@@ -68,12 +71,12 @@ void check(OpCall&& call) {
     }
     const AppContext& app = the_shell().app;
     if (app.updater.endpoints.empty()) {
-        call.reply(CommandResult::failure("no update endpoint is configured"));
+        call.reply(CommandResult::failure("güncelleme adresi yapılandırılmamış"));
         return;
     }
     const std::string version(app.product.version);
     const std::string endpoint =
-        update::endpoint_url(app.updater.endpoints.front(), "linux", machine(), version);
+        update::endpoint_url(app.updater.endpoints.front(), kTarget, machine(), version);
     task_executor().submit([endpoint, version, timeout, reply = std::move(call.reply)] {
         std::string error;
         auto client = updater_client(error);
@@ -110,20 +113,27 @@ void download_and_install(OpCall&& call) {
         offer = state.offer;
     }
     if (!offer) {
-        call.reply(CommandResult::failure("there is no update to install; check for one first"));
+        call.reply(
+            CommandResult::failure("kurulacak güncelleme yok; önce güncellemeleri denetleyin"));
         return;
     }
     const auto key = update::parse_public_key(trusted_key());
     if (!key) {
-        call.reply(CommandResult::failure("the update key compiled into the program is not valid"));
+        call.reply(CommandResult::failure("programdaki güncelleme anahtarı geçersiz"));
         return;
     }
     if (executable_path().empty()) {
-        call.reply(CommandResult::failure("the program's own file could not be found"));
+        call.reply(CommandResult::failure("programın kendi dosyası bulunamadı"));
         return;
     }
-    update::InstallRequest request{*offer, *key, std::string(the_shell().app.service_origin),
-                                   executable_path(), update::kPackageSizeCap};
+    update::InstallRequest request;
+    request.offer = std::move(*offer);
+    request.key = *key;
+    request.service_origin = std::string(the_shell().app.service_origin);
+    request.target = executable_path();
+    // The same running version the check compared the offer with.
+    request.current_version = std::string(the_shell().app.product.version);
+    request.platform = update::platform_name(kTarget, machine());
     task_executor().submit(
         [request = std::move(request), label = call.label, reply = std::move(call.reply)] {
             const auto emit = [label](Json payload) {

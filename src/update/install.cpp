@@ -10,8 +10,9 @@ namespace velto::update {
 
 namespace {
 
+// What failed, where, and the system's reason.
 std::string os_error(std::string_view what, const std::filesystem::path& path) {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+    return std::string(what) + " (" + path.string() + "): " + std::strerror(errno);
 }
 
 } // namespace
@@ -22,7 +23,7 @@ std::optional<StagedFile> StagedFile::create(const std::filesystem::path& given,
     const std::filesystem::path target = std::filesystem::absolute(given, ec);
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "the program file " + target.string() + " is not a regular file";
+        error = "program dosyası " + target.string() + " normal bir dosya değil";
         return std::nullopt;
     }
     const std::filesystem::path folder = target.parent_path();
@@ -30,11 +31,11 @@ std::optional<StagedFile> StagedFile::create(const std::filesystem::path& given,
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM || errno == EROFS)
-            error = "the program's folder " + folder.string() +
-                    " is not writable (installed by a package manager?); update it the way it "
-                    "was installed";
+            error = "programın klasörü " + folder.string() +
+                    " yazılabilir değil (bir paket yöneticisiyle mi kuruldu?); programı "
+                    "kurulduğu yoldan güncelleyin";
         else
-            error = os_error("cannot create a file in", folder);
+            error = os_error("programın klasöründe dosya oluşturulamadı", folder);
         return std::nullopt;
     }
     return StagedFile(target, pattern, fd);
@@ -62,12 +63,12 @@ void StagedFile::discard() {
 }
 
 std::string StagedFile::write(std::string_view bytes) {
-    if (fd_ < 0) return "the update file is closed";
+    if (fd_ < 0) return "güncelleme dosyası kapalı";
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return os_error("cannot write", temp_);
+            return os_error("güncelleme dosyasına yazılamadı", temp_);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -75,15 +76,15 @@ std::string StagedFile::write(std::string_view bytes) {
 }
 
 std::string StagedFile::commit() {
-    if (fd_ < 0) return "the update file is closed";
+    if (fd_ < 0) return "güncelleme dosyası kapalı";
     struct stat st {};
     std::string error;
     if (::stat(target_.c_str(), &st) != 0)
-        error = os_error("cannot read", target_);
+        error = os_error("program dosyası okunamadı", target_);
     else if (::fchmod(fd_, st.st_mode & 07777) != 0)
-        error = os_error("cannot set the permissions of", temp_);
+        error = os_error("güncelleme dosyasının izinleri ayarlanamadı", temp_);
     else if (::fsync(fd_) != 0)
-        error = os_error("cannot write", temp_);
+        error = os_error("güncelleme dosyasına yazılamadı", temp_);
     if (!error.empty()) {
         discard();
         return error;
@@ -91,7 +92,7 @@ std::string StagedFile::commit() {
     ::close(fd_);
     fd_ = -1;
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        error = os_error("cannot replace", target_);
+        error = os_error("program dosyası değiştirilemedi", target_);
         discard();
         return error;
     }

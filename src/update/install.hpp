@@ -20,7 +20,7 @@ class StagedFile {
     StagedFile& operator=(StagedFile&&) = delete;
     ~StagedFile(); // removes the temporary file unless it was committed
 
-    // Appends bytes; an empty text on success, else what failed.
+    // Appends bytes; an empty text on success, else what failed (in Turkish).
     std::string write(std::string_view bytes);
     // Flushes to disk, gives the file the target's permissions and renames it
     // over the target. An empty text on success, else what failed (the target

@@ -71,23 +71,23 @@ std::optional<PublicKey> parse_public_key(std::string_view text) {
 
 std::optional<Signature> parse_signature(std::string_view text, std::string& error) {
     if (!sodium_ready()) {
-        error = "the crypto library did not start";
+        error = "şifreleme kitaplığı başlatılamadı";
         return std::nullopt;
     }
     const auto file = file_text(text);
     const auto lines = file ? lines_of(*file) : std::vector<std::string_view>{};
     if (lines.size() != 4 || !lines[2].starts_with(kTrusted)) {
-        error = "the signature is not a minisign signature";
+        error = "imza bir minisign imzası değil";
         return std::nullopt;
     }
     const auto raw = from_base64(lines[1]);
     const auto global = from_base64(lines[3]);
     if (!raw || raw->size() != 74 || !global || global->size() != 64) {
-        error = "the signature is not a minisign signature";
+        error = "imza bir minisign imzası değil";
         return std::nullopt;
     }
     if ((*raw)[0] != 'E' || (*raw)[1] != 'D') {
-        error = "the signature is not a prehashed (ED) minisign signature";
+        error = "imza ön özetli (ED) bir minisign imzası değil";
         return std::nullopt;
     }
     Signature sig;
@@ -117,17 +117,33 @@ Digest Prehash::finish() {
     return digest;
 }
 
-std::string verify(const PublicKey& key, const Signature& signature, const Digest& digest) {
-    if (!sodium_ready()) return "the crypto library did not start";
-    if (signature.key_id != key.id) return "the package is signed with another key";
-    if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
-                                    key.key.data()) != 0)
-        return "the package's signature does not verify";
+namespace {
+
+bool global_signature_holds(const PublicKey& key, const Signature& signature) {
     std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
     global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
+    return crypto_sign_verify_detached(signature.global_signature.data(), global.data(),
+                                       global.size(), key.key.data()) == 0;
+}
+
+} // namespace
+
+std::string verify_trusted_comment(const PublicKey& key, const Signature& signature) {
+    if (!sodium_ready()) return "şifreleme kitaplığı başlatılamadı";
+    if (signature.key_id != key.id) return "paket başka bir anahtarla imzalanmış";
+    if (!global_signature_holds(key, signature))
+        return "imzanın güvenilir açıklaması doğrulanamadı";
+    return {};
+}
+
+std::string verify(const PublicKey& key, const Signature& signature, const Digest& digest) {
+    if (!sodium_ready()) return "şifreleme kitaplığı başlatılamadı";
+    if (signature.key_id != key.id) return "paket başka bir anahtarla imzalanmış";
+    if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
                                     key.key.data()) != 0)
-        return "the signature's trusted comment does not verify";
+        return "paketin imzası doğrulanamadı";
+    if (!global_signature_holds(key, signature))
+        return "imzanın güvenilir açıklaması doğrulanamadı";
     return {};
 }
 

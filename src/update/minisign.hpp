@@ -44,6 +44,12 @@ class Prehash {
     alignas(64) std::array<unsigned char, 384> state_{};
 };
 
+// Checks the key id and the global signature over the signature and its
+// trusted comment, which needs no package bytes: what the comment says can be
+// trusted before anything is downloaded. An empty text when both hold, else
+// what failed (in Turkish, as the page shows it).
+std::string verify_trusted_comment(const PublicKey& key, const Signature& signature);
+
 // Checks the key id, the signature over `digest` and the global signature over
 // the trusted comment. Returns an empty text when all hold, else what failed.
 std::string verify(const PublicKey& key, const Signature& signature, const Digest& digest);

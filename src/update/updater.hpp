@@ -23,6 +23,20 @@ inline constexpr std::uint64_t kPackageSizeCap = 256ull << 20;
 // An endpoint answer is a small JSON object.
 inline constexpr std::size_t kOfferSizeCap = 64 << 10;
 inline constexpr std::chrono::seconds kPackageStallTimeout{30};
+// The package is the whole program, some tens of MB. Half an hour fetches
+// that at under 20 KB/s; a line slower still will not finish, and the next
+// check half an hour later tries again.
+inline constexpr std::chrono::minutes kPackageDeadline{30};
+// A peer that keeps the stall limit at bay with a few bytes now and then is
+// as stuck as one that sends nothing: below 4 KiB/s (32 kbit/s) over a whole
+// window, a program of that size would take hours.
+inline constexpr std::uint64_t kPackageMinRate = 4096; // bytes per second
+inline constexpr std::chrono::seconds kPackageRateWindow{30};
+
+// What the signature's trusted comment says a package is, in the one form
+// the release process signs: "<product> <version> <target>-<arch>", e.g.
+// "velto-panel 4.12.0 linux-x86_64".
+inline constexpr std::string_view kProductName = "velto-panel";
 
 struct Offer {
     std::string version;
@@ -50,6 +64,16 @@ CheckOutcome check_for_update(HttpClient& client, const std::string& endpoint,
 // `current_version`, nothing when it is not newer, else an error.
 CheckOutcome parse_offer(std::string_view body, std::string_view current_version);
 
+// "<target>-<arch>" as a trusted comment names it, e.g. "linux-x86_64".
+std::string platform_name(std::string_view target, std::string_view arch);
+
+// Whether a package whose verified trusted comment is `comment` may replace
+// the running program: the comment names this product and `platform`, its
+// version is the offered one and newer than `current_version`. An empty text
+// when it may, else why not.
+std::string release_refusal(std::string_view comment, std::string_view offered_version,
+                            std::string_view current_version, std::string_view platform);
+
 // Packages come over https only; a build whose service runs on loopback (a
 // development build) also takes them from that service's own origin.
 bool package_url_allowed(const std::string& url, std::string_view service_origin);
@@ -65,15 +89,25 @@ struct InstallRequest {
     PublicKey key;
     std::string service_origin;
     std::filesystem::path target; // the file to replace
+    std::string current_version;  // the running program's; only a newer one installs
+    std::string platform;         // platform_name() of this system
     std::uint64_t size_cap = kPackageSizeCap;
     // A package may take long on a slow line, but a peer that sends nothing
     // for this long has stopped: the download fails instead of waiting forever.
     std::chrono::milliseconds stall_timeout = kPackageStallTimeout;
+    // The whole download, from asking to the last byte.
+    std::chrono::milliseconds deadline = kPackageDeadline;
+    // Fewer than min_rate × rate_window bytes within any rate_window (counted
+    // from the start, window after window) end the download.
+    std::uint64_t min_rate = kPackageMinRate;
+    std::chrono::milliseconds rate_window = kPackageRateWindow;
 };
 
-// Downloads the package into a temporary file beside the target, verifies its
-// signature and only then renames it over the target. An empty text on
-// success; otherwise what failed, and the target is byte-identical.
+// Checks the signature's key and trusted comment (release_refusal) before
+// anything is fetched, downloads the package into a temporary file beside the
+// target, verifies its signature and only then renames it over the target. An
+// empty text on success; otherwise what failed, in Turkish, and the target is
+// byte-identical and the temporary file gone.
 std::string download_and_install(HttpClient& client, const InstallRequest& request,
                                  const InstallProgress& events);
 

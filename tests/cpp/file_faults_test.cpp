@@ -193,6 +193,9 @@ TEST(UpdateTemporaryFileFaults, AFullDiskOrADirectoryLeavesTheProgramAsItWas) {
     for (int i = 0; i < 64 && failure.empty(); ++i)
         failure = staged->write(std::string(4096, 'n'));
     EXPECT_FALSE(failure.empty()) << "64 KiB more fitted on a 64 KiB disk";
+    EXPECT_TRUE(failure.starts_with("güncelleme dosyasına yazılamadı (" + small.path().string() +
+                                    "/.velto-panel.update-"))
+        << failure;
     staged.reset(); // abandoned, as after any failure
     EXPECT_EQ(test::file_text(target), "old program");
     EXPECT_EQ(names_in(small.path()), std::vector<std::string>{"velto-panel"});
@@ -200,7 +203,7 @@ TEST(UpdateTemporaryFileFaults, AFullDiskOrADirectoryLeavesTheProgramAsItWas) {
     const fs::path folder_target = small.path() / "a-folder";
     fs::create_directory(folder_target);
     EXPECT_FALSE(update::StagedFile::create(folder_target, error));
-    EXPECT_EQ(error, "the program file " + folder_target.string() + " is not a regular file");
+    EXPECT_EQ(error, "program dosyası " + folder_target.string() + " normal bir dosya değil");
     EXPECT_EQ(names_in(small.path()), (std::vector<std::string>{"a-folder", "velto-panel"}));
 }
 

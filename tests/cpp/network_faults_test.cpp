@@ -153,6 +153,8 @@ std::string run_update_download(Rig& rig) {
     request.key = update::parse_public_key(rig.key_text).value();
     request.service_origin = rig.base;
     request.target = target;
+    request.current_version = "4.11.0";
+    request.platform = "linux-x86_64";
     request.stall_timeout = rig.limit;
     std::string error = update::download_and_install(*rig.state.client, request, {});
     if (test::file_text(target) != "old program") error += " [program changed]";
@@ -275,27 +277,26 @@ const std::vector<Command>& commands() {
              "error: .+",
              "error: .+",
              "error: .+",
-             "error: the update endpoint's answer is not an update offer",
-             "error: the update endpoint's answer is too large",
+             "error: güncelleme sunucusunun yanıtı bir güncelleme teklifi değil",
+             "error: güncelleme sunucusunun yanıtı çok büyük",
              "error: .+",
-             "error: the update endpoint's answer is not an update offer",
+             "error: güncelleme sunucusunun yanıtı bir güncelleme teklifi değil",
          }},
-        // The stall limit counts from when the transfer rate, averaged by the
-        // client over its last few seconds, has fallen to nothing.
+        // The stall limit counts from the last byte received (or the start).
         {"updater download",
          1,
          7s,
          run_update_download,
          {
-             "the update package could not be downloaded: .+",
-             "the update package could not be downloaded: .+",
-             "the update package could not be downloaded: .+",
-             "the update package could not be downloaded: .+",
-             "the update package could not be downloaded: .+",
-             "the package's signature does not verify",
-             "the update package could not be downloaded: HTTP 500",
-             "the update package could not be downloaded: .+",
-             "the update package's address is not allowed: http://127.0.0.1:[0-9]+/package",
+             "paket indirilemedi: .+",
+             "paket indirilemedi: .+",
+             "paket indirilemedi: 1 saniye boyunca hiç veri gelmedi",
+             "paket indirilemedi: 1 saniye boyunca hiç veri gelmedi",
+             "paket indirilemedi: .+",
+             "paketin imzası doğrulanamadı",
+             "paket indirilemedi: HTTP 500",
+             "paket indirilemedi: .+",
+             "paketin adresine izin verilmiyor: http://127.0.0.1:[0-9]+/package",
          },
          {Fault::SlowHead, Fault::StallMidBody}},
     };
@@ -345,7 +346,9 @@ class NetworkFaults : public ::testing::TestWithParam<Case> {
                                   .c_str()),
                   0);
         ASSERT_EQ(std::system((tool + " -S -s " + sec.string() + " -m " + pkg.string() + " -x " +
-                               pkg.string() + ".minisig >/dev/null 2>&1 </dev/null")
+                               pkg.string() +
+                               ".minisig -t 'velto-panel 4.12.0 linux-x86_64' >/dev/null 2>&1 "
+                               "</dev/null")
                                   .c_str()),
                   0);
         key_b64_ = base64(test::file_text(pub));

@@ -10,6 +10,7 @@
 #include "update/semver.hpp"
 #include "update/updater.hpp"
 
+#include <atomic>
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -51,13 +52,15 @@ class MinisignTool {
             (dir_.path() / (name + ".key")).string());
         return dir_.path() / (name + ".pub");
     }
-    // The signature file's text; `legacy` makes a signature over the whole file.
-    std::string sign(const std::string& key, std::string_view bytes, bool legacy = false) {
+    // The signature file's text; `legacy` makes a signature over the whole
+    // file. An empty comment leaves the tool's own ("timestamp:… file:…").
+    std::string sign(const std::string& key, std::string_view bytes, bool legacy = false,
+                     const std::string& comment = "velto-panel 4.12.0 linux-x86_64") {
         const fs::path file = dir_.path() / "package", sig = dir_.path() / "package.minisig";
         write_file(file, bytes);
         run(std::string(VELTO_MINISIGN) + " -S " + (legacy ? "-l " : "") + "-s " +
             (dir_.path() / (key + ".key")).string() + " -m " + file.string() + " -x " +
-            sig.string() + " -t 'velto-panel 4.12.0'");
+            sig.string() + (comment.empty() ? "" : " -t '" + comment + "'"));
         return file_text(sig);
     }
     PublicKey public_key(const std::string& name) {
@@ -136,15 +139,15 @@ TEST(UpdateSignature, VerifiesWhatTheMinisignToolSigned) {
     } cases[] = {
         {"good", good, package, ""},
         {"good, sent as Base64", base64(good), package, ""},
-        {"changed package", good, package + "!", "the package's signature does not verify"},
-        {"bad signature", bad_signature, package, "the package's signature does not verify"},
+        {"changed package", good, package + "!", "paketin imzası doğrulanamadı"},
+        {"bad signature", bad_signature, package, "paketin imzası doğrulanamadı"},
         {"another key", tool.sign("other", package), package,
-         "the package is signed with another key"},
+         "paket başka bir anahtarla imzalanmış"},
         {"tampered trusted comment", tampered_comment, package,
-         "the signature's trusted comment does not verify"},
+         "imzanın güvenilir açıklaması doğrulanamadı"},
     };
     std::string error;
-    EXPECT_EQ(parse_signature(good, error)->trusted_comment, "velto-panel 4.12.0");
+    EXPECT_EQ(parse_signature(good, error)->trusted_comment, "velto-panel 4.12.0 linux-x86_64");
     for (const auto& c : cases) {
         const auto sig = parse_signature(c.signature, error);
         ASSERT_TRUE(sig) << c.name << ": " << error;
@@ -157,10 +160,10 @@ TEST(UpdateSignature, RefusesLegacySignaturesAndMalformedText) {
     tool.keygen("release");
     std::string error;
     EXPECT_FALSE(parse_signature(tool.sign("release", "bytes", /*legacy=*/true), error));
-    EXPECT_EQ(error, "the signature is not a prehashed (ED) minisign signature");
+    EXPECT_EQ(error, "imza ön özetli (ED) bir minisign imzası değil");
     for (const char* text : {"", "not base64 !", "dW50cnVzdGVkIGNvbW1lbnQ6IHgK"}) {
         EXPECT_FALSE(parse_signature(text, error)) << text;
-        EXPECT_EQ(error, "the signature is not a minisign signature") << text;
+        EXPECT_EQ(error, "imza bir minisign imzası değil") << text;
     }
     EXPECT_FALSE(parse_public_key("RWQMlfZt4v3CXIZrAbHTq4HRV66X1KsPwhI6omvp1QtvOlGvfi8CIjEC"));
 }
@@ -204,7 +207,7 @@ TEST(UpdateInstall, AnAbandonedInstallLeavesTheOldFileAndNoTemporaryFile) {
     std::string error;
     EXPECT_FALSE(StagedFile::create(dir.path() / "missing", error));
     EXPECT_EQ(error,
-              "the program file " + (dir.path() / "missing").string() + " is not a regular file");
+              "program dosyası " + (dir.path() / "missing").string() + " normal bir dosya değil");
 }
 
 // StagedFile::create's error, as an unprivileged user would get it: a package
@@ -248,9 +251,9 @@ TEST(UpdateInstall, AFolderThatIsNotWritableFailsWithAClearText) {
         EXPECT_FALSE(StagedFile::create(target, error));
         ::chmod(dir.path().c_str(), 0755);
     }
-    EXPECT_EQ(error, "the program's folder " + dir.path().string() +
-                         " is not writable (installed by a package manager?); update it the way "
-                         "it was installed");
+    EXPECT_EQ(error, "programın klasörü " + dir.path().string() +
+                         " yazılabilir değil (bir paket yöneticisiyle mi kuruldu?); programı "
+                         "kurulduğu yoldan güncelleyin");
     EXPECT_EQ(file_text(target), "old program");
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"velto-panel"});
 }
@@ -284,9 +287,13 @@ class UpdateServiceTest : public ::testing::Test {
         request.key = tool_.public_key("release");
         request.service_origin = server_.base();
         request.target = target_;
+        request.current_version = "4.11.0";
+        request.platform = "linux-x86_64";
         request.size_cap = 1 << 20;
         return request;
     }
+
+    void TearDown() override { release_ = true; }
 
     struct Seen {
         std::optional<std::optional<std::uint64_t>> started;
@@ -305,6 +312,9 @@ class UpdateServiceTest : public ::testing::Test {
 
     TempDir dir_;
     MinisignTool tool_;
+    // Lets the handlers that hold a connection open go once the test is over
+    // (before the server, which waits for them, goes).
+    std::atomic<bool> release_{false};
     test::LoopbackServer server_;
     bool server_running_ = false;
     std::shared_ptr<HttpClient> client_;
@@ -361,20 +371,15 @@ TEST_F(UpdateServiceTest, AnyFailureLeavesTheProgramByteIdentical) {
         const char* error_start;
     } cases[] = {
         {"changed package", request_for(tool_.sign("release", package + "x")),
-         "the package's signature does not verify"},
+         "paketin imzası doğrulanamadı"},
         {"another key", request_for(tool_.sign("other", package)),
-         "the package is signed with another key"},
-        {"tampered comment", request_for(tampered),
-         "the signature's trusted comment does not verify"},
-        {"not a signature", request_for("garbage"), "the signature is not a minisign signature"},
-        {"truncated", request_for(good, "/truncated"),
-         "the update package could not be downloaded: "},
-        {"endless body", request_for(good, "/endless"),
-         "the update package is larger than 1048576"},
-        {"announced too large", request_for(good, "/large"),
-         "the update package is larger than 1048576"},
-        {"missing", request_for(good, "/nothing"),
-         "the update package could not be downloaded: HTTP 404"},
+         "paket başka bir anahtarla imzalanmış"},
+        {"tampered comment", request_for(tampered), "imzanın güvenilir açıklaması doğrulanamadı"},
+        {"not a signature", request_for("garbage"), "imza bir minisign imzası değil"},
+        {"truncated", request_for(good, "/truncated"), "paket indirilemedi: "},
+        {"endless body", request_for(good, "/endless"), "paket 1048576 bayttan büyük"},
+        {"announced too large", request_for(good, "/large"), "paket 1048576 bayttan büyük"},
+        {"missing", request_for(good, "/nothing"), "paket indirilemedi: HTTP 404"},
     };
     for (const auto& c : cases) {
         const std::string error = download_and_install(*client_, c.request, {});
@@ -395,8 +400,176 @@ TEST_F(UpdateServiceTest, PackagesComeOverHttpsOrFromALoopbackServiceItself) {
     InstallRequest request = request_for(tool_.sign("release", "x"));
     request.service_origin = "https://velto.example";
     EXPECT_EQ(download_and_install(*client_, request, {}),
-              "the update package's address is not allowed: " + request.offer.url);
+              "paketin adresine izin verilmiyor: " + request.offer.url);
     EXPECT_EQ(file_text(target_), "old program");
+}
+
+TEST_F(UpdateServiceTest, InstallsOnlyANewerReleaseOfThisProgramForThisPlatform) {
+    // Every package is the same bytes, signed with the trusted key: only what
+    // the signature says the package is, and what it is offered as, differ.
+    const std::string package = "some program\n";
+    serve_package(package);
+    const struct {
+        const char* name;
+        const char* offered;
+        const char* comment; // signed trusted comment; empty: the tool's own
+        const char* error;
+    } refused[] = {
+        {"an older release replayed as newer", "9.9.9", "velto-panel 4.10.9 linux-x86_64",
+         "paket 4.10.9 sürümü olarak imzalanmış, ama 9.9.9 olarak sunuldu"},
+        {"an older release as itself", "4.10.9", "velto-panel 4.10.9 linux-x86_64",
+         "paketin sürümü (4.10.9) kurulu sürümden (4.11.0) yeni değil"},
+        {"the running version", "4.11.0", "velto-panel 4.11.0 linux-x86_64",
+         "paketin sürümü (4.11.0) kurulu sürümden (4.11.0) yeni değil"},
+        {"a pre-release of the running version", "4.11.0-rc.1",
+         "velto-panel 4.11.0-rc.1 linux-x86_64",
+         "paketin sürümü (4.11.0-rc.1) kurulu sürümden (4.11.0) yeni değil"},
+        {"another version than offered", "5.0.0", "velto-panel 4.12.0 linux-x86_64",
+         "paket 4.12.0 sürümü olarak imzalanmış, ama 5.0.0 olarak sunuldu"},
+        {"other build metadata than offered", "4.12.0", "velto-panel 4.12.0+7 linux-x86_64",
+         "paket 4.12.0+7 sürümü olarak imzalanmış, ama 4.12.0 olarak sunuldu"},
+        {"another product", "5.0.0", "some-other-tool 1.0 linux-aarch64",
+         "paket bu program için değil: imzası \"some-other-tool 1.0 linux-aarch64\" diyor"},
+        {"another product of the same version", "5.0.0", "velto-agent 5.0.0 linux-x86_64",
+         "paket bu program için değil: imzası \"velto-agent 5.0.0 linux-x86_64\" diyor"},
+        {"another architecture", "5.0.0", "velto-panel 5.0.0 linux-aarch64",
+         "paket bu sistem için değil: linux-aarch64 için imzalanmış, bu sistem linux-x86_64"},
+        {"another system", "5.0.0", "velto-panel 5.0.0 windows-x86_64",
+         "paket bu sistem için değil: windows-x86_64 için imzalanmış, bu sistem linux-x86_64"},
+        {"no platform", "4.12.0", "velto-panel 4.12.0",
+         "paketin imzalı açıklaması bir sürüm bildirmiyor: \"velto-panel 4.12.0\""},
+        {"a word too many", "4.12.0", "velto-panel 4.12.0 linux-x86_64 beta",
+         "paketin imzalı açıklaması bir sürüm bildirmiyor: "
+         "\"velto-panel 4.12.0 linux-x86_64 beta\""},
+        {"two spaces", "4.12.0", "velto-panel  4.12.0 linux-x86_64",
+         "paketin imzalı açıklaması bir sürüm bildirmiyor: "
+         "\"velto-panel  4.12.0 linux-x86_64\""},
+        {"the tool's own comment", "4.12.0", "",
+         "paketin imzalı açıklaması bir sürüm bildirmiyor: \"timestamp:"},
+    };
+    for (const auto& c : refused) {
+        InstallRequest request =
+            request_for(tool_.sign("release", package, false, c.comment), "/package");
+        request.offer.version = c.offered;
+        const std::string error = download_and_install(*client_, request, {});
+        EXPECT_TRUE(error.starts_with(c.error)) << c.name << ": " << error;
+        EXPECT_EQ(file_text(target_), "old program") << c.name;
+        EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"velto-panel"}) << c.name;
+    }
+    // Refused on what the signature says alone: nothing was fetched.
+    EXPECT_TRUE(server_.requests().empty());
+
+    // The same bytes signed as what they are offered as install.
+    InstallRequest request =
+        request_for(tool_.sign("release", package, false, "velto-panel 5.0.0-beta.1 linux-x86_64"));
+    request.offer.version = "5.0.0-beta.1";
+    EXPECT_EQ(download_and_install(*client_, request, {}), "");
+    EXPECT_EQ(file_text(target_), package);
+}
+
+TEST_F(UpdateServiceTest, ASlowOrSilentDownloadEndsAtItsLimitsAndLeavesNothing) {
+    // Sends `piece` bytes every `every` of a body of `total` until the client
+    // goes or the test ends.
+    const auto paced = [this](std::size_t total, std::size_t piece,
+                              std::chrono::milliseconds every) {
+        return [this, total, piece, every](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(
+                total, "application/octet-stream",
+                [this, total, piece, every](std::size_t offset, std::size_t,
+                                            httplib::DataSink& sink) {
+                    if (release_) return false;
+                    if (piece == 0 || offset >= total) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        return !release_.load();
+                    }
+                    const std::string bytes(std::min(piece, total - offset), 'd');
+                    if (offset > 0) std::this_thread::sleep_for(every);
+                    return !release_ && sink.write(bytes.data(), bytes.size());
+                });
+        };
+    };
+    using namespace std::chrono_literals;
+    // 40 bytes every 100 ms: 400 bytes/s, never quiet for long.
+    server_.server().Get("/drip", paced(1 << 20, 40, 100ms));
+    // 2000 bytes every 50 ms: 40 KB/s, which takes 26 s for the whole.
+    server_.server().Get("/long", paced(1 << 20, 2000, 50ms));
+    // A head, then nothing.
+    server_.server().Get("/silent", paced(1 << 20, 0, 0ms));
+    const std::string good = tool_.sign("release", std::string(1 << 20, 'd'));
+
+    const auto limited = [&](const char* path) {
+        InstallRequest request = request_for(good, path);
+        request.stall_timeout = 1s;
+        request.min_rate = 1000;
+        request.rate_window = 1s;
+        request.deadline = 2s;
+        return request;
+    };
+    const struct {
+        const char* name;
+        InstallRequest request;
+        const char* error;
+        std::chrono::milliseconds ends_by; // well before any other limit would
+    } cases[] = {
+        {"slow drip",
+         [&] {
+             auto r = limited("/drip");
+             r.deadline = 60s;
+             r.stall_timeout = 60s;
+             return r;
+         }(),
+         "paket indirilemedi: bağlantı çok yavaş (", 30s},
+        {"no byte after the head",
+         [&] {
+             auto r = limited("/silent");
+             r.deadline = 60s;
+             r.min_rate = 0;
+             return r;
+         }(),
+         "paket indirilemedi: 1 saniye boyunca hiç veri gelmedi", 30s},
+        {"fast enough, never done", limited("/long"),
+         "paket indirilemedi: indirme 2 saniye içinde bitmedi", 20s},
+    };
+    for (const auto& c : cases) {
+        const auto began = std::chrono::steady_clock::now();
+        const std::string error = download_and_install(*client_, c.request, {});
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_TRUE(error.starts_with(c.error)) << c.name << ": " << error;
+        EXPECT_LT(took, c.ends_by) << c.name;
+        EXPECT_EQ(file_text(target_), "old program") << c.name;
+        EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"velto-panel"}) << c.name;
+    }
+}
+
+// The build stops on a service origin that would carry the update check, and
+// the API, over plain http to anywhere but this machine.
+TEST(UpdateBuildSettings, APlainHttpServiceOriginBuildsOnlyOnLoopback) {
+    const struct {
+        const char* origin;
+        bool builds;
+    } cases[] = {
+        {"https://velto.example", true},
+        {"https://velto.example:8443", true},
+        {"http://127.0.0.1:47600", true},
+        {"http://127.8.9.10", true},
+        {"http://localhost:47600", true},
+        {"http://[::1]:47600", true},
+        {"http://velto.example", false},
+        {"http://10.0.0.1:47600", false},
+        {"http://127.0.0.1.evil.example", false},
+        {"http://localhost.evil.example", false},
+        {"http://[::2]:47600", false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string command =
+            std::string(VELTO_GEN_BUILD_CONFIG) + " " + (dir.path() / "config.hpp").string() + " " +
+            (dir.path() / "permissions.cpp").string() +
+            " " VELTO_CONFIG_DIR "/capabilities.json '" + c.origin +
+            "' https://speed.velto.example/x destek@velto.example '' " VELTO_CONFIG_DIR
+            "/update-key.pub >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()) == 0, c.builds) << c.origin;
+    }
 }
 
 TEST_F(UpdateServiceTest, ChecksTheEndpointForAStrictlyNewerVersion) {
@@ -435,9 +608,9 @@ TEST_F(UpdateServiceTest, ChecksTheEndpointForAStrictlyNewerVersion) {
         {200, R"({"version":"4.11.0","url":"https://x/p","signature":"c2ln"})", ""},
         {200, R"({"version":"4.10.9","url":"https://x/p","signature":"c2ln"})", ""},
         {200, R"({"version":"4.12.0","url":"https://x/p"})",
-         "the update endpoint's answer is not an update offer"},
-        {200, "not json", "the update endpoint's answer is not an update offer"},
-        {500, "", "the update endpoint answered HTTP 500"},
+         "güncelleme sunucusunun yanıtı bir güncelleme teklifi değil"},
+        {200, "not json", "güncelleme sunucusunun yanıtı bir güncelleme teklifi değil"},
+        {500, "", "güncelleme sunucusu HTTP 500 yanıtı verdi"},
     };
     for (const auto& c : none) {
         outcome = check(c.status, c.body);
@@ -458,6 +631,7 @@ TEST_F(UpdateServiceTest, ACheckEndsAtItsTimeout) {
                                           std::chrono::milliseconds(300));
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_FALSE(outcome.offer);
+    EXPECT_TRUE(outcome.error.starts_with("güncelleme sunucusuna ulaşılamadı: ")) << outcome.error;
     EXPECT_NE(outcome.error.find("timed out"), std::string::npos) << outcome.error;
     EXPECT_LT(elapsed, std::chrono::milliseconds(1200));
 }
