@@ -231,12 +231,15 @@ describe('shell security', () => {
     }
   });
 
-  test('the session file and the data folder are private to the user', async () => {
+  test('the session file, the data folder and the cache folder are private to the user', async () => {
     await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
     await waitForScreen(app.driver, 'frame');
     assert.deepEqual(await invoke(app.driver, 'has_session'), { ok: true, value: true });
     const dataDir = join(app.home, '.local', 'share', 'com.velto.panel');
     assert.equal((await stat(dataDir)).mode & 0o777, 0o700);
     assert.equal((await stat(join(dataDir, 'session.json'))).mode & 0o777, 0o600);
+    // The home had no cache folder: the program made it, with its parent.
+    for (const dir of [join(app.home, '.cache'), join(app.home, '.cache', 'com.velto.panel')])
+      assert.equal(((await stat(dir)).mode & 0o777).toString(8), '700', dir);
   });
 });

@@ -11,6 +11,7 @@
 #include "setup_hook.hpp"
 #include "shell.hpp"
 #include "single_instance.hpp"
+#include "state/app_data_dir.hpp"
 #include "user_dirs.hpp"
 #include "web_context.hpp"
 #include "window.hpp"
@@ -97,6 +98,17 @@ void run(int argc, char** argv) {
     if (auto* error = std::get_if<std::string>(&resolved))
         fatal_stop("resolve app data dir: " + *error);
     const UserDirs& dirs = std::get<UserDirs>(resolved);
+    // The data folder holds the session and the instance lock: one that is
+    // not the user's alone could have been made by someone else to hold the
+    // lock or plant files, so it is refused rather than used. One that cannot
+    // be made (a read-only home) only means nothing is kept, as before.
+    if (std::string error = create_private_dir(dirs.data); !error.empty())
+        std::fprintf(stderr, "velto: create app data dir: %s\n", error.c_str());
+    else if (std::string refusal = check_private_dir(dirs.data); !refusal.empty())
+        fatal_stop("check app data dir: " + refusal);
+    // WebKit would make its cache folder open to all; it is made first here.
+    if (std::string error = create_private_dir(dirs.cache); !error.empty())
+        std::fprintf(stderr, "velto: create app cache dir: %s\n", error.c_str());
     shell.data_dir = dirs.data;
     if (!acquire_instance_lock(dirs.data)) {
         std::printf("%s is already running.\n", std::string(shell.app.product.name).c_str());

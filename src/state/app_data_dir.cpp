@@ -2,8 +2,11 @@
 
 #include "lib/config.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +50,30 @@ AppDataDir resolve_app_data_dir() {
 
 AppDataDir resolve_app_cache_dir() {
     return user_dir_from(std::getenv("XDG_CACHE_HOME"), home_dir().c_str(), ".cache");
+}
+
+std::string create_private_dir(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return {};
+    // Top down, so that no parent made here is ever open to others.
+    std::filesystem::path made;
+    for (const auto& part : dir) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            return made.string() + ": " + std::strerror(errno);
+    }
+    if (!std::filesystem::is_directory(dir, ec)) return dir.string() + ": not a folder";
+    return {};
+}
+
+std::string check_private_dir(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return dir.string() + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return dir.string() + " is not a folder";
+    if (st.st_uid != ::geteuid()) return dir.string() + " belongs to another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return dir.string() + " can be written by other users";
+    return {};
 }
 
 } // namespace velto

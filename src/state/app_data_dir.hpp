@@ -1,6 +1,7 @@
 #pragma once
 // Where the application keeps its data: $XDG_DATA_HOME/com.velto.panel, or
-// ~/.local/share/com.velto.panel. Resolved only; never created here.
+// ~/.local/share/com.velto.panel. Resolving creates nothing; the start-up
+// makes the folders private and checks one that is already there.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,5 +22,13 @@ AppDataDir resolve_app_cache_dir();
 
 // The rule itself: `xdg_data_home` when absolute, else `home`/.local/share.
 AppDataDir app_data_dir_from(const char* xdg_data_home, const char* home);
+
+// Creates `dir` and any missing parents, each private to the user (0700); a
+// folder that exists is left as it is. Returns why it could not, or "".
+std::string create_private_dir(const std::filesystem::path& dir);
+
+// Whether `dir` is a folder of this user that nobody else can write to:
+// returns why not, or "".
+std::string check_private_dir(const std::filesystem::path& dir);
 
 } // namespace velto
