@@ -23,14 +23,15 @@ inline constexpr std::uint64_t kPackageSizeCap = 256ull << 20;
 // An endpoint answer is a small JSON object.
 inline constexpr std::size_t kOfferSizeCap = 64 << 10;
 inline constexpr std::chrono::seconds kPackageStallTimeout{30};
-// The package is the whole program, some tens of MB. Half an hour fetches
-// that at under 20 KB/s; a line slower still will not finish, and the next
-// check half an hour later tries again.
+// The package is the whole program: about 1.5 MB stripped, 40 MB with debug
+// information. Half an hour fetches even the larger at 23 KB/s; a line slower
+// still will not finish, and the page checks again half an hour later.
 inline constexpr std::chrono::minutes kPackageDeadline{30};
 // A peer that keeps the stall limit at bay with a few bytes now and then is
-// as stuck as one that sends nothing: below 4 KiB/s (32 kbit/s) over a whole
-// window, a program of that size would take hours.
-inline constexpr std::uint64_t kPackageMinRate = 4096; // bytes per second
+// as stuck as one that sends nothing. Below 1 KiB/s (8 kbit/s) over a whole
+// window is a trickle, not a connection: even the stripped program would
+// need about the whole deadline.
+inline constexpr std::uint64_t kPackageMinRate = 1024; // bytes per second
 inline constexpr std::chrono::seconds kPackageRateWindow{30};
 
 // What the signature's trusted comment says a package is, in the one form
