@@ -1,15 +1,23 @@
 // The shell's updater operations against the development service: only a
-// package signed with the trusted key replaces the program's file, anything
-// else leaves it byte-identical, and a restart then runs the new file. The
-// program runs from a writable copy in its home folder.
+// package signed with the trusted key as a newer release of this program for
+// this platform replaces the program's file, anything else leaves it
+// byte-identical and is refused with a Turkish text that the settings view
+// shows, and a restart then runs the new file. The program runs from a
+// writable copy in its home folder.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { machine, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { SERVICE, startApp } from '../support/app.mjs';
+import { DIRECT, resetService } from '../support/service.mjs';
+import { clickByText, signIn, waitForScreen, waitForText } from '../support/ui.mjs';
+
+// This system as a trusted comment names it, and another one.
+const PLATFORM = `linux-${machine()}`;
+const OTHER_PLATFORM = machine() === 'aarch64' ? 'linux-x86_64' : 'linux-aarch64';
 
 // The test build trusts the key pair made in its build folder.
 const SIGNING_KEY = join(dirname(process.env.VELTO_E2E_APP), '../../update-test-key/update.key');
@@ -72,10 +80,10 @@ describe('updater', () => {
   it('leaves the program byte-identical for a bad, foreign, truncated or endless package', async () => {
     const before = await digest();
     for (const [mode, error] of [
-      ['bad-signature', "the package's signature does not verify"],
-      ['other-key', 'the package is signed with another key'],
-      ['truncated', 'the update package could not be downloaded: '],
-      ['endless', 'the update package is larger than 268435456 bytes'],
+      ['bad-signature', 'imzanın güvenilir açıklaması doğrulanamadı'],
+      ['other-key', 'paket başka bir anahtarla imzalanmış'],
+      ['truncated', 'paket indirilemedi: '],
+      ['endless', 'paket 268435456 bayttan büyük'],
     ]) {
       await serve({ mode, packagePath: pkg });
       const out = await app.driver.executeAsyncScript(CHECK_AND_INSTALL);
@@ -83,6 +91,52 @@ describe('updater', () => {
       assert.ok(out.error?.startsWith(error), `${mode}: ${out.error}`);
       assert.equal(await digest(), before, mode);
     }
+  });
+
+  it('refuses a validly signed package that is not a newer release of this program for this platform', async () => {
+    const before = await digest();
+    for (const [version, trustedComment, error] of [
+      ['9.9.9', `velto-panel 4.10.9 ${PLATFORM}`, 'paket 4.10.9 sürümü olarak imzalanmış, ama 9.9.9 olarak sunuldu'],
+      ['5.0.0', 'some-other-tool 1.0 linux-aarch64', 'paket bu program için değil: imzası "some-other-tool 1.0 linux-aarch64" diyor'],
+      ['5.0.0', `velto-panel 5.0.0 ${OTHER_PLATFORM}`, `paket bu sistem için değil: ${OTHER_PLATFORM} için imzalanmış, bu sistem ${PLATFORM}`],
+      ['4.12.0', 'velto-panel 4.12.0', 'paketin imzalı açıklaması bir sürüm bildirmiyor: "velto-panel 4.12.0"'],
+    ]) {
+      await serve({ mode: 'newer', version, trustedComment, packagePath: pkg });
+      const out = await app.driver.executeAsyncScript(CHECK_AND_INSTALL);
+      assert.equal(out.offer?.version, version, trustedComment);
+      assert.equal(out.error, error, trustedComment);
+      assert.deepEqual(out.events, [], trustedComment); // refused before any download
+      assert.equal(await digest(), before, trustedComment);
+    }
+  });
+
+  it('shows a refusal in Turkish in the settings view, from the schedule and from the button', async () => {
+    const before = await digest();
+    const status = `[...document.querySelectorAll('section.card')]
+      .find((c) => c.querySelector('.section-title')?.textContent === 'Güncellemeler')?.querySelector('.empty-state')`;
+    const statusText = () => app.driver.executeScript(`return ${status}?.textContent ?? null`);
+    const waitForStatus = async (expected) => {
+      let last;
+      await app.driver.wait(async () => (last = await statusText()) === expected, 60000).catch((err) => {
+        throw new Error(`expected the update status ${JSON.stringify(expected)}, got ${JSON.stringify(last)}: ${err.message}`);
+      });
+    };
+
+    // The frame's schedule checks 10 s after it appears.
+    await serve({ mode: 'newer', version: '9.9.9', trustedComment: `velto-panel 4.10.9 ${PLATFORM}`, packagePath: pkg });
+    await resetService();
+    await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
+    await waitForScreen(app.driver, 'frame');
+    await app.driver.executeScript(`[...document.querySelectorAll('.sidebar-nav-item')]
+      .find((e) => e.querySelector('.sidebar-nav-label')?.firstChild?.textContent.trim() === 'Ayarlar').click()`);
+    await waitForText(app.driver, '.content-inner .view-toolbar h2', 'Ayarlar');
+    await waitForStatus('Güncelleme kurulamadı: paket 4.10.9 sürümü olarak imzalanmış, ama 9.9.9 olarak sunuldu');
+
+    // After a failure the schedule waits half an hour: the button asks now.
+    await serve({ mode: 'newer', version: '5.0.0', trustedComment: 'some-other-tool 1.0 linux-aarch64', packagePath: pkg });
+    await clickByText(app.driver, 'button', 'Güncellemeleri denetle');
+    await waitForStatus('Güncelleme kurulamadı: paket bu program için değil: imzası "some-other-tool 1.0 linux-aarch64" diyor');
+    assert.equal(await digest(), before);
   });
 
   it('installs a verified package in place and a restart runs it', async () => {
