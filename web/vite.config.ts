@@ -34,5 +34,15 @@ export default defineConfig({
     setupFiles: ["./src/test/setup.ts"],
     css: false,
     restoreMocks: true,
+    // The suite runs beside native builds and other suites; a test that takes
+    // a fraction of a second alone can take many seconds on a busy machine.
+    // These limits only end tests that hang.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    teardownTimeout: 60_000,
+    // A worker that does not report within a minute of its start fails its
+    // files, a limit Vitest does not let us change; fewer workers start
+    // sooner on a machine that is already busy.
+    maxWorkers: "50%",
   },
 });

@@ -29,7 +29,7 @@ describe("the frame's code", () => {
 
     await act(async () => session.resolve(false));
     expect(await screen.findByRole("button", { name: "Giriş Yap" })).toBeInTheDocument();
-    await vi.waitFor(() => expect(frame.loaded).toBe(1));
+    await vi.waitFor(() => expect(frame.loaded).toBe(1), { timeout: 30_000 });
     expect(frame.rendered).toBe(0);
     expect(screen.queryByText("Çerçeve")).toBeNull();
   });

@@ -416,7 +416,7 @@ describe("attachments", () => {
     await userEvent.click(button("İndir"));
     expect(ipc.op).toHaveBeenCalledWith("dialog:save", { defaultPath: plain });
     await waitFor(() => expect(start).toHaveBeenCalledWith("/mail/attachments/a1", `/home/ayse/İndirilenler/${plain}`, plain));
-  }, 20_000);
+  });
 
   it.each<[string, unknown]>([
     ["dots only", ".."],
@@ -430,7 +430,7 @@ describe("attachments", () => {
     expect(ipc.op).toHaveBeenCalledWith("dialog:save", {});
     await waitFor(() => expect(start).toHaveBeenCalledWith("/mail/attachments/a1", "/home/ayse/ek.bin", "ek.bin"));
     expect(errorLine()).toBeNull();
-  }, 20_000);
+  });
 
   it("starts nothing when the save dialog is cancelled", async () => {
     ipc.handleOp("dialog:save", null);
@@ -675,7 +675,7 @@ describe("compose", () => {
     expect(screen.getByRole("dialog")).toBeInTheDocument();
     expect(screen.getByLabelText("Konu")).toHaveValue("Yarım kalan");
     expect(button("Gönder")).toBeEnabled();
-  }, 20_000);
+  });
 });
 
 describe("a long folder", () => {
