@@ -84,7 +84,13 @@ export async function postMail(app: AppClient, origin: string, form: EncodedForm
   const headers: Record<string, string> = { "content-type": form.contentType };
   const cookie = [...app.cookies].map(([k, v]) => `${k}=${v}`).join("; ");
   if (cookie) headers.cookie = cookie;
-  const res = await fetch(`${origin}/api/mail/send`, { method: "POST", headers, body: form.body });
+  let res: Response;
+  try {
+    res = await fetch(`${origin}/api/mail/send`, { method: "POST", headers, body: form.body });
+  } catch (error) {
+    // fetch says only "fetch failed"; what broke is in its cause.
+    throw new Error(`POST /api/mail/send: ${String((error as Error).cause ?? error)}`, { cause: error });
+  }
   const text = await res.text();
   return { status: res.status, body: text === "" ? null : (JSON.parse(text) as unknown), setCookies: [] };
 }

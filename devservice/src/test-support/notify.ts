@@ -160,7 +160,9 @@ export class LiveClient {
     this.socket.send(typeof message === "string" ? message : JSON.stringify(message));
   }
 
-  async next(timeoutMs = 2000): Promise<Message> {
+  // The limits below only end waits that would never finish; on a busy machine
+  // a frame can take seconds to arrive.
+  async next(timeoutMs = 30_000): Promise<Message> {
     const deadline = Date.now() + timeoutMs;
     while (this.queue.length === 0) {
       const left = deadline - Date.now();
@@ -184,7 +186,7 @@ export class LiveClient {
   }
 
   /** The code the service closed the socket with; fails when it stays open. */
-  async closeCode(timeoutMs = 2000): Promise<number> {
+  async closeCode(timeoutMs = 30_000): Promise<number> {
     let timer: NodeJS.Timeout | undefined;
     const timeout = new Promise<never>((_, reject) => {
       timer = setTimeout(() => reject(new Error("the socket stayed open")), timeoutMs);

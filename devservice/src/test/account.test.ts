@@ -88,7 +88,7 @@ describe("profile picture", () => {
     socket.write(picture(JPEG_HEAD, size));
     socket.write(tail);
     socket.write("GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n");
-    const deadline = Date.now() + 5000;
+    const deadline = Date.now() + 30_000;
     while (!received.includes('{"status":"ok"}') && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
     socket.destroy();
     assert.match(received, /^HTTP\/1\.1 413 [^]*"AVATAR_TOO_LARGE"[^]*HTTP\/1\.1 200 [^]*\{"status":"ok"\}/);

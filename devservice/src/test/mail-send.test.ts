@@ -9,6 +9,7 @@ import { patternBytes } from "../store/mail-attachments.js";
 import { AppClient, IHSAN, ZEYNEP } from "../test-support/client.js";
 import { download, encodeForm, mailboxOf, mailForm, ok, postMail, type EncodedForm, type MailDetail } from "../test-support/mail.js";
 import { LiveClient, notifySession, signIn, signInZeynep } from "../test-support/notify.js";
+import { until } from "../test-support/wait.js";
 
 let server: RunningServer;
 let dataDir: string;
@@ -139,7 +140,8 @@ describe("sending mail", () => {
     );
   });
 
-  it("refuses what it cannot take with a JSON error, stores nothing and keeps no file", { timeout: 30_000 }, async () => {
+  // Over 150 MiB of forms pass through here: allow a busy machine minutes, not seconds.
+  it("refuses what it cannot take with a JSON error, stores nothing and keeps no file", { timeout: 300_000 }, async () => {
     const ihsan = await signIn(server.origin);
     const sentBefore = (await mailboxOf(server.origin, IHSAN.address)).sent.length;
     const tooMany = mailForm([ZEYNEP.address], "s", "b", Array.from({ length: 21 }, (_, i) => ({ name: `${i}.bin`, bytes: BINARY })));
@@ -190,10 +192,10 @@ describe("sending mail", () => {
     });
     req.on("error", () => {});
     req.write(body.subarray(0, 4 * MiB));
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    assert.equal((await storedFiles()).length, 1, "the attachment is being written");
+    await until(async () => (await storedFiles()).length > 0, "the attachment is being written");
+    assert.equal((await storedFiles()).length, 1, "one file for the one attachment");
     req.destroy();
-    for (let i = 0; i < 50 && (await storedFiles()).length > 0; i++) await new Promise((resolve) => setTimeout(resolve, 20));
+    await until(async () => (await storedFiles()).length === 0, "the half-written file is removed");
     assert.deepEqual(await storedFiles(), []);
     assert.equal((await mailboxOf(server.origin, IHSAN.address)).sent.length, sentBefore);
     assert.equal((await postMail(ihsan, server.origin, mailForm([ZEYNEP.address], "s", "b"))).status, 200);

@@ -7,6 +7,7 @@ import { Store } from "../store/store.js";
 import { AppClient, IHSAN, withServer, ZEYNEP } from "../test-support/client.js";
 import { download, mailboxOf, ok, type MailDetail, type MailItem } from "../test-support/mail.js";
 import { LiveClient, NotifyClient, notifySession, notifyToken, signIn, signInZeynep } from "../test-support/notify.js";
+import { until } from "../test-support/wait.js";
 
 let server: RunningServer;
 before(async () => {
@@ -313,7 +314,8 @@ describe("the demo feed", () => {
     const live = new LiveConnections(store);
     const before = store.mail.list(IHSAN.address, "INBOX").length;
     const stop = startNotificationFeed(store, live, 5);
-    await new Promise((resolve) => setTimeout(resolve, 60));
+    // Three fed messages, for the last three mail notifications to be the feed's own.
+    await until(() => store.mail.list(IHSAN.address, "INBOX").length >= before + 3, "three mails fed");
     stop();
     live.stop();
     const mails = store.notify.newerThan(IHSAN.address, null).filter((n) => n.applicationId === "velto_mail");

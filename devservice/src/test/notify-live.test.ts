@@ -6,6 +6,7 @@ import type { RunningServer } from "../server.js";
 import { Store } from "../store/store.js";
 import { AppClient, IHSAN, withServer, ZEYNEP } from "../test-support/client.js";
 import { LiveClient, notifySession, notifyToken, signInZeynep, type Item, type TokenReply } from "../test-support/notify.js";
+import { until } from "../test-support/wait.js";
 
 let server: RunningServer;
 const opened: LiveClient[] = [];
@@ -105,7 +106,8 @@ describe("live connection after auth", () => {
     assert.deepEqual(((await admin("live")) as unknown as { unacked: number[] }[])[0].unacked, [id], "waiting for the ack");
 
     client.send({ type: "ack", notification_id: id });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    const connections = async () => (await admin("live")) as unknown as { unacked: number[] }[];
+    await until(async () => (await connections())[0]?.unacked.length === 0, "the ack is taken");
     const [connection] = (await admin("live")) as unknown as { address: string; deviceId: number; unacked: number[] }[];
     assert.deepEqual([connection.address, connection.deviceId, connection.unacked], [IHSAN.address, ihsan.deviceId, []]);
     assert.equal((await admin("push", { address: ZEYNEP.address })).sockets, 0);
@@ -198,12 +200,25 @@ describe("live connection after auth", () => {
   });
 
   it("closes with 4002 by itself when the token runs out", async () => {
-    const { token, deviceId } = await notifySession(server.origin);
-    const check = server.store.notify.checkToken(token.accessToken);
-    assert.equal(check.kind, "valid");
-    if (check.kind === "valid") check.token.expiresAtMs = Date.now() + 300;
-    const { client } = await live(token, deviceId);
-    assert.equal(await client.closeCode(), 4002);
+    const { app, deviceId } = await notifySession(server.origin);
+    // The token must still be good when the auth is taken and run out after it. A busy machine can take longer than
+    // that to get the auth through; the token is then refused the same way, and the next try allows twice as long.
+    for (let allowance = 300; ; allowance *= 2) {
+      const token = await notifyToken(app);
+      const check = server.store.notify.checkToken(token.accessToken);
+      assert.equal(check.kind, "valid");
+      if (check.kind === "valid") check.token.expiresAtMs = Date.now() + allowance;
+      const client = await open(token.wsUrl);
+      client.send({ type: "auth", access_token: token.accessToken, device_id: deviceId, last_notification_id: null });
+      const first = await Promise.race([client.next().then((m) => m.type), client.closed.then(({ code }) => code)]);
+      if (first === "auth_ok") {
+        assert.deepEqual([(await client.next()).type, (await client.next()).type], ["sync", "sync_complete"]);
+        assert.equal(await client.closeCode(), 4002);
+        return;
+      }
+      assert.equal(first, 4002, "a token that ran out before the auth");
+      assert.ok(allowance < 60_000, "the auth never got through within the allowance");
+    }
   });
 
   it("refuses test-control requests it cannot carry out", async () => {
@@ -235,7 +250,7 @@ describe("demo feed", () => {
     const counts = () => [IHSAN.address, ZEYNEP.address].map((a) => store.notify.page(a, 1000, null).items.length);
     const start = counts();
     const stop = startNotificationFeed(store, live, 20);
-    await new Promise((resolve) => setTimeout(resolve, 70));
+    await until(() => counts()[0] > start[0], "a tick");
     stop();
     const after = counts();
     assert.ok(after[0] > start[0] && after[0] - start[0] === after[1] - start[1], `${start} → ${after}`);

@@ -20,10 +20,13 @@ describe("POST /api/notify/token", () => {
     const app = await signIn(server.origin);
     const before = Date.now();
     const token = await notifyToken(app);
+    const answered = Date.now();
     assert.deepEqual(Object.keys(token), ["accessToken", "expiresAt", "wsUrl", "device"]);
     assert.match(token.accessToken, /^[A-Za-z0-9_-]{40,}$/);
     assert.ok(Number.isInteger(token.expiresAt));
-    assert.ok(Math.abs(token.expiresAt * 1000 - (before + TOKEN_TTL_MS)) < 2000, `expiresAt ${token.expiresAt}`);
+    // Whole seconds, taken while the request ran (however long a busy machine made it).
+    const expiresAtMs = token.expiresAt * 1000;
+    assert.ok(expiresAtMs > before + TOKEN_TTL_MS - 1000 && expiresAtMs <= answered + TOKEN_TTL_MS, `expiresAt ${token.expiresAt}`);
     assert.equal(token.wsUrl, `ws://127.0.0.1:${server.port}/notify/v1/ws`);
     assert.equal(token.device.name, "Velto Panel");
     assert.match(token.device.installationId, /^[0-9a-f]{32}$/);

@@ -19,36 +19,50 @@ interface Received {
   status: number;
   headers: IncomingHttpHeaders;
   body: Buffer;
-  /** When each piece arrived, in ms after the head. */
+  /** When each piece arrived, in ms after the request was sent, and the bytes received by then. */
   arrivals: number[];
+  totals: number[];
   /** "end": complete; "error": the connection failed (with `error`); "quiet": nothing arrived for `quietMs`. */
   outcome: "end" | "error" | "quiet";
   error?: string;
 }
 
-/** One GET with the session cookie, read to its end, its failure or a quiet spell. */
-function fetchRaw(path: string, { quietMs = 2000, withCookie = true } = {}): Promise<Received> {
+/** A pause this long ends a read that expects more: only a hang takes it, also on a busy machine. */
+const HANG_MS = 30_000;
+
+/**
+ * One GET with the session cookie, read to its end, its failure or a quiet spell: `quietMs` without a byte once
+ * `quietAfter` bytes have come (a machine slow to send them is not taken for a stall).
+ */
+function fetchRaw(path: string, { quietMs = HANG_MS, quietAfter = 0, withCookie = true } = {}): Promise<Received> {
   return new Promise((resolve, reject) => {
+    const sent = Date.now();
     const request = get(server.origin + path, { headers: withCookie ? { cookie } : {} }, (res) => {
-      const started = Date.now();
       const pieces: Buffer[] = [];
       const arrivals: number[] = [];
+      const totals: number[] = [];
+      let total = 0;
       let quiet: NodeJS.Timeout;
       const done = (outcome: Received["outcome"], error?: string) => {
         clearTimeout(quiet);
-        resolve({ status: res.statusCode!, headers: res.headers, body: Buffer.concat(pieces), arrivals, outcome, error });
+        resolve({ status: res.statusCode!, headers: res.headers, body: Buffer.concat(pieces), arrivals, totals, outcome, error });
       };
       const armQuiet = () => {
         clearTimeout(quiet);
-        quiet = setTimeout(() => {
-          done("quiet");
-          request.destroy();
-        }, quietMs);
+        quiet = setTimeout(
+          () => {
+            done("quiet");
+            request.destroy();
+          },
+          total >= quietAfter ? quietMs : HANG_MS,
+        );
       };
       armQuiet();
       res.on("data", (piece: Buffer) => {
         pieces.push(piece);
-        arrivals.push(Date.now() - started);
+        total += piece.length;
+        arrivals.push(Date.now() - sent);
+        totals.push(total);
         armQuiet();
       });
       res.on("end", () => done("end"));
@@ -99,9 +113,11 @@ describe("generated downloads under /api/__test/download", () => {
     const got = await fetchRaw("/api/__test/download?bytes=2500&chunk=1000&every=150");
     assert.equal(got.outcome, "end");
     expectPattern(got.body, 2500);
-    assert.equal(got.arrivals.length, 3, `arrivals ${got.arrivals}`);
-    // Timers may fire a little early, never much.
-    assert.ok(got.arrivals[1] - got.arrivals[0] >= 140 && got.arrivals[2] - got.arrivals[1] >= 140, `arrivals ${got.arrivals}`);
+    // Whole pieces only (a client slow to read may take two at once), and never ahead of the pace: piece k leaves
+    // k intervals after the service got the request, at the earliest. Timers may fire a little early, never much.
+    const log = `totals ${got.totals} at ${got.arrivals} ms`;
+    assert.ok(got.totals.every((total) => total === 1000 || total === 2000 || total === 2500), log);
+    got.totals.forEach((total, i) => assert.ok(total <= 1000 * (Math.floor(got.arrivals[i] / 140) + 1), log));
   });
 
   it("stalls after the bytes it is told, with the connection open", async () => {
@@ -109,7 +125,7 @@ describe("generated downloads under /api/__test/download", () => {
       ["bytes=100000&stall=70000", "100000"],
       ["bytes=100000&stall=0&length=none", undefined],
     ] as const) {
-      const got = await fetchRaw(`/api/__test/download?${query}`, { quietMs: 400 });
+      const got = await fetchRaw(`/api/__test/download?${query}`, { quietMs: 400, quietAfter: Number(query.match(/stall=(\d+)/)![1]) });
       assert.deepEqual([got.status, got.outcome, got.headers["content-length"]], [200, "quiet", length], query);
       expectPattern(got.body, Number(query.match(/stall=(\d+)/)![1]));
     }
