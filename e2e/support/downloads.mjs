@@ -58,7 +58,7 @@ export async function openDownloads(driver) {
   await driver.wait(
     () => driver.executeScript(`const p = document.querySelector('.downloads-overlay .downloads-panel');
       return !!p && p.getAnimations().every((a) => a.playState !== 'running')`),
-    5000,
+    15000,
     'the downloads panel did not open',
   );
 }

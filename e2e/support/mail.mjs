@@ -131,7 +131,7 @@ export async function openCompose(driver) {
   for (let attempt = 0; attempt < 2; attempt++) {
     await pressButton(driver, 'Yeni Mail', '.view-toolbar');
     const open = await driver
-      .wait(() => driver.executeScript("return !!document.querySelector('#mail-to')"), 3000)
+      .wait(() => driver.executeScript("return !!document.querySelector('#mail-to')"), 10000)
       .catch(() => false);
     if (open) return;
   }

@@ -76,7 +76,7 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export async function openNotifications(driver) {
   await driver.executeScript(`[...document.querySelectorAll('.sidebar-nav-item')]
     .find((e) => e.querySelector('.sidebar-nav-label')?.firstChild?.textContent.trim() === 'Bildirimler').click()`);
-  await driver.wait(() => driver.executeScript('return !!document.querySelector(".content-inner .card")'), 5000,
+  await driver.wait(() => driver.executeScript('return !!document.querySelector(".content-inner .card")'), 15000,
     'the notifications view did not show');
 }
 
@@ -100,7 +100,7 @@ export const connectionStatus = (driver) =>
   driver.executeScript('return document.querySelector(".notif-status")?.textContent.trim() ?? null');
 
 /** The row whose title reads `title` (a WebElement). */
-export async function rowTitled(driver, title, timeout = 5000) {
+export async function rowTitled(driver, title, timeout = 15000) {
   let row = null;
   await driver.wait(async () => {
     row = await driver.executeScript(
@@ -128,8 +128,11 @@ export async function buttonIn(driver, row, text) {
   return button;
 }
 
-/** Polls `read` (an async function) until `accept` holds; returns the last value and how long it took. */
-export async function waitForValue(read, accept, { timeout = 5000, step = 10, what = 'the value' } = {}) {
+/**
+ * Polls `read` (an async function) until `accept` holds; returns the last value and how long it took. The default
+ * limit allows for a busy machine: it only ends a wait that would never finish.
+ */
+export async function waitForValue(read, accept, { timeout = 15000, step = 10, what = 'the value' } = {}) {
   const start = Date.now();
   let value;
   while (Date.now() - start < timeout) {

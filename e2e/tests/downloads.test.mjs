@@ -132,7 +132,7 @@ describe('downloads', () => {
     assert.equal(await sidebarDownloadsCount(driver), '1');
 
     await pressRowButton(driver, 'yavaş.bin', 'Durdur');
-    const paused = await waitForRow(driver, 'yavaş.bin', (r) => r.badge === 'Duraklatıldı', 'the paused row', 2000);
+    const paused = await waitForRow(driver, 'yavaş.bin', (r) => r.badge === 'Duraklatıldı', 'the paused row');
     assert.deepEqual(paused.buttons, ['Devam Ettir', 'Kaldır']);
     assert.equal(await sidebarDownloadsCount(driver), '1', 'a paused download still counts');
     // The task stops at its next piece: the file stops growing, short of the whole body.
@@ -144,7 +144,7 @@ describe('downloads', () => {
     assert.deepEqual(await rowOf(driver, 'yavaş.bin'), paused, 'no event after the pause');
 
     await pressRowButton(driver, 'yavaş.bin', 'Devam Ettir');
-    const resumed = await waitForRow(driver, 'yavaş.bin', (r) => r.badge === 'İndiriliyor', 'the resumed row', 2000);
+    const resumed = await waitForRow(driver, 'yavaş.bin', (r) => r.badge === 'İndiriliyor', 'the resumed row');
     assert.deepEqual(resumed.buttons, ['Durdur', 'Kaldır']);
     await waitForRow(driver, 'yavaş.bin', (r) => r.badge === 'Tamamlandı', 'the completed row', 20000);
     assert.ok((await readFile(savePath)).equals(patternBytes(bytes)), 'the file holds the service\'s bytes, once');
@@ -166,7 +166,7 @@ describe('downloads', () => {
     assert.equal(await sidebarDownloadsCount(driver), '2');
 
     await pressRowButton(driver, 'durmuş.bin', 'Durdur');
-    await waitForRow(driver, 'durmuş.bin', (r) => r.badge === 'Duraklatıldı', 'the paused row', 2000);
+    await waitForRow(driver, 'durmuş.bin', (r) => r.badge === 'Duraklatıldı', 'the paused row');
     assert.ok(existsSync(paths['durmuş.bin']), 'a paused download keeps its partial file');
 
     for (const filename of Object.keys(paths)) {

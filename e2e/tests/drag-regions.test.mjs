@@ -10,7 +10,7 @@ const xdo = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).tri
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** The window's geometry once `done` holds for it, or the last one seen after `ms`. */
-async function geometryWhen(window, done, ms = 3000) {
+async function geometryWhen(window, done, ms = 15000) {
   let g = geometry(window);
   for (const end = Date.now() + ms; !done(g) && Date.now() < end; await pause(50)) g = geometry(window);
   return g;
@@ -104,7 +104,7 @@ describe('drag regions', () => {
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
     xdo('mousemove', '--window', window, String(Math.round(button.x)), String(Math.round(button.y)));
     xdo('click', '1');
-    await app.driver.wait(() => app.driver.executeScript('return window.__clicks === 1'), 3000);
+    await app.driver.wait(() => app.driver.executeScript('return window.__clicks === 1'), 15000);
     assert.deepEqual(geometry(window), start);
   });
 

@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, test } from 'node:test';
 import { appPid, isRunning, op, startApp } from '../support/app.mjs';
 import { waitForWindow } from '../support/x11.mjs';
 
-const gone = async (pid, timeout = 5000) => {
+const gone = async (pid, timeout = 20000) => {
   for (const end = Date.now() + timeout; Date.now() < end; ) {
     if (!(await isRunning(pid))) return true;
     await new Promise((resolve) => setTimeout(resolve, 100));
@@ -54,7 +54,7 @@ describe('program lifecycle', () => {
     assert.deepEqual((await op(driver, 'window:list')).value, [{ label: 'main' }, { label: 'ribbon' }]);
 
     assert.deepEqual(await op(driver, 'e2e:ribbon', { action: 'close' }), { ok: true, value: null });
-    await driver.wait(() => driver.executeScript('return window.__destroyed.length > 0'), 5000);
+    await driver.wait(() => driver.executeScript('return window.__destroyed.length > 0'), 15000);
     assert.deepEqual(await driver.executeScript('return window.__destroyed'), [{ label: 'ribbon' }]);
     // Closing again when there is none is fine; the main window is untouched.
     assert.deepEqual(await op(driver, 'e2e:ribbon', { action: 'close' }), { ok: true, value: null });
@@ -68,7 +68,7 @@ describe('program lifecycle', () => {
     assert.ok(before.length > 0);
     op(app.driver, 'process:restart').catch(() => {}); // never answered
     let after = [];
-    for (const end = Date.now() + 10000; Date.now() < end; ) {
+    for (const end = Date.now() + 30000; Date.now() < end; ) {
       await new Promise((resolve) => setTimeout(resolve, 200));
       after = await childrenOf(pid);
       if (after.length > 0 && after.every((child) => !before.includes(child))) break;

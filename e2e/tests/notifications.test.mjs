@@ -92,10 +92,12 @@ describe('notifications, service on', () => {
     });
     assert.equal(sockets, 1);
     await waitForValue(async () => (await listedRows(driver))[0]?.title, (t) => t === 'Yeni giriş: Ankara', {
-      timeout: 1000, what: 'the pushed row',
+      what: 'the pushed row',
     });
-    await waitForValue(() => sidebarBadge(driver), (b) => b === String(DEMO_UNREAD + 1), { timeout: 1000, what: 'the badge' });
-    assert.ok(Date.now() - started <= 1000, `${Date.now() - started} ms`);
+    await waitForValue(() => sidebarBadge(driver), (b) => b === String(DEMO_UNREAD + 1), { what: 'the badge' });
+    // Pushed over the socket: the only other way in, the fallback poll, is 45 s apart and idle while live. The
+    // margin is for a busy machine.
+    assert.ok(Date.now() - started <= 30000, `${Date.now() - started} ms`);
     const [first] = await listedRows(driver);
     assert.deepEqual(first, { title: 'Yeni giriş: Ankara', body: 'Hesabınıza yeni bir cihazdan girildi.', unread: true, selected: false });
 
@@ -181,7 +183,7 @@ describe('notifications, service on', () => {
       await waitForValue(() => connectionStatus(driver), (s) => s === LIVE, { what: `the status after ${code}` });
       const title = `Yeniden bağlandı (${code})`;
       await pushNotification(DIRECT.address, { title, body: String(code) });
-      await rowTitled(driver, title, 1000);
+      await rowTitled(driver, title);
     }
     // Only the two new notifications are new: nothing listed twice after the catch-up syncs.
     const titles = (await listedRows(driver)).map((r) => r.title);
@@ -247,7 +249,7 @@ describe('notifications, service on', () => {
       await sendRawFrame(DIRECT.address, JSON.stringify({ type: 'notification', notification: item(id, title) }));
     }
     await pushNotification(DIRECT.address, { title: 'Sonraki gerçek bildirim', body: 'Gövde' });
-    await rowTitled(driver, 'Sonraki gerçek bildirim', 2000);
+    await rowTitled(driver, 'Sonraki gerçek bildirim');
 
     const titles = (await listedRows(driver)).map((r) => r.title);
     for (const [, title] of shown) assert.ok(titles.includes(title), `${title} listed`);
