@@ -65,11 +65,13 @@ std::string quoted(std::string_view text) {
     return "\"" + shown(text) + "\"";
 }
 
-// "30 dakika", "20 saniye": a limit as the text names it.
-std::string duration_text(std::chrono::milliseconds span) {
-    const long long seconds = (span.count() + 999) / 1000;
-    if (seconds >= 60 && seconds % 60 == 0) return std::to_string(seconds / 60) + " dakika";
-    return std::to_string(seconds) + " saniye";
+// "30 dakika", "20 saniye" (whole seconds, to the nearest); `in` gives the
+// locative, "30 dakikada", "20 saniyede".
+std::string duration_text(std::chrono::milliseconds span, bool in = false) {
+    const long long seconds = (span.count() + 500) / 1000;
+    if (seconds >= 60 && seconds % 60 == 0)
+        return std::to_string(seconds / 60) + (in ? " dakikada" : " dakika");
+    return std::to_string(seconds) + (in ? " saniyede" : " saniye");
 }
 
 // Ends a package download that runs past its deadline, goes quiet for the
@@ -147,7 +149,7 @@ class DownloadLimits {
             const auto ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(now - window_start_);
             if (got * 1000 < r.min_rate * static_cast<std::uint64_t>(ms.count()))
-                return "paket indirilemedi: bağlantı çok yavaş (" + duration_text(ms) + "de " +
+                return "paket indirilemedi: bağlantı çok yavaş (" + duration_text(ms, true) + " " +
                        std::to_string(got) + " bayt geldi; en az " + std::to_string(r.min_rate) +
                        " bayt/sn gerekir)";
             window_start_ = now;

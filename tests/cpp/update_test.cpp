@@ -510,6 +510,7 @@ TEST_F(UpdateServiceTest, ASlowOrSilentDownloadEndsAtItsLimitsAndLeavesNothing) 
         InstallRequest request;
         const char* error;
         std::chrono::milliseconds ends_by; // well before any other limit would
+        const char* error_end = "";
     } cases[] = {
         {"slow drip",
          [&] {
@@ -518,7 +519,8 @@ TEST_F(UpdateServiceTest, ASlowOrSilentDownloadEndsAtItsLimitsAndLeavesNothing) 
              r.stall_timeout = 60s;
              return r;
          }(),
-         "paket indirilemedi: bağlantı çok yavaş (", 30s},
+         "paket indirilemedi: bağlantı çok yavaş (", 30s,
+         " bayt geldi; en az 1000 bayt/sn gerekir)"},
         {"no byte after the head",
          [&] {
              auto r = limited("/silent");
@@ -535,6 +537,7 @@ TEST_F(UpdateServiceTest, ASlowOrSilentDownloadEndsAtItsLimitsAndLeavesNothing) 
         const std::string error = download_and_install(*client_, c.request, {});
         const auto took = std::chrono::steady_clock::now() - began;
         EXPECT_TRUE(error.starts_with(c.error)) << c.name << ": " << error;
+        EXPECT_TRUE(error.ends_with(c.error_end)) << c.name << ": " << error;
         EXPECT_LT(took, c.ends_by) << c.name;
         EXPECT_EQ(file_text(target_), "old program") << c.name;
         EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"velto-panel"}) << c.name;
