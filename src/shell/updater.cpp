@@ -3,8 +3,9 @@
 // it against the compiled-in key and only then replaces the program file, and
 // only with a package signed as this program, for this platform, in a newer
 // version. Failures the page shows a user are Turkish; argument errors keep
-// the shell's own form. The page never names what is downloaded. Network and file work run on the
-// task pool; the download's events go to the calling page only.
+// the shell's own form. The page never names what is downloaded. Network and
+// file work run on the task pool; the download's events go to the calling
+// page only.
 #include "update/updater.hpp"
 
 #include "bridge.hpp"
