@@ -75,8 +75,7 @@ export function useDialog(box: RefObject<HTMLElement | null>, onEscape: () => vo
       // A box still on the page is a development re-run of this effect, not a close.
       if (element?.isConnected) return;
       const focused = document.activeElement;
-      const focusLeftWithBox =
-        focused === null || focused === document.body || !focused.isConnected;
+      const focusLeftWithBox = focused === null || focused === document.body || !focused.isConnected;
       if (!focusLeftWithBox) return;
       const target = returnFocusTo ? returnFocusTo.current : openedFrom;
       if (canTakeFocus(target)) target.focus({ preventScroll: true });
