@@ -137,6 +137,55 @@ describe("status strip and dock bar", () => {
   });
 });
 
+/** The last value of a property in a plain rule of the sheet that names exactly this selector. */
+function ruleValue(sheet: string, selector: string, property: string): string | undefined {
+  let found: string | undefined;
+  for (const m of sheet.replace(/\/\*[\s\S]*?\*\//g, "").matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
+    if (!m[1].split(",").map((x) => x.trim()).includes(selector)) continue;
+    const value = new RegExp(`(?:^|;)\\s*${property}\\s*:\\s*([^;]+)`).exec(m[2]);
+    if (value) found = value[1].trim();
+  }
+  return found;
+}
+
+describe("small parts that must stand out in every theme", () => {
+  const { root, blocks } = parseThemes(read("tokens.css"));
+  const sidebar = read("screens/sidebar.css");
+  const settings = read("screens/settings.css");
+  /**
+   * A colour as it applies in a theme, the selectors from the most specific:
+   * a theme's own rule wins over the plain ones; tokens resolved.
+   */
+  const colour = (sheet: string, theme: string, selectors: string[], property: string, tokens: Map<string, string>) => {
+    const raw = [...selectors.map((s) => `[data-theme="${theme}"] ${s}`), ...selectors]
+      .map((s) => ruleValue(sheet, s, property))
+      .find((value) => value !== undefined);
+    expect(raw, `${selectors[0]} { ${property} }`).toBeDefined();
+    return raw!
+      .replace(/^var\((--[\w-]+)\)$/, (_, name: string) => tokens.get(name)!)
+      .replace(/^#([0-9a-f])([0-9a-f])([0-9a-f])$/i, "#$1$1$2$2$3$3");
+  };
+
+  it.each(THEMES.map((t) => t.key))("%s: the open section's hint reads at least 4.5:1 on its tinted row", (key) => {
+    const tokens = new Map([...root, ...(blocks.get(key) ?? [])]);
+    // The window's backdrop and the frame paint the theme's background; the
+    // panel's glass and the active row's tint lie over it.
+    const glass = over(tokens.get("--velto-surface")!, over(tokens.get("--velto-bg")!, [0, 0, 0]));
+    const row = over(colour(sidebar, key, [".sidebar-nav-item.active"], "background", tokens), glass);
+    const hint = colour(sidebar, key, [".sidebar-nav-item.active .sidebar-nav-hint", ".sidebar-nav-hint"], "color", tokens);
+    expect(contrast(over(hint, row), row)).toBeGreaterThanOrEqual(4.5);
+  });
+
+  it.each(THEMES.map((t) => t.key))("%s: an on switch's knob stands out from its track", (key) => {
+    const tokens = new Map([...root, ...(blocks.get(key) ?? [])]);
+    const track = over(colour(settings, key, [".switch.on"], "background", tokens), over(tokens.get("--velto-bg")!, [0, 0, 0]));
+    const knob = over(colour(settings, key, [".switch.on .switch-knob", ".switch-knob"], "background", tokens), track);
+    // The pale accents of the dark themes leave the white knob at about 1.7:1;
+    // a knob nearly the track's own colour (1.2:1) is lost.
+    expect(contrast(knob, track)).toBeGreaterThanOrEqual(1.7);
+  });
+});
+
 describe("font faces", () => {
   const faces = [...read("fonts.css").matchAll(/@font-face\s*\{([^}]*)\}/g)].map((m) => ({
     family: /font-family:\s*"([^"]+)"/.exec(m[1])![1],
