@@ -1,3 +1,5 @@
+import { createPortal } from "react-dom";
+
 export interface SelectionBarProps {
   count: number;
   confirming: boolean;
@@ -7,9 +9,13 @@ export interface SelectionBarProps {
   onDelete: () => void;
 }
 
-/** The bulk delete, behind its own confirmation step. */
+/**
+ * The bulk delete, behind its own confirmation step. The bar floats at the
+ * window's bottom edge, so it is rendered into the body: inside the view, the
+ * content box's held entrance transform would pin it to the foot of the list.
+ */
 export function SelectionBar({ count, confirming, deleting, onAskConfirm, onCancel, onDelete }: SelectionBarProps) {
-  return (
+  return createPortal(
     <div className="notif-selection-bar glass-strong">
       {confirming ? (
         <>
@@ -29,6 +35,7 @@ export function SelectionBar({ count, confirming, deleting, onAskConfirm, onCanc
           </button>
         </>
       )}
-    </div>
+    </div>,
+    document.body,
   );
 }
