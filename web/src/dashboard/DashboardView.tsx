@@ -8,9 +8,9 @@ import { DashboardCounters } from "./DashboardCounters";
 import { asList } from "./lists";
 import { accountTypeLabel, NO_LINKED_IDENTITIES, WELCOME } from "./dashboardTexts";
 
-function InfoTile({ label, children }: { label: string; children: ReactNode }) {
+function InfoTile({ label, className, children }: { label: string; className?: string; children: ReactNode }) {
   return (
-    <div className="card info-tile">
+    <div className={className ? `card info-tile ${className}` : "card info-tile"}>
       <div className="info-tile-label">{label}</div>
       <div className="info-tile-value">{children}</div>
     </div>
@@ -44,7 +44,7 @@ export function DashboardView() {
       <section className="card fade-in-up">
         <h3 className="section-title">Hesap Bilgileri</h3>
         <div className="info-grid">
-          <InfoTile label="E-Velto Adresi">{asText(current.eveltoAddress)}</InfoTile>
+          <InfoTile label="E-Velto Adresi" className="dashboard-address">{asText(current.eveltoAddress)}</InfoTile>
           <InfoTile label="E-Kimlik">{asText(current.eKimlik)}</InfoTile>
           <InfoTile label="Hesap Türü">{accountTypeLabel(asText(current.accountType))}</InfoTile>
           <InfoTile label="Dil">{asText(current.locale).toUpperCase()}</InfoTile>
@@ -58,7 +58,7 @@ export function DashboardView() {
         </div>
       </section>
 
-      <div className="view-grid-2">
+      <div className="view-grid-2 dashboard-columns">
         <section className="card fade-in-up">
           <h3 className="section-title">Bu Cihaz</h3>
           <div className="info-grid">
@@ -75,7 +75,7 @@ export function DashboardView() {
           ) : (
             <div className="linked-list">
               {linkedIdentities.map((identity, index) => (
-                <div key={`${asText(identity.eKimlik)}-${index}`} className="linked-row">
+                <div key={`${asText(identity.eKimlik)}-${index}`} className="linked-row dashboard-identity-row">
                   <span className="dashboard-identity">{asText(identity.eveltoAddress)}</span>
                   <span className="badge muted dashboard-identity-type">{accountTypeLabel(asText(identity.accountType))}</span>
                 </div>
