@@ -1,10 +1,12 @@
 // The pinned status strip: its window across the top of the screen, the
-// strip's items and the switch to the dock bar made in the main window. Its
-// cost while nothing changes is measured by bench/shell/idle.sh.
+// strip's items, its close button over the moving items and the switch to the
+// dock bar made in the main window. Its cost while nothing changes is
+// measured by bench/shell/idle.sh.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { grabScreen } from '../../scripts/lib/screen.mjs';
 import { op, startApp, waitForPage } from '../support/app.mjs';
 import { resetService } from '../support/service.mjs';
 
@@ -75,6 +77,63 @@ describe('the pinned status strip', () => {
           await writeFile(join(SHOTS, `${dock === '1' ? 'dock' : 'strip'}-${theme}.png`), Buffer.from(await driver.takeScreenshot(), 'base64'));
         }
       }
+    }
+    await setInMain('velto.theme', 'blueprint');
+  });
+
+  test('the close button reads clearly over the moving items and takes the press, in a dark theme and Kağıt', async () => {
+    // The marquee held at one moment after another: what shows inside the
+    // button's ring must stay the same (the items fade out before it), while
+    // the same box further left shows the items passing.
+    const HOLD = `const [t] = arguments;
+      const run = document.getAnimations().find((a) => a.animationName === 'ribbon-scroll');
+      run.pause();
+      run.currentTime = t;
+      const b = document.querySelector('.ribbon-close').getBoundingClientRect();
+      return { x: screenX + b.x + 4, y: screenY + b.y + 4, width: b.width - 8, height: b.height - 8,
+        onTop: document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2) === document.querySelector('.ribbon-close') };`;
+    // The screen trails the page: a grab once it holds still.
+    const steadyGrab = async (rect) => {
+      let last = grabScreen(rect);
+      for (const end = Date.now() + 5000; Date.now() < end; ) {
+        await pause(150);
+        const next = grabScreen(rect);
+        if (next.data.equals(last.data)) return next;
+        last = next;
+      }
+      return last;
+    };
+    const difference = (a, b) => {
+      let sum = 0;
+      for (let i = 0; i < a.data.length; i += 4) for (let c = 0; c < 3; c++) sum += Math.abs(a.data[i + c] - b.data[i + c]);
+      return sum / (a.data.length / 4) / 3;
+    };
+    await setInMain('velto.dockMode', '0');
+    await driver.wait(() => driver.executeScript('return !!document.querySelector(".ribbon-window > .ribbon .ribbon-close")'), 5000, 'no strip');
+    for (const theme of ['karbon', 'kagit']) {
+      await setInMain('velto.theme', theme);
+      await driver.wait(() => driver.executeScript('return document.documentElement.dataset.theme === arguments[0]', theme), 5000);
+      // The theme's repaint reaches the screen first: the button's box holds still for a second.
+      const first = await driver.executeScript(HOLD, 0);
+      let still = 0;
+      for (let last = grabScreen(first), end = Date.now() + 10000; still < 6 && Date.now() < end; ) {
+        await pause(200);
+        const next = grabScreen(first);
+        still = next.data.equals(last.data) ? still + 1 : 0;
+        last = next;
+      }
+      const inButton = [];
+      const leftOfIt = [];
+      for (let t = 0; t < 34000; t += 1700) {
+        const box = await driver.executeScript(HOLD, t);
+        assert.ok(box.onTop, `${theme}: the close button is covered`);
+        inButton.push(await steadyGrab(box));
+        leftOfIt.push(await steadyGrab({ ...box, x: box.x - 160 }));
+      }
+      await driver.executeScript("document.getAnimations().find((a) => a.animationName === 'ribbon-scroll').play()");
+      const most = (images) => Math.max(...images.map((image) => difference(image, images.at(-1))));
+      assert.ok(most(leftOfIt) > 12, `${theme}: the items did not pass (${most(leftOfIt).toFixed(1)})`);
+      assert.ok(most(inButton) < 14, `${theme}: the items show through the close button (${most(inButton).toFixed(1)})`);
     }
     await setInMain('velto.theme', 'blueprint');
   });
