@@ -1,8 +1,18 @@
 #include "window_controls.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace velto::shell {
 
 namespace {
+
+constexpr const char* kControlsKey = "velto-window-controls";
+// Inside the top strip that the page's sidebar keeps free for them, clear of
+// its rounded corner (web/src/styles/screens/sidebar.css).
+constexpr int kDefaultTop = 20;
+// A centre asked for beyond this is not a place in the page's top band.
+constexpr double kMaxCentre = 200;
 
 constexpr const char* kControlsCss = R"css(
 .velto-window-controls button {
@@ -59,10 +69,9 @@ GtkWidget* wrap_with_window_controls(GtkWindow* window, GtkWidget* content) {
     gtk_style_context_add_class(gtk_widget_get_style_context(controls), "velto-window-controls");
     gtk_widget_set_halign(controls, GTK_ALIGN_START);
     gtk_widget_set_valign(controls, GTK_ALIGN_START);
-    // Inside the top strip that the page's sidebar keeps free for them, clear
-    // of its rounded corner (web/src/styles/screens/sidebar.css).
     gtk_widget_set_margin_start(controls, 27);
-    gtk_widget_set_margin_top(controls, 20);
+    gtk_widget_set_margin_top(controls, kDefaultTop);
+    g_object_set_data(G_OBJECT(window), kControlsKey, controls);
     gtk_box_pack_start(GTK_BOX(controls),
                        control_button("close", "Kapat", G_CALLBACK(gtk_window_close), window),
                        FALSE, FALSE, 0);
@@ -78,6 +87,27 @@ GtkWidget* wrap_with_window_controls(GtkWindow* window, GtkWidget* content) {
     gtk_container_add(GTK_CONTAINER(overlay), content);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), controls);
     return overlay;
+}
+
+void place_window_controls(GtkWindow* window, std::optional<double> centre_y) {
+    auto* controls = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kControlsKey));
+    if (!controls) return;
+    int top = kDefaultTop;
+    if (centre_y && std::isfinite(*centre_y)) {
+        // A button's drawn height once laid out; before that, the least it
+        // asks for (its natural height keeps the desktop theme's padding).
+        int height = 0;
+        GList* buttons = gtk_container_get_children(GTK_CONTAINER(controls));
+        if (buttons) {
+            auto* button = static_cast<GtkWidget*>(buttons->data);
+            height = gtk_widget_get_allocated_height(button);
+            if (height <= 1) gtk_widget_get_preferred_height(button, &height, nullptr);
+            g_list_free(buttons);
+        }
+        const double centre = std::clamp(*centre_y, 0.0, kMaxCentre);
+        top = std::max(0, static_cast<int>(std::lround(centre - height / 2.0)));
+    }
+    if (gtk_widget_get_margin_top(controls) != top) gtk_widget_set_margin_top(controls, top);
 }
 
 } // namespace velto::shell

@@ -1,11 +1,15 @@
-// Window queries, the drag-region operations, the backdrop's colour and the
-// first-render signal. Pages may not change windows otherwise (the permission
-// table refuses those operations).
+// Window queries, the drag-region operations, the backdrop's colour, the
+// window buttons' place and the first-render signal. Pages may not change windows otherwise (the
+// permission table refuses those operations).
 #include "backdrop.hpp"
 #include "ops.hpp"
 #include "page_scripts.hpp"
 #include "shell.hpp"
 #include "window.hpp"
+#include "window_controls.hpp"
+
+#include <cmath>
+#include <optional>
 
 namespace velto::shell {
 namespace {
@@ -66,6 +70,26 @@ void install_window_ops(OpTable& ops) {
         }
         if (ShellWindow* window = find_window(call.label))
             set_backdrop_colour(window->window, *colour);
+        call.reply(CommandResult::success(nullptr));
+    };
+    // The page's top band the window buttons sit in: centred on the in-window
+    // strip while it shows, in their default place otherwise.
+    ops["window:place_controls"] = [](OpCall&& call) {
+        std::optional<double> centre;
+        const Json* value = nullptr;
+        if (call.args.is_object()) {
+            auto it = call.args.find("center");
+            if (it != call.args.end()) value = &*it;
+        }
+        if (value && value->is_number() && std::isfinite(value->get<double>()))
+            centre = value->get<double>();
+        else if (value && !value->is_null()) {
+            call.reply(
+                CommandResult::failure("window:place_controls needs a center number or null"));
+            return;
+        }
+        if (ShellWindow* window = find_window(call.label))
+            place_window_controls(window->window, centre);
         call.reply(CommandResult::success(nullptr));
     };
     // The page has rendered its first screen: a window waiting for that is shown.

@@ -10,17 +10,17 @@ const PermissionSet& granted() {
     return granted_permissions();
 }
 
-TEST(Permissions, FourteenGroupsOf123Operations) {
+TEST(Permissions, FourteenGroupsOf124Operations) {
     const std::map<std::string_view, std::size_t> expected{
         {"app", 8},           {"event", 4},  {"image", 5},   {"menu", 22},   {"path", 8},
-        {"resources", 1},     {"tray", 12},  {"webview", 4}, {"window", 31}, {"dialog", 4},
+        {"resources", 1},     {"tray", 12},  {"webview", 4}, {"window", 32}, {"dialog", 4},
         {"notification", 17}, {"opener", 2}, {"process", 1}, {"updater", 4},
     };
     std::map<std::string_view, std::size_t> actual;
     for (const PermissionGroup& g : granted().groups)
         actual[g.name] = g.operations.size();
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(granted().operation_count(), 123u);
+    EXPECT_EQ(granted().operation_count(), 124u);
 }
 
 TEST(Permissions, OperationsThePagesUseAreGrantedToBothWindows) {
@@ -31,6 +31,7 @@ TEST(Permissions, OperationsThePagesUseAreGrantedToBothWindows) {
                            "window:start_dragging",
                            "window:toggle_maximize",
                            "window:set_backdrop",
+                           "window:place_controls",
                            "window:page_ready",
                            "notification:is_permission_granted",
                            "notification:request_permission",
