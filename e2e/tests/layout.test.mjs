@@ -1,14 +1,16 @@
 // The frame at the smallest window: everything in the sidebar stays inside
 // its panel and the window, the sign-out button works, and the window's own
-// buttons (native widgets over the page's top-left corner) sit in the strip
-// the sidebar keeps free for them, in every theme.
+// buttons (native widgets over the page's top-left corner) sit centred on the
+// in-window strip, or without it in the strip the sidebar keeps free for
+// them, in every theme. Then the frame at the smallest and a large window in
+// a dark and the light theme: sidebar, selection bar and dashboard texts.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { grabScreen } from '../../scripts/lib/screen.mjs';
 import { appPid, startApp } from '../support/app.mjs';
 import { DIRECT, resetService } from '../support/service.mjs';
-import { clickByText, signIn, waitForScreen } from '../support/ui.mjs';
+import { clickByText, OWN_LABEL, signIn, waitForScreen } from '../support/ui.mjs';
 import { waitForWindow } from '../support/x11.mjs';
 
 const MIN = { width: 960, height: 640 };
@@ -151,14 +153,21 @@ describe('the frame at the smallest window', () => {
     }
   });
 
-  test('the window buttons sit in the panel\'s free top strip, clear of its corner, in every theme', async () => {
+  test('the window buttons sit centred on the in-window strip, or without it in the panel\'s free top strip clear of its corner, in every theme', async () => {
     const { driver } = app;
-    for (const theme of THEMES) {
-      await driver.executeScript('localStorage.setItem("velto.theme", arguments[0])', theme);
+    // Every theme with the in-window strip, then without it after a reload
+    // that had it (the buttons go back into the panel's strip).
+    for (const [theme, strip] of [...THEMES.map((theme) => [theme, '1']), ['blueprint', '0'], ['kagit', '0']]) {
+      await driver.executeScript(
+        'localStorage.setItem("velto.theme", arguments[0]); localStorage.setItem("velto.ribbonVisible", arguments[1])',
+        theme,
+        strip,
+      );
       await driver.navigate().refresh();
       await waitForScreen(driver, 'frame');
       await driver.executeAsyncScript('const done = arguments[0]; setTimeout(done, 800)');
       const layout = await driver.executeScript(BOXES);
+      assert.equal(!!layout.ribbon, strip === '1', `${theme}: the in-window strip`);
       const buttons = await findButtons(driver, window, layout.brand.y);
       for (const [name, box] of Object.entries(buttons)) {
         assert.ok(box && box.right - box.x >= 8 && box.bottom - box.y >= 8, `${theme}: the ${name} button is not drawn: ${JSON.stringify(box)}`);
@@ -166,6 +175,9 @@ describe('the frame at the smallest window', () => {
           // The in-window strip starts right of the buttons; the panel starts below them.
           assert.ok(box.right + 4 <= layout.ribbon.x, `${theme}: the ${name} button ${JSON.stringify(box)} runs into the strip ${JSON.stringify(layout.ribbon)}`);
           assert.ok(box.bottom + 4 <= layout.sidebar.y, `${theme}: the ${name} button ${JSON.stringify(box)} runs into the panel ${JSON.stringify(layout.sidebar)}`);
+          // Centred on the strip's height, not across its lower edge.
+          const offset = (box.y + box.bottom) / 2 - (layout.ribbon.y + layout.ribbon.bottom) / 2;
+          assert.ok(Math.abs(offset) <= 1.5, `${theme}: the ${name} button ${JSON.stringify(box)} is ${offset} px off the strip's centre ${JSON.stringify(layout.ribbon)}`);
           continue;
         }
         const corners = [[box.x, box.y], [box.right, box.y], [box.x, box.bottom], [box.right, box.bottom]];
@@ -181,5 +193,175 @@ describe('the frame at the smallest window', () => {
   test('the sign-out button signs out', async () => {
     await clickByText(app.driver, '.sidebar-footer button', 'Çıkış Yap');
     await waitForScreen(app.driver, 'login');
+  });
+});
+
+// The frame as a user meets it, at the smallest window and a large one, in a
+// dark theme and in the light one: nothing the user needs lies off screen,
+// under something else or scrolled away, and ordinary texts keep their line.
+const SIZES = [
+  { width: 960, height: 640 },
+  { width: 1600, height: 1000 },
+];
+// An address of about the longest ordinary length (32 characters), in wide letters.
+const LONG_ORDINARY = 'mehmet.karaosmanog@velto.example';
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// No entrance or other finite animation runs any more.
+const SETTLED = `return document.getAnimations().every((a) => a.playState !== 'running' ||
+  a.effect?.getComputedTiming().iterations === Infinity)`;
+
+async function settle(driver) {
+  await driver.wait(() => driver.executeScript(SETTLED), 10000, 'the page kept moving');
+}
+
+async function openNav(driver, label) {
+  await driver.executeScript(
+    `[...document.querySelectorAll('.sidebar-nav-item')].find((item) => (${OWN_LABEL})(item) === arguments[0]).click()`,
+    label,
+  );
+  await settle(driver);
+}
+
+// How many lines a text element's own text takes.
+const LINES = `const lines = (e) => { const r = document.createRange(); r.selectNodeContents(e);
+  return new Set([...r.getClientRects()].filter((b) => b.width > 0).map((b) => Math.round(b.top))).size; };`;
+
+const SIDEBAR_STATE = () => `
+  const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, right: r.right, bottom: r.bottom }; };
+  const nav = document.querySelector('.sidebar-nav');
+  const sidebar = box(document.querySelector('aside.sidebar'));
+  const view = { x: 0, y: 0, right: innerWidth, bottom: innerHeight };
+  return {
+    scrolls: nav.scrollHeight > nav.clientHeight + 1,
+    nav: box(nav),
+    sidebar,
+    view,
+    items: [...document.querySelectorAll('.sidebar-nav-item, .sidebar-footer > *')].map((e) => {
+      const b = box(e);
+      const label = e.querySelector('.sidebar-nav-label');
+      return { name: (label ? (${OWN_LABEL})(e) : e.textContent.trim()).slice(0, 24), active: e.classList.contains('active'), ...b,
+        onTop: e.contains(document.elementFromPoint((b.x + b.right) / 2, (b.y + b.bottom) / 2)) };
+    }),
+  };`;
+
+describe('the frame at the smallest and a large window, in Karbon and Kağıt', () => {
+  let app;
+  before(async () => {
+    await resetService();
+    app = await startApp();
+    await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
+    await waitForScreen(app.driver, 'frame');
+  });
+  after(async () => {
+    await app?.quit();
+  });
+
+  /** Every theme and size in turn, on a freshly loaded frame at the dashboard. */
+  async function eachLook(check) {
+    const { driver } = app;
+    for (const theme of ['karbon', 'kagit']) {
+      await driver.executeScript('localStorage.setItem("velto.theme", arguments[0])', theme);
+      await driver.navigate().refresh();
+      await waitForScreen(driver, 'frame', 30000);
+      for (const size of SIZES) {
+        await driver.manage().window().setRect(size);
+        await driver
+          .wait(() => driver.executeScript('return innerWidth === arguments[0] && innerHeight === arguments[1]', size.width, size.height), 5000)
+          .catch(() => assert.fail(`the window did not take the size ${size.width}×${size.height}`));
+        await openNav(driver, 'Panel');
+        await check(`${theme} ${size.width}×${size.height}`);
+      }
+    }
+  }
+
+  test('the sidebar fits without scrolling, every item and the open section\'s highlight in view', async () => {
+    const { driver } = app;
+    await eachLook(async (look) => {
+      for (const section of ['Panel', 'Ayarlar']) {
+        await openNav(driver, section);
+        const state = await driver.executeScript(SIDEBAR_STATE());
+        assert.equal(state.scrolls, false, `${look}: the navigation list scrolls`);
+        assert.ok(inside(state.sidebar, state.view), `${look}: the sidebar ${JSON.stringify(state.sidebar)} leaves the window`);
+        const active = state.items.filter((item) => item.active);
+        assert.deepEqual(active.map((item) => item.name), [section], `${look}: the active item`);
+        for (const item of state.items) {
+          assert.ok(inside(item, state.sidebar, 1), `${look}: ${item.name} ${JSON.stringify(item)} leaves the panel`);
+          assert.ok(item.onTop, `${look}: ${item.name} is covered`);
+        }
+        assert.ok(inside(active[0], state.nav), `${look}: the highlight of ${section} is cut by the list ${JSON.stringify(state.nav)}`);
+      }
+    });
+  });
+
+  test('the notifications\' selection bar floats at the window\'s bottom edge, centred and on top', async () => {
+    const { driver } = app;
+    await eachLook(async (look) => {
+      await openNav(driver, 'Bildirimler');
+      await clickByText(driver, '.notif-toolbar button', 'Seç');
+      await driver.wait(() => driver.executeScript("return document.querySelectorAll('.notif-list > .notif-row').length >= 3"), 10000);
+      await driver.executeScript("[...document.querySelectorAll('.notif-list > .notif-row')].slice(0, 2).forEach((row) => row.click())");
+      await driver.wait(
+        () => driver.executeScript("return document.querySelector('.notif-selection-bar span')?.textContent === '2 bildirim seçildi'"),
+        5000,
+        `${look}: the selection bar did not count the rows`,
+      );
+      await settle(driver);
+      const bar = await driver.executeScript(`
+        const bar = document.querySelector('.notif-selection-bar');
+        const r = bar.getBoundingClientRect();
+        const button = [...bar.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Seçilenleri sil');
+        const b = button.getBoundingClientRect();
+        return { x: r.x, y: r.y, right: r.right, bottom: r.bottom, width: innerWidth, height: innerHeight,
+          onTop: bar.contains(document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)),
+          buttonOnTop: document.elementFromPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2) === button };`);
+      const where = `${look}: the bar ${JSON.stringify(bar)}`;
+      assert.ok(inside(bar, { x: 0, y: 0, right: bar.width, bottom: bar.height }, 1), `${where} lies outside the window`);
+      assert.ok(Math.abs(bar.height - bar.bottom - 24) <= 1.5, `${where} is not 24 px above the window's bottom`);
+      assert.ok(Math.abs((bar.x + bar.right) / 2 - bar.width / 2) <= 1.5, `${where} is not centred in the window`);
+      assert.ok(bar.onTop && bar.buttonOnTop, `${where} is covered`);
+    });
+  });
+
+  test('an ordinary address keeps one line on the dashboard; the counters keep one height', async () => {
+    const { driver } = app;
+    await eachLook(async (look) => {
+      await driver.wait(() => driver.executeScript("return document.querySelectorAll('.dashboard-counters .info-tile-value').length >= 2"), 10000);
+      await settle(driver);
+      const read = () =>
+        driver.executeScript(`${LINES}
+          const tile = document.querySelector('.dashboard-address .info-tile-value');
+          const identities = [...document.querySelectorAll('.dashboard-identity')];
+          const pills = [...document.querySelectorAll('.dashboard-identity-type')];
+          return {
+            hero: lines(document.querySelector('.view-hero-title')),
+            tile: lines(tile),
+            identities: identities.map(lines),
+            pillsWhole: pills.map((p) => p.scrollWidth <= p.clientWidth + 1 && p.getBoundingClientRect().right <= p.parentElement.getBoundingClientRect().right + 1),
+            labels: [...document.querySelectorAll('.dashboard-counters .info-tile-label')].map(lines),
+            values: [...document.querySelectorAll('.dashboard-counters .info-tile-value')].map((v) => Math.round(v.getBoundingClientRect().top)),
+          };`);
+      const shown = await read();
+      assert.ok(shown.identities.length >= 1, `${look}: no linked identity`);
+      assert.deepEqual(
+        { hero: shown.hero, tile: shown.tile, identities: shown.identities, pills: shown.pillsWhole, labels: shown.labels },
+        { hero: 1, tile: 1, identities: shown.identities.map(() => 1), pills: shown.pillsWhole.map(() => true), labels: shown.labels.map(() => 1) },
+        `${look}: the demo account's texts`,
+      );
+      assert.equal(new Set(shown.values).size, 1, `${look}: the counters' values sit at ${shown.values}`);
+      // The same places holding an address of the longest ordinary length.
+      await driver.executeScript(
+        `for (const e of document.querySelectorAll('.view-hero-title, .dashboard-address .info-tile-value, .dashboard-identity'))
+           e.textContent = arguments[0];`,
+        LONG_ORDINARY,
+      );
+      const long = await read();
+      assert.deepEqual(
+        { hero: long.hero, tile: long.tile, identities: long.identities, pills: long.pillsWhole },
+        { hero: 1, tile: 1, identities: long.identities.map(() => 1), pills: long.pillsWhole.map(() => true) },
+        `${look}: ${LONG_ORDINARY}`,
+      );
+    });
   });
 });
