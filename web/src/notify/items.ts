@@ -6,6 +6,9 @@ import { compareIds, idKey } from "./ids";
 
 const byNewestFirst = (a: NotificationItem, b: NotificationItem) => compareIds(b.id, a.id);
 
+/** Batches with more items than a sixteenth of the list take the one-pass merge. */
+const LARGE_BATCH_FACTOR = 16;
+
 /**
  * Lays each incoming item over the listed one of the same id (fields it lacks
  * keep their old values) or adds it; archived items leave the list.
@@ -28,10 +31,15 @@ export function mergeNotifications(
     arriving.set(key, earlier ? { ...earlier, ...item } : item);
   }
 
+  // A batch as large as a sync is cheaper to look up in a map of the listed
+  // keys and to merge in one pass than by a search per item.
+  const large = arriving.size * LARGE_BATCH_FACTOR > current.length;
+  const listedAt = large ? new Map(current.map((item, index) => [idKey(item.id), index])) : null;
+
   const replaced = new Map<number, NotificationItem | null>();
   const added: NotificationItem[] = [];
   for (const [key, item] of arriving) {
-    const index = indexOfKey(current, item, key);
+    const index = listedAt ? (listedAt.get(key) ?? -1) : indexOfKey(current, item, key);
     if (index < 0) {
       if (!item.archived_at) added.push(item);
       continue;
@@ -57,7 +65,7 @@ export function mergeNotifications(
   };
   let next = 0;
   for (const item of added) {
-    const at = firstOlder(current, item, next);
+    const at = large ? firstOlderFrom(current, item, next) : firstOlder(current, item, next);
     copyListed(next, at);
     result.push(item);
     next = at;
@@ -76,6 +84,13 @@ function firstOlder(list: readonly NotificationItem[], item: NotificationItem, f
     else high = middle;
   }
   return low;
+}
+
+/** As `firstOlder`, stepping one by one: for sorted items that spread over the whole list. */
+function firstOlderFrom(list: readonly NotificationItem[], item: NotificationItem, from: number): number {
+  let at = from;
+  while (at < list.length && byNewestFirst(list[at], item) <= 0) at++;
+  return at;
 }
 
 /** Where the listed item with the key of `item` is, or -1. */

@@ -59,6 +59,11 @@ describe("mergeNotifications places pushed items", () => {
     expect(merged).toEqual(rebuilt(current, incoming));
     expect(current).toEqual(before);
     expect(merged).not.toBe(current);
+
+    // Under many newer items, as a push onto a long list meets it.
+    const newer = Array.from({ length: 40 }, (_, i) => makeItem(199 - i));
+    const long = [...newer, ...current];
+    expect(summary(mergeNotifications(long, incoming))).toEqual([...summary(newer), ...expected]);
   });
 
   it("keeps the untouched items as they were, so their rows need not render again", () => {
