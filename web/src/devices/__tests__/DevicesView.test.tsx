@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import {
   advance,
   deferred,
@@ -8,7 +8,6 @@ import {
   installAccountService,
   NETWORK_FAILURE,
   renderWithNotify,
-  withFakeTimers,
   type AccountService,
 } from "../../dashboard/__tests__/accountFixture";
 import { formatDateTime } from "../../lib/dates";
@@ -326,8 +325,11 @@ describe("loading", () => {
   });
 
   it("reloads once, 250 ms after the first of a burst of device signals", async () => {
-    await withFakeTimers(async () => {
-      const view = await mount();
+    const view = await mount();
+    // Timers that move only when told: ones that also follow real time let a
+    // busy machine run the window out between two steps.
+    vi.useFakeTimers();
+    try {
       view.signal("velto_id.devices");
       await advance(100);
       view.signal("velto_id.devices");
@@ -338,6 +340,8 @@ describe("loading", () => {
       expect(devicesLoads()).toBe(2);
       await advance(1000);
       expect(devicesLoads()).toBe(2);
-    });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -554,9 +554,11 @@ describe("live refresh", () => {
   });
 
   it("refreshes once for a burst of signals, 250 ms after the first", async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const view = await mount();
+    // Timers that move only when told: ones that also follow real time let a
+    // busy machine run the window out between two steps.
+    vi.useFakeTimers();
     try {
-      const view = await mount();
       const loads = listGets().length;
       view.signal("velto_mail.mailbox");
       await act(() => vi.advanceTimersByTimeAsync(100));
