@@ -227,7 +227,7 @@ describe("dashboard counters", () => {
       const before = service.requests().length;
       await advance(10 * 60_000);
       expect(service.requests()).toHaveLength(before);
-    });
+    }, { followRealTime: false });
   });
 
   it("follows the profile's approval role: reloads both counts and shows or removes the tile", async () => {

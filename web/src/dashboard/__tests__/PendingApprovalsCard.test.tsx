@@ -89,7 +89,7 @@ describe("pending approvals card", () => {
       view.unmount();
       await advance(3 * APPROVALS_POLL_MS);
       expect(loads()).toBe(5);
-    });
+    }, { followRealTime: false });
   });
 
   it("keeps the other kind when one list fails", async () => {
@@ -169,6 +169,6 @@ describe("pending approvals card", () => {
       expect(loads()).toBe(4);
       await advance(1000);
       expect(loads()).toBe(4);
-    });
+    }, { followRealTime: false });
   });
 });

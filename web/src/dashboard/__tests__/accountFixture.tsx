@@ -99,9 +99,13 @@ export function renderWithNotify(ui: ReactElement, state: NotifyState = {}) {
   };
 }
 
-/** Runs `body` with fake timers that also move with real time. */
-export async function withFakeTimers(body: () => Promise<void>): Promise<void> {
-  vi.useFakeTimers({ shouldAdvanceTime: true });
+/**
+ * Runs `body` with fake timers that also move with real time, which waitFor
+ * needs. A body that checks a window of time says `followRealTime: false`:
+ * otherwise a busy machine can run the window out between two steps.
+ */
+export async function withFakeTimers(body: () => Promise<void>, { followRealTime = true } = {}): Promise<void> {
+  vi.useFakeTimers({ shouldAdvanceTime: followRealTime });
   try {
     await body();
   } finally {
