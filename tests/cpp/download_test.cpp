@@ -725,12 +725,21 @@ TEST_F(Downloads, CancelWhileAResumedAttemptWaitsForTheEarlierOneLeavesNoFile) {
     gate.open();
     settle();
     EXPECT_FALSE(std::filesystem::exists(save));
-    // A slow machine may let the first attempt publish its 3000 bytes first.
+    // A slow machine may let the first attempt publish its 3000 bytes first,
+    // or take its first piece only after the resume raised its flag: it then
+    // stops at once, and the resumed attempt may write its whole file before
+    // the cancel, which deletes that file too.
     const auto seen = events_now();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().record["status"], "CANCELLED");
-    for (std::size_t i = 0; i + 1 < seen.size(); ++i)
-        EXPECT_EQ(seen[i].record["status"], "DOWNLOADING") << seen[i].text;
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+        const Json& r = seen[i].record;
+        if (r["status"] == "COMPLETED") {
+            EXPECT_EQ(r["downloaded_bytes"], 20000) << seen[i].text;
+        } else {
+            EXPECT_EQ(r["status"], "DOWNLOADING") << seen[i].text;
+        }
+    }
 }
 
 } // namespace
