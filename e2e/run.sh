@@ -35,9 +35,22 @@ status=0
 if [ "$#" -eq 0 ]; then set -- e2e/tests/; fi
 node --test --test-concurrency=1 "$@" || status=$?
 # Any crash of the program fails the run, with its stacks.
+# The program's web process starts in the same folder, so a core there may be
+# either's: read the stacks against the binary that wrote it.
 while IFS= read -r core; do
-  echo "e2e: the program crashed ($core):" >&2
-  gdb -batch -nx -ex "bt 40" -ex "thread apply all bt 8" "$app" "$core" 2>&1 |
+  # The kernel may still be writing it (a large process takes a while).
+  size=-1
+  for ((n = 0; n < 300; n++)); do
+    now=$(stat -c %s "$core")
+    [ "$now" = "$size" ] && break
+    size=$now
+    sleep 1
+  done
+  [ -n "${VELTO_E2E_KEEP_CORES:-}" ] && cp "$core" "$VELTO_E2E_KEEP_CORES/core.$(date +%s%N)"
+  exe=$(file -b "$core" | sed -n "s/.*execfn: '\([^']*\)'.*/\1/p")
+  [ -x "$exe" ] || exe="$app"
+  echo "e2e: the program crashed ($core, $exe):" >&2
+  gdb -batch -nx -ex "bt 40" -ex "thread apply all bt 8" "$exe" "$core" 2>&1 |
     grep -E '^(Thread|#|Program terminated)' | head -n 160 >&2 || true
   status=1
 done < <(find "$VELTO_E2E_CORES" -type f -name 'core*' 2>/dev/null)

@@ -31,17 +31,6 @@ std::string envelope_text(const CommandResult& result) {
            (result.record ? text_of(*result.record) : text_of(result.value)) + "}";
 }
 
-// The context replies are made in. The handler's own context is WebKit's: it
-// lets go of it on its own schedule, and a reference kept past the handler
-// would be the last one, ending a JavaScript VM that WebKit has already
-// released. The reply value is serialised when it is returned, so any context
-// serves; this one is made on the main thread, used only there and never
-// released.
-JSCContext* reply_context() {
-    static JSCContext* const context = jsc_context_new();
-    return context;
-}
-
 // One pending page call. Replies may come from any thread; they are delivered
 // on the main thread, exactly once.
 class PendingReply {
@@ -61,14 +50,22 @@ class PendingReply {
         // The page gets the envelope as text and parses it itself: turned into
         // a JavaScript object here, the reply's objects would lose their key
         // order on the way.
+        //
+        // It travels as the reply's message text, the one form of reply that
+        // needs no JavaScript value in this process. A value needs a script
+        // context: WebKit's own (the message's) is released on WebKit's
+        // schedule, so holding it past the handler ends a VM WebKit already let
+        // go of; one of our own brings a second VM onto the main thread, whose
+        // string table WebKit's serialiser then mixes up with its own (heap
+        // corruption, seen as crashes in WTF::AtomStringImpl). Text crosses to
+        // the page untouched; the page script tells an envelope from WebKit's
+        // own failure texts by its opening.
         std::string text = envelope_text(result);
         // The queued job holds a reference of its own: the last ReplyFn copy may
         // be dropped on the main thread (releasing ours at once) before it runs.
         WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
         post_to_main([reply, text = std::move(text)] {
-            JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
+            webkit_script_message_reply_return_error_message(reply, text.c_str());
             webkit_script_message_reply_unref(reply);
         });
     }

@@ -14,7 +14,9 @@
 
   // Every reply is the text of an envelope {ok, value} or {ok: false, error},
   // parsed here so that objects keep the key order the back end wrote;
-  // failures reach the page as the plain failure text.
+  // failures reach the page as the plain failure text. The shell sends the
+  // envelope as the reply's message text (a rejection on this side); any
+  // other rejection is the shell's refusal or WebKit's own failure text.
   const post = (kind, name, args) => {
     let message;
     try {
@@ -23,14 +25,22 @@
     } catch (error) {
       return Promise.reject(textOf(error));
     }
+    const open = (reply) => {
+      if (reply && reply.ok) return reply.value;
+      throw reply && typeof reply.error === 'string' ? reply.error : 'no reply';
+    };
     return postMessage(message).then(
-      (text) => {
-        const reply = typeof text === 'string' ? parse(text) : null;
-        if (reply && reply.ok) return reply.value;
-        throw reply && typeof reply.error === 'string' ? reply.error : 'no reply';
-      },
+      (text) => open(typeof text === 'string' ? parse(text) : null),
       (error) => {
-        throw textOf(error);
+        const text = textOf(error);
+        if (!text.startsWith('{"ok":')) throw text;
+        let reply;
+        try {
+          reply = parse(text);
+        } catch {
+          throw text;
+        }
+        return open(reply);
       },
     );
   };
