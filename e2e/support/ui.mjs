@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { appPid, isRunning, startApp } from './app.mjs';
+import { DIRECT, resetService } from './service.mjs';
 
 const TIMEOUT = 15000;
 
@@ -86,6 +87,15 @@ export async function signIn(driver, { identifier, password, remember = true }) 
   const box = await driver.findElement(By.css('.login-remember input[type="checkbox"]'));
   if ((await box.isSelected()) !== remember) await box.click();
   await clickByText(driver, 'button.login-submit', 'Giriş Yap');
+}
+
+/** The demo data afresh and a new program signed in as the account that needs no approval. */
+export async function startSignedIn({ frameTimeout = TIMEOUT } = {}) {
+  await resetService();
+  const app = await startApp();
+  await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
+  await waitForScreen(app.driver, 'frame', frameTimeout);
+  return app;
 }
 
 /** A home folder kept across restarts; the caller removes it. */

@@ -9,10 +9,8 @@ import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { after, before, describe, test } from 'node:test';
 import { grabScreen, toPng } from '../../scripts/lib/screen.mjs';
-import { startApp } from '../support/app.mjs';
 import { openCompose, openMail } from '../support/mail.mjs';
-import { DIRECT, resetService } from '../support/service.mjs';
-import { signIn, waitForScreen } from '../support/ui.mjs';
+import { startSignedIn, waitForScreen } from '../support/ui.mjs';
 
 const SIZES = [
   { width: 960, height: 640 },
@@ -96,10 +94,7 @@ async function settle(driver) {
 describe('glass surfaces', () => {
   let app;
   before(async () => {
-    await resetService();
-    app = await startApp();
-    await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
-    await waitForScreen(app.driver, 'frame');
+    app = await startSignedIn();
   });
   after(async () => {
     await app?.quit();

@@ -3,10 +3,8 @@
 // that has them. Read from the pixels the page draws.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { startApp } from '../support/app.mjs';
 import { boxOf, pixelsIn, screenshot } from '../support/screenshot.mjs';
-import { DIRECT, resetService } from '../support/service.mjs';
-import { signIn, waitForScreen } from '../support/ui.mjs';
+import { startSignedIn } from '../support/ui.mjs';
 
 // A saturated warm colour (the sun's yellow and orange); the page's own text
 // and surfaces around the icon are pale or dark blue-grey.
@@ -36,10 +34,7 @@ const DRAW_BESIDE_MISSING = `
 describe('glyphs', () => {
   let app;
   before(async () => {
-    await resetService();
-    app = await startApp();
-    await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
-    await waitForScreen(app.driver, 'frame');
+    app = await startSignedIn();
     // Past the greeting's entrance, well before its fade-out.
     await app.driver.executeAsyncScript('const done = arguments[0]; document.fonts.ready.then(() => setTimeout(done, 700))');
   });

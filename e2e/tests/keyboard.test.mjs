@@ -4,11 +4,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { Key } from 'selenium-webdriver';
-import { startApp } from '../support/app.mjs';
 import { openDownloads } from '../support/downloads.mjs';
 import { openCompose, openMail } from '../support/mail.mjs';
-import { DIRECT, resetService } from '../support/service.mjs';
-import { clickByText, signIn, typeInto, waitForScreen } from '../support/ui.mjs';
+import { clickByText, startSignedIn, typeInto } from '../support/ui.mjs';
 
 const TIMEOUT = 15000;
 
@@ -35,10 +33,7 @@ async function waitUntilGone(driver, css, what) {
 describe('keyboard in dialogs', () => {
   let app;
   before(async () => {
-    await resetService();
-    app = await startApp();
-    await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
-    await waitForScreen(app.driver, 'frame', 20000);
+    app = await startSignedIn({ frameTimeout: 20000 });
   });
   after(() => app?.quit());
 

@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { grabScreen } from '../../scripts/lib/screen.mjs';
 import { appPid, startApp } from '../support/app.mjs';
 import { DIRECT, resetService } from '../support/service.mjs';
-import { clickByText, OWN_LABEL, signIn, waitForScreen } from '../support/ui.mjs';
+import { clickByText, OWN_LABEL, signIn, startSignedIn, waitForScreen } from '../support/ui.mjs';
 import { waitForWindow } from '../support/x11.mjs';
 
 const MIN = { width: 960, height: 640 };
@@ -249,10 +249,7 @@ const SIDEBAR_STATE = () => `
 describe('the frame at the smallest and a large window, in Karbon and Kağıt', () => {
   let app;
   before(async () => {
-    await resetService();
-    app = await startApp();
-    await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
-    await waitForScreen(app.driver, 'frame');
+    app = await startSignedIn();
   });
   after(async () => {
     await app?.quit();

@@ -1,6 +1,7 @@
 #include "commands/avatar_commands.hpp"
 #include "http/http_client.hpp"
 #include "lib/dispatcher.hpp"
+#include "support/gate.hpp"
 #include "support/loopback_server.hpp"
 #include "support/multipart_form.hpp"
 #include "support/temp_dir.hpp"
@@ -27,26 +28,7 @@ using test::read_form;
 const std::string kInvalidPath =
     R"({"error":"INVALID_PATH","message":"Geçersiz profil resmi adresi"})";
 
-// Holds a handler until the test is done with it.
-class Gate {
-  public:
-    void open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, 10s, [&] { return open_; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using test::Gate;
 
 // Answers each connection with the same bytes, written as given, then closes
 // it: the library server would add a Content-Type of its own to a body.

@@ -2,6 +2,7 @@
 #include "commands/download_commands.hpp"
 #include "http/http_client.hpp"
 #include "support/file_text.hpp"
+#include "support/gate.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -35,26 +36,7 @@ std::string body_bytes(std::size_t from, std::size_t count) {
     return s;
 }
 
-// A one-way door the server's handlers wait at until the test opens it.
-class Gate {
-  public:
-    void open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    bool wait(std::chrono::milliseconds limit = 30s) {
-        std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, limit, [&] { return open_; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using test::Gate;
 
 struct Event {
     Clock::time_point at;

@@ -17,7 +17,7 @@ class Gate {
         cv_.notify_all();
     }
     // True when the gate opened within `limit`.
-    bool wait(std::chrono::milliseconds limit) {
+    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
         std::unique_lock lock(mutex_);
         return cv_.wait_for(lock, limit, [&] { return open_; });
     }
