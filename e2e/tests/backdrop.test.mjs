@@ -99,10 +99,11 @@ const SETTLED = `
 // The section's own view is hidden: what shows there is what lies behind it.
 async function bareContentPoints(driver) {
   await driver.wait(() => driver.executeScript(SETTLED), 15000, 'the page did not settle', 100);
-  await driver.executeScript(`if (!document.getElementById('e2e-bare')) {
-    const s = document.createElement('style'); s.id = 'e2e-bare';
-    s.textContent = '.content-inner > * { visibility: hidden !important; }';
-    document.head.append(s);
+  // Through the style sheet API: the page's policy refuses a <style> element.
+  await driver.executeScript(`if (!window.__e2eBare) {
+    window.__e2eBare = new CSSStyleSheet();
+    window.__e2eBare.replaceSync('.content-inner > * { visibility: hidden !important; }');
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, window.__e2eBare];
   }`);
   const candidates = await driver.executeScript(`
     const box = document.querySelector('.content').getBoundingClientRect();

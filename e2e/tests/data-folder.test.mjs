@@ -52,7 +52,7 @@ describe('an existing data folder', () => {
         // Stopped before anything was made there.
         assert.deepEqual(await readdir(dataDir), []);
       } finally {
-        await rm(home, { recursive: true, force: true });
+        await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
       }
     });
   }

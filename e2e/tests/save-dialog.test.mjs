@@ -47,7 +47,7 @@ describe('save dialog', () => {
   });
   after(async () => {
     await app?.quit();
-    await rm(home, { recursive: true, force: true });
+    await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
   // A failed test may leave its dialog open: the next one starts without it.

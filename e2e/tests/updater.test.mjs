@@ -66,7 +66,7 @@ describe('updater', () => {
   after(async () => {
     await serve({ mode: 'none' }).catch(() => {});
     await app?.quit();
-    await rm(home, { recursive: true, force: true });
+    await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
   it('offers nothing for no update or an older version', async () => {
