@@ -22,7 +22,7 @@ export async function startApp({ home, sessionBus, driver: server = driverUrl } 
   const caps = new Capabilities();
   caps.set('browserName', 'velto-panel');
   caps.set('webkitgtk:browserOptions', { binary: launcher, args: sessionBus ? [home, sessionBus] : [home] });
-  const driver = await new Builder().usingServer(server).withCapabilities(caps).build();
+  const driver = await newSession(new Builder().usingServer(server).withCapabilities(caps).build(), home);
   await driver.manage().setTimeouts({ script: 15000 });
   await waitForPage(driver);
   return {
@@ -76,6 +76,34 @@ export const invoke = (driver, command, args = {}) =>
 /** Calls a built-in shell operation through the page's bridge. */
 export const op = (driver, operation, args = {}) =>
   driver.executeAsyncScript(settle, 'op', operation, args);
+
+/**
+ * The driver's new session, or a failure once the program it started has
+ * ended without reaching it (e.g. "already running") or after 90 s: the
+ * driver itself would wait for it for ever, and with it the whole run.
+ */
+async function newSession(session, home) {
+  session.catch(() => {}); // a late failure after we gave up is no one's
+  let settled = false;
+  const created = session.then(
+    (driver) => ((settled = true), driver),
+    (error) => {
+      settled = true;
+      throw error;
+    },
+  );
+  // A home used before still names the earlier program until the launcher writes it.
+  const earlier = await appPid(home).catch(() => 0);
+  const watch = (async () => {
+    for (const end = Date.now() + 90000; !settled; await new Promise((resolve) => setTimeout(resolve, 200))) {
+      const pid = await appPid(home).catch(() => 0);
+      if (pid && pid !== earlier && !(await isRunning(pid)))
+        throw new Error(`the program (${pid}) ended before the driver reached it; its output is in the driver's log`);
+      if (Date.now() > end) throw new Error('the driver did not reach the program within 90 s');
+    }
+  })();
+  return Promise.race([created, watch]);
+}
 
 /** The program's process id (the launcher records it before it execs). */
 export async function appPid(home) {
