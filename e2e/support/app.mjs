@@ -1,5 +1,5 @@
 // Starts the real program through WebKitWebDriver and talks to its pages.
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -110,12 +110,27 @@ export async function appPid(home) {
   return Number((await readFile(join(home, 'pid'), 'utf8')).trim());
 }
 
-/** Whether a process is still running (not a zombie). */
+/**
+ * Whether a process is still running: any of its threads is neither a zombie
+ * nor dead. The main thread turns zombie as soon as it has exited, while the
+ * others may still be ending (tens of milliseconds, longer on a busy machine)
+ * and, sharing its open files, still hold what it had locked.
+ */
 export async function isRunning(pid) {
+  let threads;
   try {
-    const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+    threads = await readdir(`/proc/${pid}/task`);
   } catch {
     return false;
   }
+  for (const thread of threads) {
+    try {
+      const stat = await readFile(`/proc/${pid}/task/${thread}/stat`, 'utf8');
+      const state = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
+      if (state !== 'Z' && state !== 'X') return true;
+    } catch {
+      // That thread has gone meanwhile.
+    }
+  }
+  return false;
 }
