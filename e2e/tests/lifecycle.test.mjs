@@ -34,6 +34,22 @@ describe('program lifecycle', () => {
     assert.equal(await gone(pid), true);
   });
 
+  test('a page busy in a long script does not keep its web processes once the program has ended', async () => {
+    const pid = await appPid(app.home);
+    const children = await childrenOf(pid);
+    assert.ok(children.length > 0);
+    // Left to itself, a busy web process would not notice its peer has gone
+    // until WebKit's own watchdog aborts it ten seconds later.
+    // (Once the driver's call has returned: a page already busy would hold it.)
+    await app.driver.executeScript('setTimeout(() => { for (;;); }, 300)');
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    process.kill(pid, 'SIGTERM');
+    assert.equal(await gone(pid), true);
+    const left = [];
+    for (const child of children) if (!(await gone(child, 3000))) left.push(child);
+    assert.deepEqual(left, [], 'web processes still running 3 s after the program ended');
+  });
+
   test('Ctrl+Q quits even with the main window hidden behind another window', async () => {
     const pid = await appPid(app.home);
     assert.equal((await op(app.driver, 'e2e:open_window', { label: 'other' })).ok, true);

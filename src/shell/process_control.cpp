@@ -1,6 +1,7 @@
 #include "process_control.hpp"
 
 #include "ops.hpp"
+#include "shell.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -80,12 +81,19 @@ std::string restart_process() {
     char fallback[] = "velto-panel";
     char* fallback_argv[] = {fallback, nullptr};
     // Nothing may cross into the new image: the instance lock must be free for
-    // it, and the old web processes only end once their sockets close.
+    // it, and the old network process ends only once its socket closes.
     mark_descriptors_close_on_exec();
     // By path, not /proc/self/exe: after an update that names the replaced file.
     const std::string& exe = saved_executable();
-    execv(exe.empty() ? "/proc/self/exe" : exe.c_str(), argv.empty() ? fallback_argv : argv.data());
-    return std::string("restart failed: ") + std::strerror(errno);
+    const char* path = exe.empty() ? "/proc/self/exe" : exe.c_str();
+    if (access(path, X_OK) != 0) return std::string("restart failed: ") + std::strerror(errno);
+    end_web_processes();
+    execv(path, argv.empty() ? fallback_argv : argv.data());
+    const std::string error = std::string("restart failed: ") + std::strerror(errno);
+    // The windows carry on, with their pages started anew.
+    for (auto& window : the_shell().windows)
+        if (window->view) webkit_web_view_reload(window->view);
+    return error;
 }
 
 ShellPlugin process_control_plugin() {

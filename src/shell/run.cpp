@@ -150,7 +150,8 @@ void run(int argc, char** argv) {
     g_idle_add_full(G_PRIORITY_HIGH, on_first_ready, nullptr, nullptr);
     gtk_main();
 
-    // No clean-up of our own at exit; the web processes end with their peer.
+    // No clean-up of our own at exit beyond ending the web processes.
+    end_web_processes();
     std::fflush(nullptr);
     _exit(0);
 }

@@ -26,6 +26,11 @@ ShellWindow* find_window(WebKitWebView* view) {
     return nullptr;
 }
 
+void end_web_processes() {
+    for (auto& window : the_shell().windows)
+        if (window->view) webkit_web_view_terminate_web_process(window->view);
+}
+
 bool on_main_thread() {
     return std::this_thread::get_id() == main_thread_id;
 }

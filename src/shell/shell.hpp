@@ -64,6 +64,12 @@ Shell& the_shell();
 ShellWindow* find_window(std::string_view label);
 ShellWindow* find_window(WebKitWebView* view);
 
+// Ends the web processes of every window at once (main thread), for an exit
+// or a restart: left to notice their peer has gone, one still busy (a page in
+// a long script, a loaded machine painting without a GPU) can take over ten
+// seconds, and WebKit then aborts it on purpose, leaving a crash report.
+void end_web_processes();
+
 // Whether the caller runs on the GTK main thread.
 bool on_main_thread();
 
