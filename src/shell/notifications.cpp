@@ -58,32 +58,24 @@ void finish_connecting(GDBusConnection* connection, const char* error) {
         next(connection, error);
 }
 
-void with_connection(Done done) {
-    Bus& state = bus();
-    if (state.connection && !g_dbus_connection_is_closed(state.connection)) {
-        done(state.connection, nullptr);
-        return;
-    }
-    state.waiting.push_back(std::move(done));
-    if (state.connecting) return;
+void on_address_found(GObject*, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    auto* address = static_cast<gchar*>(g_task_propagate_pointer(G_TASK(result), &error));
     if (!address) {
         const std::string message = error ? error->message : "no session bus";
         g_clear_error(&error);
         finish_connecting(nullptr, message.c_str());
         return;
     }
-    state.connecting = true;
     g_dbus_connection_new_for_address(
         address,
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer) {
+        [](GObject*, GAsyncResult* connected, gpointer) {
             GError* connect_error = nullptr;
             GDBusConnection* connection =
-                g_dbus_connection_new_for_address_finish(result, &connect_error);
+                g_dbus_connection_new_for_address_finish(connected, &connect_error);
             if (connection) {
                 g_dbus_connection_set_exit_on_close(connection, FALSE);
                 g_signal_connect(connection, "closed", G_CALLBACK(on_closed), nullptr);
@@ -94,6 +86,28 @@ void with_connection(Done done) {
         },
         nullptr);
     g_free(address);
+}
+
+void with_connection(Done done) {
+    Bus& state = bus();
+    if (state.connection && !g_dbus_connection_is_closed(state.connection)) {
+        done(state.connection, nullptr);
+        return;
+    }
+    state.waiting.push_back(std::move(done));
+    if (state.connecting) return;
+    state.connecting = true;
+    // Finding the session bus may start a bus of its own (dbus-launch) and
+    // wait for it: done off the main thread, so the windows never stall.
+    GTask* task = g_task_new(nullptr, nullptr, on_address_found, nullptr);
+    g_task_run_in_thread(task, [](GTask* found, gpointer, gpointer, GCancellable*) {
+        GError* error = nullptr;
+        if (gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error))
+            g_task_return_pointer(found, address, g_free);
+        else
+            g_task_return_error(found, error);
+    });
+    g_object_unref(task);
 }
 
 // Calls one method of the notification service; `done` gets the reply or null.
