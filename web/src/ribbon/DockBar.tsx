@@ -15,15 +15,31 @@ function batteryText(status: SystemStatus): string {
   return `${icon} ${status.battery_percent ?? "—"}%`;
 }
 
-/** The system-style bar of the pinned strip window: brand, Wi-Fi, battery, date and clock. */
-export function DockBar({ onClose }: { onClose: () => void }) {
+/**
+ * Date and clock, with the bar's one per-second timer: only this component
+ * renders each second, and the date's text node is touched only when the day
+ * changes. The clock's fixed, contained box (dockbar.css) keeps that second's
+ * layout and repaint inside it.
+ */
+function DockClock() {
   const [now, setNow] = useState(() => new Date());
-  const [status, setStatus] = useState<SystemStatus | null>(null);
 
   useEffect(() => {
     const clock = setInterval(() => setNow(new Date()), CLOCK_INTERVAL_MS);
     return () => clearInterval(clock);
   }, []);
+
+  return (
+    <>
+      <span className="dockbar-item muted">{dockDateText(now)}</span>
+      <span className="dockbar-item dockbar-clock">{TIME_FORMAT.format(now)}</span>
+    </>
+  );
+}
+
+/** The system-style bar of the pinned strip window: brand, Wi-Fi, battery, date and clock. */
+export function DockBar({ onClose }: { onClose: () => void }) {
+  const [status, setStatus] = useState<SystemStatus | null>(null);
 
   useEffect(() => {
     let mounted = true;
@@ -55,8 +71,7 @@ export function DockBar({ onClose }: { onClose: () => void }) {
       <div className="dockbar-items">
         <span className={wifiOn ? "dockbar-item" : "dockbar-item muted"}>{wifiText(status)}</span>
         {status?.has_battery === true && <span className="dockbar-item">{batteryText(status)}</span>}
-        <span className="dockbar-item muted">{dockDateText(now)}</span>
-        <span className="dockbar-item">{TIME_FORMAT.format(now)}</span>
+        <DockClock />
       </div>
       <button type="button" className="ribbon-close" title="Sabitlemeyi kaldır" onClick={onClose}>
         ×

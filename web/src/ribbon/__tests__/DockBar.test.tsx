@@ -58,7 +58,7 @@ describe("DockBar items", () => {
     expect(items()).toEqual([
       "dockbar-item muted|Bağlı değil",
       "dockbar-item muted|5 Mar Per",
-      "dockbar-item|09:04:07",
+      "dockbar-item dockbar-clock|09:04:07",
     ]);
     expect(document.querySelector(".dockbar")).toHaveAttribute("data-velto-drag-region");
     expect(document.querySelector(".dockbar-brand")).toHaveTextContent("Velto");
@@ -68,10 +68,28 @@ describe("DockBar items", () => {
     ipc.handle("system_status", STATUS);
     const onClose = vi.fn();
     await renderBar(onClose);
+    // A tick changes the clock's text and nothing else in the bar: the rest
+    // is not laid out or painted again each second.
+    const changed: Node[] = [];
+    const observer = new MutationObserver((records) => changed.push(...records.map((r) => r.target)));
+    observer.observe(document.querySelector(".dockbar")!, { subtree: true, childList: true, characterData: true, attributes: true });
     await act(() => vi.advanceTimersByTimeAsync(1000));
-    expect(items().at(-1)).toBe("dockbar-item|09:04:08");
+    changed.push(...observer.takeRecords().map((r) => r.target));
+    observer.disconnect();
+    expect(items().at(-1)).toBe("dockbar-item dockbar-clock|09:04:08");
+    expect(changed.length).toBeGreaterThan(0);
+    expect(changed.filter((node) => !document.querySelector(".dockbar-clock")!.contains(node))).toEqual([]);
     fireEvent.click(screen.getByTitle("Sabitlemeyi kaldır"));
     expect(onClose).toHaveBeenCalledOnce();
+  });
+
+  it("turns the date at midnight", async () => {
+    vi.setSystemTime(new Date(2026, 2, 5, 23, 59, 59));
+    ipc.handle("system_status", STATUS);
+    await renderBar();
+    expect(items().slice(-2)).toEqual(["dockbar-item muted|5 Mar Per", "dockbar-item dockbar-clock|23:59:59"]);
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(items().slice(-2)).toEqual(["dockbar-item muted|6 Mar Cum", "dockbar-item dockbar-clock|00:00:00"]);
   });
 });
 
