@@ -1,27 +1,65 @@
-// Idle benchmark: walks the real program through every screen it has and, on
-// each, lets it settle and then measures the CPU time of the program and all
-// of its processes (web, network, …) over a fixed span, as % of one core.
+// Idle benchmark: walks the real program through its screens and, on each,
+// lets it settle and then measures the CPU time of the program and all of its
+// processes (web, network, …) over a fixed span, as % of one core, and the
+// requests the development service received meanwhile. One or two builds,
+// interleaved round by round; the table gives medians over the rounds.
 // Started by idle.sh (private X server, window manager, service, driver).
 import { execFileSync } from 'node:child_process';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Builder, By, Capabilities, until } from 'selenium-webdriver';
+import { generatedPath, openDownloads, pressRowButton, startDownload } from '../../e2e/support/downloads.mjs';
+import { pssOfTree } from '../../e2e/support/processes.mjs';
 import { DIRECT, NEEDS_APPROVAL, resetService } from '../../e2e/support/service.mjs';
 import { clickByText, currentScreen, signIn, waitForScreen } from '../../e2e/support/ui.mjs';
+import { windowsOf } from '../../e2e/support/x11.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const SETTLE_MS = Number(process.env.IDLE_SETTLE_MS ?? 10000);
-const SAMPLE_MS = Number(process.env.IDLE_SAMPLE_MS ?? 20000);
+// Twice the in-window strip's probe period (25 s): every sample holds the
+// same number of probes. A span that is not a multiple of it catches one
+// probe more or less by chance, and the figures scatter.
+const SAMPLE_MS = Number(process.env.IDLE_SAMPLE_MS ?? 50000);
+const ROUNDS = Number(process.env.IDLE_ROUNDS ?? 3);
 // The splash lasts only while the stored session is checked: the service is
 // held stopped and the check gives up after 20 s, so its span is shorter.
 const SPLASH_SETTLE_MS = Math.min(SETTLE_MS, 3000);
 const SPLASH_SAMPLE_MS = Math.min(SAMPLE_MS, 14000);
-const MODES = (process.env.IDLE_MODES ?? 'default nocompositing').split(/\s+/).filter(Boolean);
-const ONLY = process.env.IDLE_SCREENS ? new Set(process.env.IDLE_SCREENS.split(',')) : null;
+const MODES = (process.env.IDLE_MODES ?? 'default').split(/\s+/).filter(Boolean);
 const TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
 const SECTIONS = ['Panel', 'Bildirimler', 'Velto Mail', 'Cihazlar', 'Velto Agent', 'Güvenlik', 'Ayarlar'];
+// Sections measured with and without the strip; the others only on request.
+const MAIN_SECTIONS = ['Panel', 'Bildirimler', 'Velto Mail', 'Velto Agent'];
+const NO_STRIP = ' (no strip)';
+
+/** The programs to compare: another build's (IDLE_OTHER), if given, and this build's. */
+const APPS = [
+  ...(process.env.IDLE_OTHER ? [{ label: 'other', binary: process.env.IDLE_OTHER }] : []),
+  { label: 'this', binary: process.env.IDLE_APP },
+];
+
+/** Every screen, in walking order; `extra` ones only when IDLE_SCREENS names them (or says "all"). */
+const SCREENS = [
+  { name: 'sign-in', extra: true },
+  { name: 'approval wait', extra: true },
+  ...SECTIONS.map((s) => ({ name: `frame: ${s}`, extra: !MAIN_SECTIONS.includes(s) })),
+  { name: 'pinned strip' },
+  { name: 'dock bar' },
+  ...MAIN_SECTIONS.map((s) => ({ name: `frame: ${s}${NO_STRIP}` })),
+  { name: 'minimised' },
+  { name: 'boot splash', extra: true },
+  { name: 'downloads, downloading' },
+  { name: 'closed to tray' },
+];
+const NAMED = process.env.IDLE_SCREENS ? new Set(process.env.IDLE_SCREENS.split(',')) : null;
+const unknown = [...(NAMED ?? [])].filter((n) => n !== 'all' && !SCREENS.some((s) => s.name === n));
+if (unknown.length) throw new Error(`unknown screens: ${unknown.join(', ')}; known: ${SCREENS.map((s) => s.name).join(', ')}`);
+const wanted = new Set(
+  SCREENS.filter((s) => (NAMED ? NAMED.has('all') || NAMED.has(s.name) : !s.extra)).map((s) => s.name),
+);
+const wants = (...screens) => screens.some((s) => wanted.has(s));
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -62,6 +100,12 @@ async function ticksOfX() {
   return (await processes()).get(Number(process.env.IDLE_XVFB_PID))?.ticks ?? 0;
 }
 
+/** Requests the service has logged so far, its test control's own left out. */
+async function serviceRequests() {
+  const log = await readFile(process.env.IDLE_SERVICE_LOG, 'utf8');
+  return log.split('\n').filter((line) => /^[A-Z]+ \//.test(line) && !/^[A-Z]+ \/(api\/)?__test\//.test(line)).length;
+}
+
 /**
  * CPU over `ms` as % of one core: the whole tree, and per process name. A
  * process that ends meanwhile is counted through its parent's reaped-children
@@ -70,11 +114,15 @@ async function ticksOfX() {
 async function sample(pid, ms) {
   const before = await tree(pid);
   const xBefore = await ticksOfX();
+  const requestsBefore = await serviceRequests();
   const t0 = performance.now();
   await pause(ms);
   const after = await tree(pid);
   const seconds = (performance.now() - t0) / 1000;
   const xAfter = await ticksOfX();
+  // Allow a request in flight at the end to be logged.
+  await pause(200);
+  const requests = (await serviceRequests()) - requestsBefore;
   const pct = (ticks) => (100 * ticks) / TICKS / seconds;
   const byName = {};
   for (const [p, proc] of after) byName[proc.comm] = (byName[proc.comm] ?? 0) + proc.ticks - (before.get(p)?.ticks ?? 0);
@@ -84,115 +132,243 @@ async function sample(pid, ms) {
     total: pct(sum(after) - sum(before)),
     byName: Object.fromEntries(Object.entries(byName).map(([k, v]) => [k, pct(v)])),
     xServer: pct(xAfter - xBefore),
+    requests,
   };
 }
 
-async function startProgram(mode) {
+async function startProgram(binary, mode) {
   const home = await mkdtemp(join(tmpdir(), 'velto-idle-home-'));
   const caps = new Capabilities();
   caps.set('browserName', 'velto-panel');
-  caps.set('webkitgtk:browserOptions', { binary: join(here, 'idle-launch.sh'), args: [home, process.env.BENCH_APP, mode] });
+  caps.set('webkitgtk:browserOptions', { binary: join(here, 'idle-launch.sh'), args: [home, binary, mode] });
   const driver = await new Builder().usingServer(process.env.VELTO_WEBDRIVER_URL).withCapabilities(caps).build();
   await driver.manage().setTimeouts({ script: 15000 });
   const pid = Number((await readFile(join(home, 'pid'), 'utf8')).trim());
   return { driver, home, pid };
 }
 
-const rows = [];
+async function endProgram({ driver, home, pid }) {
+  await driver.quit().catch(() => {});
+  for (const end = Date.now() + 5000; Date.now() < end; await pause(50)) {
+    try {
+      process.kill(pid, 0);
+    } catch {
+      break;
+    }
+  }
+  await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+}
 
-async function measure(mode, pid, screen, { settle = SETTLE_MS, span = SAMPLE_MS } = {}) {
-  if (ONLY && !ONLY.has(screen)) return;
+/** Every sample: { app, mode, round, screen, total, byName, xServer, requests }; and PSS figures. */
+const rows = [];
+const pss = [];
+
+async function measure(run, screen, { settle = SETTLE_MS, span = SAMPLE_MS } = {}) {
+  if (!wanted.has(screen)) return;
   await pause(settle);
-  const result = await sample(pid, span);
-  rows.push({ mode, screen, ...result });
+  const result = await sample(run.pid, span);
+  rows.push({ app: run.app, mode: run.mode, round: run.round, screen, ...result });
   const top = Object.entries(result.byName)
     .filter(([, v]) => v >= 0.05)
     .sort((a, b) => b[1] - a[1])
     .map(([k, v]) => `${k} ${v.toFixed(2)}`)
     .join(', ');
   console.log(
-    `${mode.padEnd(13)} ${screen.padEnd(26)} ${result.total.toFixed(2).padStart(7)} %   (${top || '-'}; X server ${result.xServer.toFixed(2)} %)`,
+    `${run.round} ${run.app.padEnd(5)} ${run.mode.padEnd(13)} ${screen.padEnd(30)} ${result.total.toFixed(2).padStart(7)} %` +
+      `  ${String(result.requests).padStart(3)} req  (${top || '-'}; X server ${result.xServer.toFixed(2)} %)`,
   );
 }
 
-const wants = (...screens) => !ONLY || screens.some((s) => ONLY.has(s));
+const openSection = async (driver, label) => {
+  // By place in the list: a label may carry a count badge.
+  const item = `.sidebar-nav-item:nth-child(${SECTIONS.indexOf(label) + 1})`;
+  await driver.findElement(By.css(item)).click();
+  await driver.wait(until.elementLocated(By.css(`${item}.active`)), 5000, `${label} did not open`);
+};
 
-async function walk(mode) {
-  await resetService();
-  const { driver, home, pid } = await startProgram(mode);
-  try {
+/** Flips the switch of the settings row titled `title` (the settings view is open). */
+const flipSetting = (driver, title) =>
+  driver.executeScript(
+    `const row = [...document.querySelectorAll('.settings-row')].find((r) => r.textContent.includes(arguments[0]));
+     row.querySelector('.switch').click();`,
+    title,
+  );
+
+const mainWindow = (pid) => windowsOf(pid, '^Velto Panel$', { visible: true })[0];
+
+async function walk(run) {
+  const { driver, pid } = run;
+  await waitForScreen(driver, 'login');
+  await measure(run, 'sign-in');
+
+  if (wants('approval wait')) {
+    await signIn(driver, { identifier: NEEDS_APPROVAL.address, password: NEEDS_APPROVAL.password });
+    await waitForScreen(driver, 'approval');
+    await measure(run, 'approval wait');
+    await clickByText(driver, 'button', 'Vazgeç');
     await waitForScreen(driver, 'login');
-    await measure(mode, pid, 'sign-in');
+  }
 
-    if (wants('approval wait')) {
-      await signIn(driver, { identifier: NEEDS_APPROVAL.address, password: NEEDS_APPROVAL.password });
-      await waitForScreen(driver, 'approval');
-      await measure(mode, pid, 'approval wait');
-      await clickByText(driver, 'button', 'Vazgeç');
-      await waitForScreen(driver, 'login');
+  await signIn(driver, { identifier: DIRECT.address, password: DIRECT.password, remember: true });
+  await waitForScreen(driver, 'frame');
+  for (const [i, label] of SECTIONS.entries()) {
+    if (!wants(`frame: ${label}`)) continue;
+    if (i > 0) await openSection(driver, label);
+    // The first section's span also covers the greeting's end.
+    await measure(run, `frame: ${label}`);
+    if (label === 'Panel') pss.push({ app: run.app, mode: run.mode, what: 'dashboard', kib: (await pssOfTree(pid)).total });
+  }
+
+  if (wants('pinned strip', 'dock bar')) {
+    // Pinned from the settings view, as a user does: the strip leaves the
+    // main window for a window of its own across the top of the screen.
+    await openSection(driver, 'Ayarlar');
+    await clickByText(driver, 'button', 'Ekranın Üstüne Sabitle');
+    await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000, 'the strip window did not open');
+    await measure(run, 'pinned strip');
+    if (wants('dock bar')) {
+      await flipSetting(driver, 'Dock Modu');
+      await measure(run, 'dock bar');
+      await flipSetting(driver, 'Dock Modu');
     }
+    await clickByText(driver, 'button', 'Sabitlemeyi Kaldır');
+  }
 
-    await signIn(driver, { identifier: DIRECT.address, password: DIRECT.password, remember: true });
+  if (wants(...MAIN_SECTIONS.map((s) => `frame: ${s}${NO_STRIP}`))) {
+    await openSection(driver, 'Ayarlar');
+    await flipSetting(driver, 'Üst çubuğu göster');
+    for (const label of MAIN_SECTIONS) {
+      if (!wants(`frame: ${label}${NO_STRIP}`)) continue;
+      await openSection(driver, label);
+      await measure(run, `frame: ${label}${NO_STRIP}`);
+    }
+    await openSection(driver, 'Ayarlar');
+    await flipSetting(driver, 'Üst çubuğu göster');
+    await openSection(driver, 'Panel');
+  }
+
+  if (wants('minimised')) {
+    // With the strip shown: its probe is what would go on sending.
+    const window = mainWindow(pid);
+    execFileSync('xdotool', ['windowminimize', '--sync', window]);
+    await measure(run, 'minimised');
+    execFileSync('xdotool', ['windowactivate', '--sync', window]);
+  }
+
+  if (wants('boot splash')) {
+    // A stored session and a service that does not answer: the splash stays
+    // until the session check gives up.
+    process.kill(Number(process.env.IDLE_SERVICE_PID), 'SIGSTOP');
+    try {
+      await driver.executeScript('location.reload()');
+      await driver.wait(async () => (await currentScreen(driver).catch(() => null)) === 'splash', 10000, 'no splash');
+      await measure(run, 'boot splash', { settle: SPLASH_SETTLE_MS, span: SPLASH_SAMPLE_MS });
+      if ((await currentScreen(driver)) !== 'splash') throw new Error('the splash ended during its sample');
+    } finally {
+      process.kill(Number(process.env.IDLE_SERVICE_PID), 'SIGCONT');
+    }
     await waitForScreen(driver, 'frame');
-    for (const [i, label] of SECTIONS.entries()) {
-      if (!wants(`frame: ${label}`)) continue;
-      // By place in the list: a label may carry a count badge.
-      const item = `.sidebar-nav-item:nth-child(${i + 1})`;
-      if (i > 0) {
-        await driver.findElement(By.css(item)).click();
-        await driver.wait(until.elementLocated(By.css(`${item}.active`)), 5000, `${label} did not open`);
-      }
-      // The first section's span also covers the greeting's end.
-      await measure(mode, pid, `frame: ${label}`);
-    }
+  }
 
-    if (wants('pinned strip', 'pinned dock bar')) {
-      // Pinned from the settings view, as a user does: the strip leaves the
-      // main window for a window of its own across the top of the screen.
-      await driver.findElement(By.css(`.sidebar-nav-item:nth-child(${SECTIONS.indexOf('Ayarlar') + 1})`)).click();
-      await clickByText(driver, 'button', 'Ekranın Üstüne Sabitle');
-      await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000, 'the strip window did not open');
-      await measure(mode, pid, 'pinned strip');
-      if (wants('pinned dock bar')) {
-        await driver.executeScript(
-          `[...document.querySelectorAll('.settings-row')].find((r) => r.textContent.includes('Dock Modu'))?.querySelector('.switch')?.click()`,
-        );
-        await measure(mode, pid, 'pinned dock bar');
-        await driver.executeScript(
-          `[...document.querySelectorAll('.settings-row')].find((r) => r.textContent.includes('Dock Modu'))?.querySelector('.switch')?.click()`,
-        );
-      }
-      await clickByText(driver, 'button', 'Sabitlemeyi Kaldır');
-    }
+  if (wants('downloads, downloading')) {
+    // A paced body (256 KiB/s) that outlasts the sample; paused afterwards,
+    // so that the screens after it see no transfer.
+    const filename = 'idle.bin';
+    const savePath = join(run.home, filename);
+    const urlPath = generatedPath(2 ** 30, { chunk: '65536', every: '250' });
+    const started = await startDownload(driver, { urlPath, savePath, filename });
+    if (!started.ok) throw new Error(`the download did not start: ${JSON.stringify(started.error)}`);
+    await openDownloads(driver);
+    await measure(run, 'downloads, downloading');
+    await pressRowButton(driver, filename, 'Durdur');
+  }
 
-    if (wants('boot splash')) {
-      // A stored session and a service that does not answer: the splash stays
-      // until the session check gives up.
-      process.kill(Number(process.env.IDLE_SERVICE_PID), 'SIGSTOP');
-      try {
-        await driver.executeScript('location.reload()');
-        await driver.wait(async () => (await currentScreen(driver).catch(() => null)) === 'splash', 10000, 'no splash');
-        await measure(mode, pid, 'boot splash', { settle: SPLASH_SETTLE_MS, span: SPLASH_SAMPLE_MS });
-        if ((await currentScreen(driver)) !== 'splash') throw new Error('the splash ended during its sample');
-      } finally {
-        process.kill(Number(process.env.IDLE_SERVICE_PID), 'SIGCONT');
-      }
-    }
+  if (wants('closed to tray')) {
+    // Last: the main window stays hidden.
+    const closed = await driver.executeAsyncScript(
+      `const done = arguments[0];
+       window.__VELTO_IPC__.op('e2e:request_close', { label: 'main' }).then(() => done(true), (e) => done(String(e)));`,
+    );
+    if (closed !== true) throw new Error(`the main window did not close to the tray: ${closed}`);
+    await measure(run, 'closed to tray');
+  }
+}
+
+/** PSS of a blank page in the least WebKitGTK program (floor.cpp), once per round. */
+async function floorPss(round) {
+  if (!process.env.IDLE_FLOOR) return;
+  const home = await mkdtemp(join(tmpdir(), 'velto-idle-floor-'));
+  const caps = new Capabilities();
+  caps.set('browserName', 'velto-shell-floor');
+  caps.set('webkitgtk:browserOptions', { binary: join(here, 'launch.sh'), args: [home, process.env.IDLE_FLOOR, 'blank'] });
+  const driver = await new Builder().usingServer(process.env.VELTO_WEBDRIVER_URL).withCapabilities(caps).build();
+  try {
+    await pause(SETTLE_MS);
+    const [pid] = (await readFile(join(home, 'exec'), 'utf8')).trim().split(' ').map(Number);
+    pss.push({ app: 'floor', mode: 'default', round, what: 'blank page', kib: (await pssOfTree(pid)).total });
   } finally {
     await driver.quit().catch(() => {});
-    for (const end = Date.now() + 5000; Date.now() < end; await pause(50)) {
-      try {
-        process.kill(pid, 0);
-      } catch {
-        break;
-      }
-    }
     await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   }
 }
 
-console.log(`settle ${SETTLE_MS} ms, sample ${SAMPLE_MS} ms (splash ${SPLASH_SETTLE_MS}/${SPLASH_SAMPLE_MS} ms); % of one core, program + its processes`);
-for (const mode of MODES) await walk(mode);
-const worst = rows.reduce((w, r) => (r.total > w.total ? r : w), { total: -1 });
-if (worst.total >= 0) console.log(`worst: ${worst.total.toFixed(2)} % (${worst.mode}, ${worst.screen}); target <= 2 %`);
-if (process.env.IDLE_JSON) console.log(JSON.stringify(rows, null, 2));
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+function report() {
+  const columns = APPS.flatMap((a) => MODES.map((m) => ({ app: a.label, mode: m })));
+  const title = (c) => (MODES.length > 1 ? `${c.app} ${c.mode}` : c.app);
+  const cell = (screen, c) => {
+    const of = rows.filter((r) => r.screen === screen && r.app === c.app && r.mode === c.mode);
+    if (!of.length) return '-'.padStart(16);
+    // Median CPU over the rounds; the most requests any round saw.
+    return `${median(of.map((r) => r.total)).toFixed(2).padStart(6)} % ${String(Math.max(...of.map((r) => r.requests))).padStart(3)} req`;
+  };
+  console.log(`\nmedian of ${ROUNDS} interleaved rounds; % of one core over the whole process tree; requests: most in one round`);
+  for (const a of APPS) console.log(`  ${a.label}: ${a.binary}`);
+  console.log(`${'screen'.padEnd(30)}${columns.map((c) => title(c).padStart(18)).join('')}`);
+  for (const s of SCREENS) {
+    if (!wanted.has(s.name)) continue;
+    console.log(`${s.name.padEnd(30)}${columns.map((c) => cell(s.name, c).padStart(18)).join('')}`);
+  }
+  const pssOf = (app, mode, what) => {
+    const of = pss.filter((p) => p.app === app && p.what === what && (!mode || p.mode === mode));
+    return of.length ? median(of.map((p) => p.kib)) / 1024 : null;
+  };
+  const blank = pssOf('floor', null, 'blank page');
+  if (blank !== null) console.log(`${'PSS, blank page (floor)'.padEnd(30)}${`${blank.toFixed(1)} MiB`.padStart(18)}`);
+  if (wanted.has('frame: Panel')) {
+    const line = columns.map((c) => {
+      const v = pssOf(c.app, c.mode, 'dashboard');
+      if (v === null) return '-'.padStart(18);
+      return `${v.toFixed(1)} MiB${blank ? ` ${(v / blank).toFixed(2)}×` : ''}`.padStart(18);
+    });
+    console.log(`${'PSS, dashboard'.padEnd(30)}${line.join('')}`);
+  }
+  console.log(`load average at the end: ${loadavg().map((l) => l.toFixed(2)).join(' ')} (${execFileSync('nproc', { encoding: 'utf8' }).trim()} cores)`);
+}
+
+console.log(
+  `settle ${SETTLE_MS} ms, sample ${SAMPLE_MS} ms, ${ROUNDS} rounds; load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`,
+);
+if (SAMPLE_MS < 50000) console.log('(a sample under 50 s catches the strip\'s 25 s probe unevenly: figures scatter)');
+for (let round = 1; round <= ROUNDS; round++) {
+  // Alternate the order, so that neither build always runs first in a round.
+  const order = round % 2 ? APPS : [...APPS].reverse();
+  for (const app of order) {
+    for (const mode of MODES) {
+      await resetService();
+      const started = await startProgram(app.binary, mode);
+      try {
+        await walk({ ...started, app: app.label, mode, round });
+      } finally {
+        await endProgram(started);
+      }
+    }
+  }
+  await floorPss(round);
+}
+report();
+if (process.env.IDLE_JSON) console.log(JSON.stringify({ rows, pss }, null, 2));
