@@ -40,8 +40,7 @@ CommandResult skip_body(CommandArgs&, AppState*, AppHandle&) {
 }
 
 struct Harness {
-    StateRegistry states;
-    DispatchContext ctx{states, task_executor(), blocking_executor(), {}};
+    DispatchContext ctx{nullptr, task_executor(), blocking_executor(), {}};
     std::vector<CommandEntry> table;
 
     Harness() {
@@ -56,7 +55,7 @@ struct Harness {
         const auto far = std::chrono::steady_clock::now() + std::chrono::hours(24 * 365);
         state->mail_limit.set(far);
         state->support_limit.set(far);
-        states.manage(state);
+        ctx.adopt_state(state);
 
         for (CommandEntry entry : builtin_commands()) {
             if (entry.name == "download_start") entry.run = decode_download_start;

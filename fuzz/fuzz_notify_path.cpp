@@ -32,9 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(!path.starts_with("/v1/") || path.find("..") != std::string::npos ||
                escaped_dot_in_path(path));
-    static AppState state; // no client: a refused path never reaches the network
-    const CommandResult result =
-        notify_request_at(state, "http://127.0.0.1:1", "GET", path, "t", {});
+    // No client: a refused path never reaches the network.
+    static AppState state = [] {
+        AppState s;
+        s.service.notify_base = "http://127.0.0.1:1";
+        return s;
+    }();
+    const CommandResult result = notify_request(state, "GET", path, "t", {});
     FUZZ_CHECK(!result.ok);
     FUZZ_CHECK(result.error.find("INVALID_PATH") != std::string::npos);
     return 0;

@@ -3,7 +3,7 @@
 // the same run, rounds interleaved. Memory: the peak growth of this process
 // during a fetch (floor: the body plus the exact-length answer) beside the
 // two programs' peak resident sizes.
-#include "commands/avatar_commands.hpp"
+#include "commands/commands.hpp"
 #include "http/http_client.hpp"
 #include "support/loopback_server.hpp"
 
@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
 
     std::string error;
     velto::AppState state;
+    state.service.api_base = base;
     state.client = velto::HttpClient::create(error);
     if (!state.client) {
         std::fprintf(stderr, "build http client: %s\n", error.c_str());
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
         reset_peak();
         const long before = status_kib("VmRSS");
         const auto t0 = Clock::now();
-        const auto result = velto::avatar_fetch_at(state, base, "/account/avatar");
+        const auto result = velto::avatar_fetch(state, "/account/avatar");
         r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         r.peak_kib = status_kib("VmHWM") - before;
         if (!result.ok) std::fprintf(stderr, "avatar_fetch: %s\n", result.error.c_str());

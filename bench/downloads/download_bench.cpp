@@ -7,9 +7,7 @@
 //   velto_download_bench <static_server> [size_mib=1024] [rounds=3]
 // VELTO_BENCH_SERVER_CPUS / VELTO_BENCH_API_SERVER_CPUS: taskset CPU lists for
 // the two servers (run.sh keeps them off the benchmark's own CPUs).
-#include "commands/api_request.hpp"
 #include "commands/commands.hpp"
-#include "commands/download_commands.hpp"
 #include "http/http_client.hpp"
 #include "lib/task_executor.hpp"
 
@@ -129,13 +127,13 @@ struct CoreRun {
     std::uintmax_t file_bytes = 0;
 };
 
-CoreRun core_download(velto::AppState& state, Events& events, const velto::DownloadEndpoint& at,
-                      const std::string& url_path, const std::string& save) {
+CoreRun core_download(velto::AppState& state, Events& events, const std::string& url_path,
+                      const std::string& save) {
     CoreRun run;
     reset_peak_rss();
     const long rss_before = status_kib("VmRSS");
     const auto t0 = Clock::now();
-    const auto reply = velto::download_start_at(state, at, url_path, save, "bench.bin");
+    const auto reply = velto::download_start(state, url_path, save, "bench.bin");
     const std::string id = (*reply.record)["id"];
     run.status = events.wait_final(id);
     run.seconds = seconds_since(t0);
@@ -187,7 +185,11 @@ int main(int argc, char** argv) {
     state.app.emit_text = [&events](const std::string&, const std::string& payload) {
         events.on_event(payload);
     };
-    const velto::DownloadEndpoint at{server.base(), velto::kDownloadTimeout};
+    state.service.api_base = server.base();
+    // The api calls go to their own server, over the same client and executor.
+    velto::AppState api_state;
+    api_state.client = state.client;
+    api_state.service.api_base = api_server.base();
 
     std::string dir_template =
         (std::filesystem::temp_directory_path() / "velto-download-bench-XXXXXX").string();
@@ -208,14 +210,14 @@ int main(int argc, char** argv) {
         CoreRun run;
         double curl_s = 0;
         if (r % 2 == 0) {
-            run = core_download(state, events, at, path, core_file);
+            run = core_download(state, events, path, core_file);
             std::filesystem::remove(core_file);
             curl_s = curl_download(server.base() + path, curl_file);
             std::filesystem::remove(curl_file);
         } else {
             curl_s = curl_download(server.base() + path, curl_file);
             std::filesystem::remove(curl_file);
-            run = core_download(state, events, at, path, core_file);
+            run = core_download(state, events, path, core_file);
             std::filesystem::remove(core_file);
         }
         if (run.status != "COMPLETED" || run.file_bytes != size) {
@@ -243,7 +245,7 @@ int main(int argc, char** argv) {
     // 3a: event rate with 1-byte pieces (20000 bytes, one every 100 µs or so).
     {
         const auto run =
-            core_download(state, events, at, "/bench/bytes/20000?piece=1&gap_us=100", core_file);
+            core_download(state, events, "/bench/bytes/20000?piece=1&gap_us=100", core_file);
         std::filesystem::remove(core_file);
         const double rate = run.progress_events / run.seconds;
         std::printf("1-byte pieces: %d progress events in %.2f s = %.2f/s (target <= 7)\n",
@@ -256,23 +258,19 @@ int main(int argc, char** argv) {
     {
         const std::uint64_t each = std::max<std::uint64_t>(size / 2, 64 << 20);
         // The api connection is open already, as in a session that has been in use.
-        velto::api_request_at(state, api_server.base(), "GET", "/bench/ping", std::nullopt);
+        velto::api_get(api_state, "/bench/ping");
         const std::string each_path = "/bench/bytes/" + std::to_string(each);
         std::vector<std::string> ids;
         const auto t0 = Clock::now();
         for (int i = 0; i < 20; ++i) {
-            const auto reply =
-                velto::download_start_at(state, at, each_path, "/dev/null", "bench.bin");
+            const auto reply = velto::download_start(state, each_path, "/dev/null", "bench.bin");
             ids.push_back((*reply.record)["id"]);
         }
         std::vector<double> latencies_ms;
         while (!events.all_final(ids)) {
             const auto c0 = Clock::now();
             const auto reply = velto::task_executor()
-                                   .run([&] {
-                                       return velto::api_request_at(state, api_server.base(), "GET",
-                                                                    "/bench/ping", std::nullopt);
-                                   })
+                                   .run([&] { return velto::api_get(api_state, "/bench/ping"); })
                                    .get();
             latencies_ms.push_back(seconds_since(c0) * 1000.0);
             if (!reply.ok) std::fprintf(stderr, "api_get failed: %s\n", reply.error.c_str());

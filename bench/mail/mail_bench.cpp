@@ -2,6 +2,7 @@
 // posting the same form to the same loopback server in the same run, rounds
 // interleaved. Also the peak memory growth of this process during a send: the
 // attachment is read whole before sending, so one copy of it is the floor.
+#include "commands/commands.hpp"
 #include "commands/send_mail.hpp"
 #include "http/http_client.hpp"
 #include "support/loopback_server.hpp"
@@ -140,13 +141,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     state.data_dir = dir / "data";
+    state.service.api_base = base;
 
     const std::vector<std::string> to = {"b@velto.example"};
     auto core_send = [&] {
         last_file_bytes = 0;
         state.mail_limit.set(std::nullopt); // the bench sends faster than the limiter allows
-        const auto result =
-            velto::mail_send_at(state, base, to, "Bench", "Ek dosya.", {file.string()});
+        const auto result = velto::mail_send(state, to, "Bench", "Ek dosya.", {file.string()});
         if (!result.ok) std::fprintf(stderr, "mail_send: %s\n", result.error.c_str());
         return result.ok && last_file_bytes == size;
     };

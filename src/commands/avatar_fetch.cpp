@@ -2,7 +2,6 @@
 #include "commands/command_errors.hpp"
 #include "commands/commands.hpp"
 #include "http/http_client.hpp"
-#include "lib/config.hpp"
 #include "state/session_cookies.hpp"
 
 #include <algorithm>
@@ -80,14 +79,13 @@ std::string_view avatar_picture_type(const std::vector<std::string>& content_typ
     return plain && value.starts_with("image/") ? value : kFallbackType;
 }
 
-CommandResult avatar_fetch_at(AppState& state, const std::string& base, const std::string& path,
-                              std::chrono::milliseconds timeout) {
+CommandResult avatar_fetch(AppState& state, const std::string& path) {
     if (!path.starts_with(kPathPrefix))
         return CommandResult::failure(coded_error("INVALID_PATH", "Geçersiz profil resmi adresi"));
 
     HttpRequest request;
-    request.url = base + path;
-    request.timeout = timeout;
+    request.url = state.service.api_base + path;
+    request.timeout = state.service.limits.avatar_fetch;
     if (auto cookie = session_cookie_header(state)) request.headers.push_back("Cookie: " + *cookie);
     std::string body;
     // Any status but success ends the exchange at the head: that body is
@@ -111,10 +109,6 @@ CommandResult avatar_fetch_at(AppState& state, const std::string& base, const st
 
     const auto content_types = header_values(result.response.headers, "Content-Type");
     return CommandResult::success(Json(data_url(avatar_picture_type(content_types), body)));
-}
-
-CommandResult avatar_fetch(AppState& state, const std::string& path) {
-    return avatar_fetch_at(state, std::string(API_BASE), path);
 }
 
 } // namespace velto

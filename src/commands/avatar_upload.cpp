@@ -1,8 +1,6 @@
-#include "commands/avatar_commands.hpp"
 #include "commands/commands.hpp"
 #include "commands/service_reply.hpp"
 #include "http/http_client.hpp"
-#include "lib/config.hpp"
 #include "state/session_cookies.hpp"
 
 #include <algorithm>
@@ -41,14 +39,13 @@ int seek_picture(void* arg, curl_off_t offset, int origin) {
 
 } // namespace
 
-CommandResult avatar_upload_at(AppState& state, const std::string& base,
-                               const std::vector<std::uint8_t>& bytes,
-                               std::chrono::milliseconds timeout) {
+CommandResult avatar_upload(AppState& state, const std::vector<std::uint8_t>& bytes) {
+    const std::string& base = state.service.api_base;
     Picture picture{bytes};
     HttpRequest request;
     request.method = "PUT";
     request.url = base + "/account/avatar";
-    request.timeout = timeout;
+    request.timeout = state.service.limits.avatar_upload;
     // Name, file name and type are fixed whatever the bytes hold.
     request.mime = [&picture](CURL* handle) {
         picture.position = 0;
@@ -68,10 +65,6 @@ CommandResult avatar_upload_at(AppState& state, const std::string& base,
         return true;
     };
     return service_reply(state.client->perform(request));
-}
-
-CommandResult avatar_upload(AppState& state, const std::vector<std::uint8_t>& bytes) {
-    return avatar_upload_at(state, std::string(API_BASE), bytes);
 }
 
 } // namespace velto

@@ -1,13 +1,13 @@
 #include "commands/commands.hpp"
 #include "commands/download_commands.hpp"
+#include "downloads/download_task.hpp"
 #include "state/session_cookies.hpp"
 
 #include <memory>
 
 namespace velto {
 
-CommandResult download_resume_at(AppState& state, const DownloadEndpoint& endpoint,
-                                 const std::string& id) {
+CommandResult download_resume(AppState& state, const std::string& id) {
     DownloadTask task;
     std::optional<DownloadInfo> info;
     state.download_entries.with([&](DownloadEntries& entries) {
@@ -34,12 +34,8 @@ CommandResult download_resume_at(AppState& state, const DownloadEndpoint& endpoi
         info = entry->info;
     });
     if (!info) return CommandResult::failure(kDownloadNotFoundText);
-    spawn_download_task(state, endpoint, std::move(task));
+    spawn_download_task(state, std::move(task));
     return CommandResult::success_record(download_info_json(*info));
-}
-
-CommandResult download_resume(AppState& state, const std::string& id) {
-    return download_resume_at(state, DownloadEndpoint{}, id);
 }
 
 } // namespace velto

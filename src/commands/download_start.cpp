@@ -1,5 +1,5 @@
 #include "commands/commands.hpp"
-#include "commands/download_commands.hpp"
+#include "downloads/download_task.hpp"
 #include "state/session_cookies.hpp"
 
 #include <chrono>
@@ -7,9 +7,8 @@
 
 namespace velto {
 
-CommandResult download_start_at(AppState& state, const DownloadEndpoint& endpoint,
-                                const std::string& url_path, const std::string& save_path,
-                                const std::string& filename) {
+CommandResult download_start(AppState& state, const std::string& url_path,
+                             const std::string& save_path, const std::string& filename) {
     DownloadTask task;
     task.id = make_download_id(std::chrono::system_clock::now());
     task.url = url_path;
@@ -31,13 +30,8 @@ CommandResult download_start_at(AppState& state, const DownloadEndpoint& endpoin
         [&](DownloadEntries& entries) { entries.insert_or_assign(task.id, std::move(entry)); });
     task.cookie_header = state.cookies.with(build_cookie_header);
 
-    spawn_download_task(state, endpoint, std::move(task));
+    spawn_download_task(state, std::move(task));
     return CommandResult::success_record(download_info_json(info));
-}
-
-CommandResult download_start(AppState& state, const std::string& url_path,
-                             const std::string& save_path, const std::string& filename) {
-    return download_start_at(state, DownloadEndpoint{}, url_path, save_path, filename);
 }
 
 } // namespace velto

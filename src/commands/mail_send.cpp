@@ -1,26 +1,17 @@
 #include "commands/commands.hpp"
 #include "commands/send_mail.hpp"
-#include "lib/config.hpp"
 #include "state/rate_limit.hpp"
 
 namespace velto {
 
-CommandResult mail_send_at(AppState& state, const std::string& base,
-                           const std::vector<std::string>& to_addresses, const std::string& subject,
-                           const std::string& body,
-                           const std::vector<std::string>& attachment_paths) {
+CommandResult mail_send(AppState& state, const std::vector<std::string>& to_addresses,
+                        const std::string& subject, const std::string& body,
+                        const std::vector<std::string>& attachment_paths) {
     // The slot is taken before anything is read: a send that then fails still
     // counts as this interval's one.
     if (auto refused = check_rate_limit(state.mail_limit, kMailSendIntervalSeconds))
         return CommandResult::failure(std::move(*refused));
-    return send_mail_at(state, base, to_addresses, subject, body, attachment_paths);
-}
-
-CommandResult mail_send(AppState& state, const std::vector<std::string>& to_addresses,
-                        const std::string& subject, const std::string& body,
-                        const std::vector<std::string>& attachment_paths) {
-    return mail_send_at(state, std::string(API_BASE), to_addresses, subject, body,
-                        attachment_paths);
+    return send_mail(state, to_addresses, subject, body, attachment_paths);
 }
 
 } // namespace velto

@@ -4,7 +4,6 @@
 #include "commands/commands.hpp"
 #include "commands/service_reply.hpp"
 #include "http/http_client.hpp"
-#include "lib/config.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -47,10 +46,8 @@ bool fits_in_header(std::string_view value) {
 
 } // namespace
 
-CommandResult notify_request_at(AppState& state, const std::string& base, const std::string& method,
-                                const std::string& path, const std::string& token,
-                                const std::optional<Json>& body,
-                                std::chrono::milliseconds timeout) {
+CommandResult notify_request(AppState& state, const std::string& method, const std::string& path,
+                             const std::string& token, const std::optional<Json>& body) {
     if (!notify_path_allowed(path))
         return CommandResult::failure(coded_error("INVALID_PATH", "Geçersiz Velto Notify yolu"));
     if (!is_allowed_method(method))
@@ -61,8 +58,8 @@ CommandResult notify_request_at(AppState& state, const std::string& base, const 
 
     HttpRequest request;
     request.method = method;
-    request.url = base + path;
-    request.timeout = timeout;
+    request.url = state.service.notify_base + path;
+    request.timeout = state.service.limits.notify;
     // No Cookie header, and the answer's Set-Cookie is never looked at: this
     // request must not touch the signed-in session.
     request.headers.push_back("Authorization: Bearer " + token);
@@ -71,11 +68,6 @@ CommandResult notify_request_at(AppState& state, const std::string& base, const 
         request.body = compact_json(*body);
     }
     return service_reply(state.client->perform(request));
-}
-
-CommandResult notify_request(AppState& state, const std::string& method, const std::string& path,
-                             const std::string& token, const std::optional<Json>& body) {
-    return notify_request_at(state, std::string(NOTIFY_BASE), method, path, token, body);
 }
 
 } // namespace velto

@@ -4,7 +4,6 @@
 #include "commands/mail_attachment.hpp"
 #include "commands/service_reply.hpp"
 #include "http/http_client.hpp"
-#include "lib/config.hpp"
 #include "lib/task_executor.hpp"
 #include "state/session_cookies.hpp"
 
@@ -71,11 +70,10 @@ curl_mime* build_form(CURL* handle, const std::string& recipients, const std::st
 
 } // namespace
 
-CommandResult send_mail_at(AppState& state, const std::string& base,
-                           const std::vector<std::string>& to_addresses, const std::string& subject,
-                           const std::string& body,
-                           const std::vector<std::string>& attachment_paths,
-                           std::chrono::milliseconds timeout) {
+CommandResult send_mail(AppState& state, const std::vector<std::string>& to_addresses,
+                        const std::string& subject, const std::string& body,
+                        const std::vector<std::string>& attachment_paths) {
+    const std::string& base = state.service.api_base;
     const std::string recipients = compact_json(Json(to_addresses));
 
     // One file at a time, off the command's thread; the first that cannot be
@@ -98,7 +96,7 @@ CommandResult send_mail_at(AppState& state, const std::string& base,
     HttpRequest request;
     request.method = "POST";
     request.url = base + "/mail/send";
-    request.timeout = timeout;
+    request.timeout = state.service.limits.mail;
     request.mime = [&](CURL* handle) {
         return build_form(handle, recipients, subject, body, attachments);
     };
@@ -109,13 +107,6 @@ CommandResult send_mail_at(AppState& state, const std::string& base,
         return true;
     };
     return service_reply(state.client->perform(request));
-}
-
-CommandResult send_mail(AppState& state, const std::vector<std::string>& to_addresses,
-                        const std::string& subject, const std::string& body,
-                        const std::vector<std::string>& attachment_paths) {
-    return send_mail_at(state, std::string(API_BASE), to_addresses, subject, body,
-                        attachment_paths);
 }
 
 } // namespace velto

@@ -48,7 +48,7 @@ struct SaveFileClaim {
 
 struct DownloadEntry {
     DownloadInfo info;
-    std::string url; // service path; the task requests API_BASE + url
+    std::string url; // service path; the task requests the state's API base + url
     StopFlag stop_flag;
     std::uint64_t generation = 0;
     // Ready once the task of this generation has closed its file (or ended

@@ -220,7 +220,8 @@ void run_download(AppState& state, const DownloadEndpoint& endpoint, DownloadTas
     Attempt(state, endpoint, task).run();
 }
 
-void spawn_download_task(AppState& state, const DownloadEndpoint& endpoint, DownloadTask task) {
+void spawn_download_task(AppState& state, DownloadTask task) {
+    DownloadEndpoint endpoint{state.service.api_base, state.service.limits.download};
     auto shared = std::make_shared<DownloadTask>(std::move(task));
     task_executor().submit(
         [&state, endpoint, shared] { run_download(state, endpoint, std::move(*shared)); });

@@ -4,7 +4,7 @@
 // as COMPLETED, FAILED or with a quiet stop when the stop flag is raised.
 #include "downloads/download_record.hpp"
 #include "lib/app_handle.hpp"
-#include "lib/config.hpp"
+#include "state/service_endpoints.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -17,14 +17,13 @@ namespace velto {
 
 struct AppState;
 
-inline constexpr std::chrono::seconds kDownloadTimeout{120}; // the whole exchange
 inline constexpr std::chrono::milliseconds kProgressInterval{150};
 inline constexpr const char* kDiskWriteFailedText = "Diske yazılamadı.";
 
-// Where downloads come from: API_BASE with the 120-second limit in the program;
-// tests point it at a loopback server and shorten the limit.
+// Where one attempt's download comes from: the state's API base and download
+// limit, copied when the attempt is started.
 struct DownloadEndpoint {
-    std::string base = std::string(API_BASE);
+    std::string base;
     std::chrono::milliseconds timeout = kDownloadTimeout;
 };
 
@@ -45,8 +44,9 @@ struct DownloadTask {
 // Runs the attempt on the calling thread (a worker; it blocks on the network).
 void run_download(AppState& state, const DownloadEndpoint& endpoint, DownloadTask task);
 
-// Starts run_download on the task executor; nothing waits for it.
-void spawn_download_task(AppState& state, const DownloadEndpoint& endpoint, DownloadTask task);
+// Starts run_download against the state's service on the task executor;
+// nothing waits for it.
+void spawn_download_task(AppState& state, DownloadTask task);
 
 // Sends download://progress with the record to every page.
 void emit_download_progress(const AppHandle& app, const DownloadInfo& info);

@@ -30,12 +30,9 @@ std::string state_not_registered_text(std::string_view command) {
 // Decodes the state, then the arguments, then runs the body. Never throws: a
 // decoding failure or an exception escaping a body becomes the failure reply.
 CommandResult run_command(const CommandEntry& entry, const InvokeMessage& msg,
-                          StateRegistry& states, AppHandle& app) {
-    std::shared_ptr<AppState> state;
-    if (entry.needs_state) {
-        state = states.get<AppState>();
-        if (!state) return CommandResult::failure(state_not_registered_text(entry.name));
-    }
+                          const std::shared_ptr<AppState>& state, AppHandle& app) {
+    if (entry.needs_state && !state)
+        return CommandResult::failure(state_not_registered_text(entry.name));
     try {
         CommandArgs args(entry.name, msg.payload);
         return entry.run(args, state.get(), app);
@@ -68,14 +65,13 @@ bool dispatch_command(InvokeMessage&& msg, DispatchContext& ctx,
     if (!entry) return false;
 
     if (entry->mode == CommandMode::sync) {
-        send_reply(msg, run_command(*entry, msg, ctx.states, ctx.app));
+        send_reply(msg, run_command(*entry, msg, ctx.state, ctx.app));
         return true;
     }
     // The task owns the message; its handle is not kept (detached).
-    ctx.tasks.submit(
-        [entry, states = &ctx.states, app = ctx.app, message = std::move(msg)]() mutable {
-            send_reply(message, run_command(*entry, message, *states, app));
-        });
+    ctx.tasks.submit([entry, state = ctx.state, app = ctx.app, message = std::move(msg)]() mutable {
+        send_reply(message, run_command(*entry, message, state, app));
+    });
     return true;
 }
 

@@ -5,9 +5,9 @@
 #include "lib/app_handle.hpp"
 #include "lib/command_result.hpp"
 #include "lib/invoke.hpp"
-#include "lib/state_registry.hpp"
 #include "lib/task_executor.hpp"
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,13 +18,21 @@ struct AppState;
 class CommandArgs;
 
 // What the dispatcher needs from its host. The shell keeps one for the life of
-// the process: tasks started by dispatch_command reach `states` after the call
-// has returned.
+// the process and sets `state` once during setup; a task started by
+// dispatch_command holds the state it was dispatched with.
 struct DispatchContext {
-    StateRegistry& states;
+    std::shared_ptr<AppState> state;
     TaskExecutor& tasks = task_executor();        // where task commands run
     TaskExecutor& blocking = blocking_executor(); // file work of the commands
     AppHandle app;                                // for the commands without state
+
+    // Sets the state once (main thread): a state set before stays, and
+    // `value` is then released.
+    bool adopt_state(std::shared_ptr<AppState> value) {
+        if (!value || state) return false;
+        state = std::move(value);
+        return true;
+    }
 };
 
 enum class CommandMode { sync, task };

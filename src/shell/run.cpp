@@ -131,7 +131,7 @@ void run(int argc, char** argv) {
     shell.page_scripts.push_back(page_scripts::drag_regions);
     shell.handle = make_app_handle();
     shell.dispatch = std::make_unique<DispatchContext>(
-        DispatchContext{shell.states, task_executor(), blocking_executor(), shell.handle});
+        DispatchContext{nullptr, task_executor(), blocking_executor(), shell.handle});
     shell.automation = VELTO_AUTOMATION;
     shell.context = create_web_context(dirs.data, dirs.cache, shell.automation);
     // Installed, the windows name the themed icon (every installed size, the

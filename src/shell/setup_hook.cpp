@@ -13,8 +13,8 @@ constexpr int kMainCornerRadius = 12;
 void setup_app(Shell& shell) {
     SetupResult prepared = prepare_app_state(shell.handle);
     if (!prepared.state) fatal_stop(prepared.fatal);
-    // A state registered before stays; the new one is released.
-    shell.states.manage(std::move(prepared.state));
+    // A state set before stays; the new one is released.
+    shell.dispatch->adopt_state(std::move(prepared.state));
 
     ShellWindow* main = find_window("main");
     if (!main) fatal_stop("main window");

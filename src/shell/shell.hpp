@@ -6,7 +6,6 @@
 #include "lib/app_handle.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/invoke.hpp"
-#include "lib/state_registry.hpp"
 #include "ops.hpp"
 
 #include <cstdint>
@@ -47,7 +46,6 @@ struct Shell {
     std::vector<std::unique_ptr<ShellWindow>> windows;
     OpTable ops;
     std::vector<std::string_view> page_scripts; // in plugin order, after the bridge's own
-    StateRegistry states;
     std::unique_ptr<DispatchContext> dispatch;
     AppHandle handle;
     bool automation = false;

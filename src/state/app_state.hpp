@@ -7,6 +7,7 @@
 #include "lib/app_handle.hpp"
 #include "state/cookie_state.hpp"
 #include "state/guarded.hpp"
+#include "state/service_endpoints.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +24,7 @@ struct AppState {
     AppHandle app;
     std::filesystem::path data_dir;
     std::shared_ptr<HttpClient> client;
+    ServiceEndpoints service = compiled_service_endpoints();
     Guarded<CookieState> cookies;
     Guarded<bool> remember_me{true};
     Guarded<DownloadEntries> download_entries;

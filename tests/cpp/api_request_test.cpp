@@ -110,7 +110,9 @@ class ApiRequest : public ::testing::Test {
     CommandResult call(const std::string& method, const std::string& path,
                        const std::optional<Json>& body = std::nullopt,
                        std::chrono::milliseconds timeout = kApiRequestTimeout) {
-        return api_request_at(state, server.base() + "/api", method, path, body, timeout);
+        state.service.api_base = server.base() + "/api";
+        state.service.limits.api = timeout;
+        return api_request(state, method, path, body);
     }
     test::ReceivedRequest last_request() {
         auto all = server.requests();
@@ -278,7 +280,8 @@ TEST_F(ApiRequest, UnreachableServiceIsANetworkError) {
     const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/api";
 
     state.cookies.set({"s", std::nullopt});
-    const auto result = api_request_at(state, base, "GET", "/auth/me", std::nullopt);
+    state.service.api_base = base;
+    const auto result = api_request(state, "GET", "/auth/me", std::nullopt);
     ASSERT_FALSE(result.ok);
     const Json error = parse_failure(result);
     EXPECT_EQ(error["error"], "NETWORK_ERROR");
@@ -300,7 +303,8 @@ TEST_F(ApiRequest, TimeoutBeforeTheHeadIsANetworkError) {
 }
 
 TEST_F(ApiRequest, MalformedUrlIsANetworkError) {
-    const auto result = api_request_at(state, "http://[::1", "GET", "/x", std::nullopt);
+    state.service.api_base = "http://[::1";
+    const auto result = api_request(state, "GET", "/x", std::nullopt);
     ASSERT_FALSE(result.ok);
     EXPECT_EQ(parse_failure(result)["error"], "NETWORK_ERROR");
 }

@@ -1,4 +1,5 @@
 #include "commands/avatar_commands.hpp"
+#include "commands/commands.hpp"
 #include "http/http_client.hpp"
 #include "lib/dispatcher.hpp"
 #include "support/gate.hpp"
@@ -171,10 +172,13 @@ class Avatar : public ::testing::Test {
     std::string base() const { return server.base() + "/api"; }
     CommandResult fetch(const std::string& path, std::chrono::milliseconds timeout = 20s,
                         const std::string& at = "") {
-        return avatar_fetch_at(state, base() + at, path, timeout);
+        state.service.api_base = base() + at;
+        state.service.limits.avatar_fetch = timeout;
+        return avatar_fetch(state, path);
     }
     CommandResult upload(const std::vector<std::uint8_t>& bytes) {
-        return avatar_upload_at(state, base(), bytes);
+        state.service.api_base = base();
+        return avatar_upload(state, bytes);
     }
     std::vector<std::string> fetched() {
         std::lock_guard lock(mutex);
@@ -282,7 +286,8 @@ TEST(AvatarFetch, AnswersTheBodyAsADataUrlOfTheImageTypeOrJpeg) {
             answer += "Content-Type: " + type + "\r\n";
         answer += "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
         server.answer_with(answer);
-        const auto result = avatar_fetch_at(state, server.base(), "/account/avatar");
+        state.service.api_base = server.base();
+        const auto result = avatar_fetch(state, "/account/avatar");
         ASSERT_TRUE(result.ok) << result.error;
         ASSERT_TRUE(result.value.is_string());
         EXPECT_EQ(result.value.get<std::string>(), c.url);
@@ -448,11 +453,9 @@ TEST_F(Avatar, FiveMebibytePictureComesBackByteForByte) {
 }
 
 TEST(AvatarCommands, AreRoutedToTheirBodies) {
-    StateRegistry states;
-    states.manage(std::make_shared<AppState>());
     TaskExecutor tasks;
     TaskExecutor blocking;
-    DispatchContext ctx{states, tasks, blocking, {}};
+    DispatchContext ctx{std::make_shared<AppState>(), tasks, blocking, {}};
     const auto result = call_command(ctx, "avatar_fetch", Json{{"path", "/account/avata"}});
     ASSERT_FALSE(result.ok);
     EXPECT_EQ(result.error, kInvalidPath);

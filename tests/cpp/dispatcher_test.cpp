@@ -14,12 +14,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A dispatcher with its own registry and executors, as the shell would set up.
+// A dispatcher with its own executors, as the shell would set up.
 struct Harness {
-    StateRegistry states;
     TaskExecutor tasks;
     TaskExecutor blocking;
-    DispatchContext ctx{states, tasks, blocking, {}};
+    DispatchContext ctx{nullptr, tasks, blocking, {}};
 
     CommandResult call(std::string name, InvokePayload payload = Json::object()) {
         return call_command(ctx, std::move(name), std::move(payload));
@@ -33,7 +32,7 @@ std::string invalid(std::string_view key, std::string_view command, std::string_
 
 TEST(Dispatcher, DecodeFailuresNameKeyCommandAndDetail) {
     Harness h;
-    h.states.manage(std::make_shared<AppState>());
+    h.ctx.adopt_state(std::make_shared<AppState>());
     struct Case {
         const char* command;
         InvokePayload payload;
@@ -120,7 +119,7 @@ TEST(Dispatcher, ArgumentTypesDecodeTheirValues) {
 
 TEST(Dispatcher, NamesMatchExactlyOrAreNotFound) {
     Harness h;
-    h.states.manage(std::make_shared<AppState>());
+    h.ctx.adopt_state(std::make_shared<AppState>());
     for (const std::string name :
          {"API_GET", "Api_get", "api_get ", " api_get", "api_ge", "download_lis", "", "x",
           "close_ribbon_window_", "a_name_that_is_much_too_long_for_any_command"}) {
@@ -148,7 +147,7 @@ TEST(Dispatcher, EveryCommandIsRoutedWithItsMode) {
 TEST(Dispatcher, FailedDecodeChangesNoState) {
     Harness h;
     auto state = std::make_shared<AppState>();
-    h.states.manage(state);
+    h.ctx.adopt_state(state);
     const CommandResult r = h.call("set_remember_me", Json{{"enabled", "yes"}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error,
@@ -169,14 +168,14 @@ TEST(Dispatcher, MissingStateFailsOnlyCommandsThatNeedIt) {
     EXPECT_FALSE(h.call("close_ribbon_window").error.starts_with("state not registered"));
 }
 
-TEST(StateRegistry, FirstRegistrationWins) {
-    StateRegistry registry;
-    EXPECT_EQ(registry.get<AppState>(), nullptr);
+TEST(DispatchState, FirstAdoptionWins) {
+    Harness h;
+    EXPECT_EQ(h.ctx.state, nullptr);
     auto first = std::make_shared<AppState>();
     auto second = std::make_shared<AppState>();
-    EXPECT_TRUE(registry.manage(first));
-    EXPECT_FALSE(registry.manage(second));
-    EXPECT_EQ(registry.get<AppState>(), first);
+    EXPECT_TRUE(h.ctx.adopt_state(first));
+    EXPECT_FALSE(h.ctx.adopt_state(second));
+    EXPECT_EQ(h.ctx.state, first);
     EXPECT_EQ(second.use_count(), 1); // the refused state was not kept
 }
 

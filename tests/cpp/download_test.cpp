@@ -1,5 +1,6 @@
 #include "commands/commands.hpp"
 #include "commands/download_commands.hpp"
+#include "downloads/download_task.hpp"
 #include "http/http_client.hpp"
 #include "support/file_text.hpp"
 #include "support/gate.hpp"
@@ -49,7 +50,6 @@ class Downloads : public ::testing::Test {
     test::TempDir tmp;
     test::LoopbackServer server;
     AppState state;
-    DownloadEndpoint endpoint;
     Gate gate;
     std::atomic<int> flaky_requests{0};
     std::atomic<int> later_requests{0};
@@ -89,7 +89,7 @@ class Downloads : public ::testing::Test {
         };
         add_routes(server.server());
         server.start();
-        endpoint.base = server.base() + "/api";
+        state.service.api_base = server.base() + "/api";
     }
 
     void TearDown() override {
@@ -206,18 +206,24 @@ class Downloads : public ::testing::Test {
 
     std::string start(const std::string& url, const std::string& save_path,
                       const std::string& filename = "a.pdf") {
-        return start_at(endpoint, url, save_path, filename);
-    }
-    std::string start_at(const DownloadEndpoint& at, const std::string& url,
-                         const std::string& save_path, const std::string& filename = "a.pdf") {
-        const auto result = download_start_at(state, at, url, save_path, filename);
+        const auto result = download_start(state, url, save_path, filename);
         EXPECT_TRUE(result.ok && result.record);
         const std::string id = result.record ? (*result.record)["id"].get<std::string>() : "";
         track(id);
         return id;
     }
+    // One start against another service; later calls go to the test server again.
+    std::string start_at(const DownloadEndpoint& at, const std::string& url,
+                         const std::string& save_path, const std::string& filename = "a.pdf") {
+        const ServiceEndpoints kept = state.service;
+        state.service.api_base = at.base;
+        state.service.limits.download = at.timeout;
+        const std::string id = start(url, save_path, filename);
+        state.service = kept;
+        return id;
+    }
     CommandResult resume(const std::string& id) {
-        auto result = download_resume_at(state, endpoint, id);
+        auto result = download_resume(state, id);
         if (result.ok) track(id);
         return result;
     }
@@ -293,7 +299,7 @@ std::string file_bytes(const std::string& path) {
 TEST_F(Downloads, SmallFileSendsOnlyTheCompletedEventWithCookieAndNoCookieTaken) {
     state.cookies.set(CookieState{"sess1", "dev1"});
     const auto save = path_of("a.pdf");
-    const auto result = download_start_at(state, endpoint, "/files/small", save, "a.pdf");
+    const auto result = download_start(state, "/files/small", save, "a.pdf");
     ASSERT_TRUE(result.ok && result.record);
     const std::string id = (*result.record)["id"];
     track(id);
@@ -386,9 +392,7 @@ TEST_F(Downloads, BodyEndingsAndTheirRecords) {
         std::string id;
         if (std::string(c.name) == "connection refused") {
             const DownloadEndpoint nowhere{"http://127.0.0.1:1", 5s};
-            const auto result = download_start_at(state, nowhere, "/x", save, "a.pdf");
-            id = (*result.record)["id"];
-            track(id);
+            id = start_at(nowhere, "/x", save);
         } else {
             id = start(c.url, save);
         }
@@ -464,7 +468,7 @@ TEST_F(Downloads, WholeExchangeTimeOutFailsWithTheClientTextAndKeepsThePartialFi
     // A round whose head came too late tries again with a longer limit.
     for (const auto limit : {300ms, 2000ms, 8000ms, 30000ms}) {
         SCOPED_TRACE(limit.count());
-        endpoint.timeout = limit;
+        state.service.limits.download = limit;
         const auto save = path_of("stall-" + std::to_string(limit.count()) + ".bin");
         const auto id = start("/files/stall", save);
         const auto seen = wait_for_record(id, "FAILED", limit + 30s);

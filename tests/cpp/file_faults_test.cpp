@@ -3,7 +3,7 @@
 // folder nobody may write to, a directory where a file should be. Downloads
 // fail with their own texts; the session file and the installed program keep
 // their last good content and no temporary file is left behind.
-#include "commands/download_commands.hpp"
+#include "commands/commands.hpp"
 #include "http/http_client.hpp"
 #include "state/session_cookies.hpp"
 #include "state/session_file.hpp"
@@ -83,7 +83,8 @@ TEST(DownloadTargetFaults, FullDiskAndUnwritableFolderFailWithTheirTexts) {
     state.client = HttpClient::create(error);
     ASSERT_TRUE(state.client) << error;
     state.app.emit_text = [](const std::string&, const std::string&) {};
-    const DownloadEndpoint endpoint{server.base() + "/api", 10s};
+    state.service.api_base = server.base() + "/api";
+    state.service.limits.download = 10s;
 
     test::ScratchMount small("size=64k");
     if (!small.ok()) GTEST_SKIP() << small.why();
@@ -102,7 +103,7 @@ TEST(DownloadTargetFaults, FullDiskAndUnwritableFolderFailWithTheirTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto started = download_start_at(state, endpoint, "/files/big", c.save, "big.pdf");
+        const auto started = download_start(state, "/files/big", c.save, "big.pdf");
         ASSERT_TRUE(started.ok && started.record);
         const std::string id = (*started.record)["id"].get<std::string>();
         std::shared_future<void> writer;

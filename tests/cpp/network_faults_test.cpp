@@ -5,10 +5,7 @@
 // file, the installed program. A redirect to another origin never carries the
 // session or the bearer token there.
 #include "commands/api_request.hpp"
-#include "commands/avatar_commands.hpp"
-#include "commands/download_commands.hpp"
-#include "commands/network_probe.hpp"
-#include "commands/notify_request.hpp"
+#include "commands/commands.hpp"
 #include "commands/send_mail.hpp"
 #include "http/http_client.hpp"
 #include "state/session_file.hpp"
@@ -119,12 +116,19 @@ const std::vector<std::string> kReplyValueCommand = {
     R"(ok \{"elsewhere":true\})", // RedirectElsewhere: the final answer
 };
 
+// Every service address on the faulty peer, every request within `limit`.
+void aim_at_peer(ServiceEndpoints& service, const std::string& origin,
+                 std::chrono::milliseconds limit) {
+    service.api_base = origin + "/api";
+    service.notify_base = origin + "/notify";
+    service.speedtest_url = origin + "/__down?bytes=3000000";
+    service.limits = {limit, limit, limit, limit, limit, limit, limit, limit};
+}
+
 std::string run_download(Rig& rig) {
     const std::string save = (rig.dir / "report.pdf").string();
     { std::ofstream(save) << "earlier file"; }
-    DownloadEndpoint endpoint{rig.base + "/api", rig.limit};
-    const auto started =
-        download_start_at(rig.state, endpoint, "/files/report", save, "report.pdf");
+    const auto started = download_start(rig.state, "/files/report", save, "report.pdf");
     if (!started.ok || !started.record) return "not started: " + started.error;
     const std::string id = (*started.record)["id"].get<std::string>();
     std::shared_future<void> writer;
@@ -167,36 +171,29 @@ std::string run_update_download(Rig& rig) {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"api_get", 1, 0ms,
-         [](Rig& r) {
-             return summary(api_request_at(r.state, r.base + "/api", "GET", "/auth/me",
-                                           std::nullopt, r.limit));
-         },
+        {"api_get", 1, 0ms, [](Rig& r) { return summary(api_get(r.state, "/auth/me")); },
          kReplyValueCommand},
         {"api_post", 1, 0ms,
          [](Rig& r) {
-             return summary(api_request_at(r.state, r.base + "/api", "POST", "/devices",
-                                           Json{{"name", "x"}}, r.limit));
+             return summary(api_post(r.state, "/devices", Json{{"name", "x"}}));
          },
          kReplyValueCommand},
         {"notify_request", 1, 0ms,
          [](Rig& r) {
-             return summary(notify_request_at(r.state, r.base + "/notify", "GET", "/v1/inbox",
-                                              "notify-token", std::nullopt, r.limit));
+             return summary(
+                 notify_request(r.state, "GET", "/v1/inbox", "notify-token", std::nullopt));
          },
          kReplyValueCommand},
         {"mail_send", 1, 0ms,
          [](Rig& r) {
-             return summary(send_mail_at(r.state, r.base + "/api", {"a@velto.example"}, "konu",
-                                         "metin", {}, r.limit));
+             return summary(send_mail(r.state, {"a@velto.example"}, "konu", "metin", {}));
          },
          kReplyValueCommand},
         {"avatar_upload",
          1,
          0ms,
          [](Rig& r) {
-             return summary(
-                 avatar_upload_at(r.state, r.base + "/api", {0x89, 'P', 'N', 'G'}, r.limit));
+             return summary(avatar_upload(r.state, {0x89, 'P', 'N', 'G'}));
          },
          [] {
              // The client repeats a redirected PUT without its picture, and the
@@ -209,9 +206,7 @@ const std::vector<Command>& commands() {
         {"avatar_fetch",
          1,
          0ms,
-         [](Rig& r) {
-             return summary(avatar_fetch_at(r.state, r.base + "/api", "/account/avatar", r.limit));
-         },
+         [](Rig& r) { return summary(avatar_fetch(r.state, "/account/avatar")); },
          {
              "NETWORK_ERROR",
              "NETWORK_ERROR",
@@ -227,12 +222,7 @@ const std::vector<Command>& commands() {
          2,
          0ms,
          [](Rig& r) {
-             NetworkProbeTargets targets;
-             targets.health_url = r.base + "/api/health";
-             targets.speedtest_url = r.base + "/__down?bytes=3000000";
-             targets.health_timeout = r.limit;
-             targets.speedtest_timeout = r.limit;
-             const auto result = network_probe_at(r.state, targets);
+             const auto result = network_probe(r.state);
              const Json v = Json::parse(result.record->dump());
              return "online=" + v["api_online"].dump() +
                     " measured=" + (v["download_mbps"].get<double>() > 0 ? "yes" : "no");
@@ -412,6 +402,7 @@ TEST_P(NetworkFaults, EndInTheirOwnFailureInTimeAndLoseNothing) {
     std::optional<FaultServer> peer(std::in_place, fault, elsewhere.base());
     const auto limit = command.limit_against(fault);
     Rig rig{state, tmp.path(), peer->base(), key_b64_, signature_b64_, limit};
+    aim_at_peer(state.service, rig.base, limit);
 
     const auto began = std::chrono::steady_clock::now();
     auto call = std::async(std::launch::async, [&] { return command.run(rig); });

@@ -1,3 +1,4 @@
+#include "commands/commands.hpp"
 #include "commands/network_probe.hpp"
 #include "http/http_client.hpp"
 #include "lib/config.hpp"
@@ -66,13 +67,13 @@ class NetworkProbe : public ::testing::Test {
         ASSERT_TRUE(state.client) << error;
         auto& s = server.server();
         // The health check takes 150 ms of the probe's time, whatever it answers.
-        s.Get(R"(/api/health/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+        s.Get(R"(/(\d+)/api/health)", [this](const httplib::Request& req, httplib::Response& res) {
             clock.advance(150ms);
             res.status = std::stoi(req.matches[1]);
             if (res.status != 204) res.set_content(R"({"status":"ok"})", "application/json");
         });
         // A body that never ends: the probe must not wait for it.
-        s.Get("/api/health/endless", [this](const httplib::Request&, httplib::Response& res) {
+        s.Get("/endless/api/health", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/json",
                                              [this](size_t, httplib::DataSink& sink) {
                                                  sink.write("{", 1);
@@ -80,7 +81,7 @@ class NetworkProbe : public ::testing::Test {
                                                  return false;
                                              });
         });
-        s.Get("/api/health/slow",
+        s.Get("/slow/api/health",
               [this](const httplib::Request&, httplib::Response&) { hold.wait(); });
         // /__down?bytes=N[&status=S]: N bytes, delivered over 2 s of the probe's time.
         s.Get("/__down", [this](const httplib::Request& req, httplib::Response& res) {
@@ -113,13 +114,12 @@ class NetworkProbe : public ::testing::Test {
         server.stop();
     }
 
-    NetworkProbeTargets targets(const std::string& health, const std::string& speed,
-                                bool fake_time = true) {
-        NetworkProbeTargets t;
-        t.health_url = server.base() + "/api/health/" + health;
-        t.speedtest_url = server.base() + speed;
-        if (fake_time) t.now = [this] { return clock.now(); };
-        return t;
+    // The health check answers as `health` says ("200", "slow", …); the
+    // speed test fetches `speed` from the server.
+    void aim(const std::string& health, const std::string& speed, bool fake_time = true) {
+        state.service.api_base = server.base() + "/" + health + "/api";
+        state.service.speedtest_url = server.base() + speed;
+        if (fake_time) state.service.now = [this] { return clock.now(); };
     }
 
     AppState state;
@@ -170,7 +170,8 @@ TEST_F(NetworkProbe, FiguresFromTheHealthAnswerAndTheMeasuredBody) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trace);
-        const CommandResult r = network_probe_at(state, targets(c.health, c.speed));
+        aim(c.health, c.speed);
+        const CommandResult r = network_probe(state);
         ASSERT_TRUE(r.ok);
         ASSERT_TRUE(r.record);
         EXPECT_EQ((*r.record)["api_online"], c.online);
@@ -184,7 +185,8 @@ TEST_F(NetworkProbe, RecordKeepsItsKeyOrderAndWritesTheRateWithAFraction) {
          {std::pair{"/__down?bytes=3000000", "12.0"}, std::pair{"/__down?bytes=0", "0.0"}}) {
         SCOPED_TRACE(speed);
         const auto before = std::chrono::system_clock::now();
-        const CommandResult r = network_probe_at(state, targets("200", speed));
+        aim("200", speed);
+        const CommandResult r = network_probe(state);
         const auto after = std::chrono::system_clock::now();
         ASSERT_TRUE(r.record);
         const std::string text = r.record->dump();
@@ -205,10 +207,10 @@ TEST_F(NetworkProbe, RecordKeepsItsKeyOrderAndWritesTheRateWithAFraction) {
 }
 
 TEST_F(NetworkProbe, ApiDownWithTheSpeedEndpointUp) {
-    NetworkProbeTargets t = targets("200", "/__down?bytes=3000000", false);
-    t.health_url = closed_origin() + "/api/health";
+    aim("200", "/__down?bytes=3000000", false);
+    state.service.api_base = closed_origin() + "/api";
     const auto start = Clock::now();
-    const CommandResult r = network_probe_at(state, t);
+    const CommandResult r = network_probe(state);
     ASSERT_TRUE(r.record);
     EXPECT_EQ((*r.record)["api_online"], false);
     // The time the refused connection took: well under a second.
@@ -219,9 +221,9 @@ TEST_F(NetworkProbe, ApiDownWithTheSpeedEndpointUp) {
 }
 
 TEST_F(NetworkProbe, SpeedEndpointUnreachableGivesZero) {
-    NetworkProbeTargets t = targets("200", "");
-    t.speedtest_url = closed_origin() + "/__down?bytes=3000000";
-    const CommandResult r = network_probe_at(state, t);
+    aim("200", "");
+    state.service.speedtest_url = closed_origin() + "/__down?bytes=3000000";
+    const CommandResult r = network_probe(state);
     ASSERT_TRUE(r.record);
     EXPECT_EQ((*r.record)["api_online"], true);
     EXPECT_NE(r.record->dump().find(R"("download_mbps":0.0,)"), std::string::npos);
@@ -230,11 +232,11 @@ TEST_F(NetworkProbe, SpeedEndpointUnreachableGivesZero) {
 // The same as the 6 s + 8 s limits, scaled down: the health probe's limit is
 // its latency, the speed test's limit covers the body.
 TEST_F(NetworkProbe, BothTimeOutsEndTheCallAfterTheirSum) {
-    NetworkProbeTargets t = targets("slow", "/__slow", false);
-    t.health_timeout = 300ms;
-    t.speedtest_timeout = 400ms;
+    aim("slow", "/__slow", false);
+    state.service.limits.health = 300ms;
+    state.service.limits.speedtest = 400ms;
     const auto start = Clock::now();
-    const CommandResult r = network_probe_at(state, t);
+    const CommandResult r = network_probe(state);
     const auto took = Clock::now() - start;
     ASSERT_TRUE(r.record);
     EXPECT_EQ((*r.record)["api_online"], false);
@@ -249,11 +251,11 @@ TEST_F(NetworkProbe, BothTimeOutsEndTheCallAfterTheirSum) {
 }
 
 TEST(NetworkProbeDefaults, HealthOfTheServiceAndTheBuildsSpeedTestWithinSixAndEightSeconds) {
-    const NetworkProbeTargets t = default_network_probe_targets();
-    EXPECT_EQ(t.health_url, std::string(API_BASE) + "/health");
-    EXPECT_EQ(t.speedtest_url, SPEEDTEST_URL);
-    EXPECT_EQ(t.health_timeout, 6s);
-    EXPECT_EQ(t.speedtest_timeout, 8s);
+    const AppState state;
+    EXPECT_EQ(state.service.api_base + "/health", std::string(API_BASE) + "/health");
+    EXPECT_EQ(state.service.speedtest_url, SPEEDTEST_URL);
+    EXPECT_EQ(state.service.limits.health, 6s);
+    EXPECT_EQ(state.service.limits.speedtest, 8s);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "commands/commands.hpp"
 #include "commands/notify_request.hpp"
 #include "http/http_client.hpp"
 #include "state/session_file.hpp"
@@ -48,7 +49,8 @@ class NotifyRequest : public ::testing::Test {
     CommandResult call(const std::string& method, const std::string& path,
                        const std::optional<Json>& body = std::nullopt,
                        const std::string& token = "tok-1") {
-        return notify_request_at(state, server.base() + "/notify", method, path, token, body);
+        state.service.notify_base = server.base() + "/notify";
+        return notify_request(state, method, path, token, body);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "commands/commands.hpp"
 #include "commands/mail_attachment.hpp"
 #include "commands/send_mail.hpp"
 #include "http/http_client.hpp"
@@ -58,12 +59,12 @@ class SendMail : public ::testing::Test {
                                  res.set_content(reply.body, "application/json");
                              });
         server.start();
+        state.service.api_base = server.base() + "/api";
     }
 
-    std::string base() const { return server.base() + "/api"; }
     CommandResult send(const std::vector<std::string>& to, const std::string& subject,
                        const std::string& body, const std::vector<std::string>& paths = {}) {
-        return send_mail_at(state, base(), to, subject, body, paths);
+        return send_mail(state, to, subject, body, paths);
     }
     std::vector<std::vector<Part>> received() {
         std::lock_guard lock(mutex);
@@ -249,12 +250,12 @@ TEST_F(SendMail, WhatIsNoRegularFileIsRefusedWithoutReadingIt) {
 
 TEST_F(SendMail, MissingFileStillUsesTheRateLimitSlot) {
     const std::string missing = (tmp.path() / "yok.txt").string();
-    const auto first = mail_send_at(state, base(), {"a@velto.example"}, "s", "b", {missing});
+    const auto first = mail_send(state, {"a@velto.example"}, "s", "b", {missing});
     ASSERT_FALSE(first.ok);
     EXPECT_EQ(error_field(first, "error"), "FILE_READ_FAILED");
     EXPECT_EQ(error_field(first, "message"), std::strerror(ENOENT));
 
-    const auto second = mail_send_at(state, base(), {"a@velto.example"}, "s", "b", {});
+    const auto second = mail_send(state, {"a@velto.example"}, "s", "b", {});
     ASSERT_FALSE(second.ok);
     EXPECT_EQ(error_field(second, "error"), "RATE_LIMITED");
     EXPECT_EQ(error_field(second, "message"),
@@ -308,19 +309,19 @@ TEST_F(SendMail, StopsAtTheFirstUnreadableAttachmentWithoutReadingTheRest) {
 }
 
 TEST_F(SendMail, ContactSupportWritesToTheSupportAddressWithItsOwnSlot) {
-    auto result = contact_support_at(state, base(), "Hata", "Uygulama kapanıyor.");
+    auto result = contact_support(state, "Hata", "Uygulama kapanıyor.");
     ASSERT_TRUE(result.ok) << result.error;
     const auto parts = received().at(0);
     EXPECT_EQ(parts.size(), 3u); // no "file" part
     expect_text_parts(parts, Json::array({std::string(SUPPORT_ADDRESS)}).dump(),
                       "[Velto Panel] Hata", "Uygulama kapanıyor.");
 
-    result = contact_support_at(state, base(), "Hata", "tekrar");
+    result = contact_support(state, "Hata", "tekrar");
     ASSERT_FALSE(result.ok);
     EXPECT_EQ(error_field(result, "message"),
               "Çok sık gönderim. Lütfen 59 saniye sonra tekrar dene.");
     // A mail at the same moment is not held back by the support slot.
-    result = mail_send_at(state, base(), {"a@velto.example"}, "s", "b", {});
+    result = mail_send(state, {"a@velto.example"}, "s", "b", {});
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(received().size(), 2u);
 }
@@ -363,12 +364,10 @@ TEST_F(SendMail, NoAnswerIsANetworkError) {
 }
 
 TEST(MailCommands, ArgumentErrorsLeaveTheRateLimitSlotsUntouched) {
-    StateRegistry states;
     auto state = std::make_shared<AppState>();
-    states.manage(state);
     TaskExecutor tasks;
     TaskExecutor blocking;
-    DispatchContext ctx{states, tasks, blocking, {}};
+    DispatchContext ctx{state, tasks, blocking, {}};
     const std::vector<std::pair<std::string, Json>> calls = {
         {"mail_send", Json{{"toEveltoAddresses", {"a"}}, {"subject", "s"}, {"body", "b"}}},
         {"mail_send", Json{{"toEveltoAddresses", "a"},

@@ -7,8 +7,7 @@ namespace {
 
 // The commands hand the window work to the shell and pass its answer on.
 TEST(StripWindowCommands, PassTheShellsAnswerOn) {
-    StateRegistry states;
-    DispatchContext ctx{states, task_executor(), blocking_executor(), {}};
+    DispatchContext ctx{nullptr, task_executor(), blocking_executor(), {}};
     int closes = 0;
     ctx.app.open_ribbon_window = [] { return CommandResult::failure("NO_MONITOR"); };
     ctx.app.close_ribbon_window = [&closes] {
@@ -27,8 +26,7 @@ TEST(StripWindowCommands, PassTheShellsAnswerOn) {
 }
 
 TEST(StripWindowCommands, WithoutAShell) {
-    StateRegistry states;
-    DispatchContext ctx{states, task_executor(), blocking_executor(), {}};
+    DispatchContext ctx{nullptr, task_executor(), blocking_executor(), {}};
     EXPECT_EQ(call_command(ctx, "open_ribbon_window", Json::object()).error, "NO_MAIN_WINDOW");
     EXPECT_TRUE(call_command(ctx, "close_ribbon_window", Json::object()).ok);
     EXPECT_EQ(call_command(ctx, "restart_app", Json::object()).error,
