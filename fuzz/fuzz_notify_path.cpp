@@ -1,6 +1,7 @@
 // The notification proxy's path guard, checked against a plain reading of the
 // rule, and a request through the command itself for the refused paths (they
 // fail before anything is sent).
+#include "commands/commands.hpp"
 #include "commands/notify_request.hpp"
 #include "fuzz_check.hpp"
 
@@ -32,12 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(!path.starts_with("/v1/") || path.find("..") != std::string::npos ||
                escaped_dot_in_path(path));
-    // No client: a refused path never reaches the network.
-    static AppState state = [] {
-        AppState s;
-        s.service.notify_base = "http://127.0.0.1:1";
-        return s;
-    }();
+    // No client, and a closed port: a refused path never reaches the network.
+    static AppState state;
+    state.service.notify_base = "http://127.0.0.1:1";
     const CommandResult result = notify_request(state, "GET", path, "t", {});
     FUZZ_CHECK(!result.ok);
     FUZZ_CHECK(result.error.find("INVALID_PATH") != std::string::npos);
