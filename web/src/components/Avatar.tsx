@@ -1,9 +1,7 @@
-import { useEffect, useState } from "react";
+import { useEffect } from "react";
 import { invoke } from "../lib/ipc";
 import { asText } from "../lib/serviceText";
-
-/** Profile pictures of this window, by URL, as data URLs; filled once, never evicted. */
-export const avatarCache = new Map<string, string>();
+import { avatarCache, useCachedAvatar } from "./avatarCache";
 
 export interface AvatarProps {
   avatarUrl?: string | null;
@@ -18,32 +16,16 @@ export function avatarInitials(address: string): string {
 }
 
 export function Avatar({ avatarUrl, address, size = 36, className }: AvatarProps) {
-  const [picture, setPicture] = useState<string | null>(() => (avatarUrl ? (avatarCache.get(avatarUrl) ?? null) : null));
+  const picture = useCachedAvatar(avatarUrl);
 
   useEffect(() => {
-    if (!avatarUrl) {
-      setPicture(null);
-      return;
-    }
-    const cached = avatarCache.get(avatarUrl);
-    if (cached !== undefined) {
-      setPicture(cached);
-      return;
-    }
-    let current = true;
+    if (!avatarUrl || avatarCache.has(avatarUrl)) return;
+    // A late reply still fills the cache for the next avatar of this URL; a
+    // failed fetch leaves the initials and is tried again by the next avatar.
     invoke<string>("avatar_fetch", { path: avatarUrl }).then(
-      (dataUrl) => {
-        // A late reply still fills the cache for the next avatar of this URL.
-        avatarCache.set(avatarUrl, dataUrl);
-        if (current) setPicture(dataUrl);
-      },
-      () => {
-        if (current) setPicture(null);
-      },
+      (dataUrl) => avatarCache.set(avatarUrl, dataUrl),
+      () => undefined,
     );
-    return () => {
-      current = false;
-    };
   }, [avatarUrl]);
 
   const box = { width: size, height: size, borderRadius: "50%", flexShrink: 0, flexGrow: 0 } as const;

@@ -1,5 +1,5 @@
 import type { NotificationId, NotificationItem } from "../lib/types";
-import { createListenerSet } from "./listeners";
+import { createListenerSet } from "../lib/listenerSet";
 import type { NotifyToken } from "./token";
 
 export type RegistrationId = string | number;

@@ -1,5 +1,4 @@
-import { useEffect, useState } from "react";
-import { checkForUpdate, getUpdateState, relaunchApp, subscribeUpdateState, type UpdateState } from "../update";
+import { checkForUpdate, relaunchApp, useUpdateState, type UpdateState } from "../update";
 
 function statusText(update: UpdateState): string {
   switch (update.kind) {
@@ -19,14 +18,7 @@ function statusText(update: UpdateState): string {
 }
 
 export function UpdatesCard({ version }: { version: string }) {
-  const [update, setUpdate] = useState<UpdateState>(getUpdateState);
-
-  useEffect(() => {
-    const unsubscribe = subscribeUpdateState(setUpdate);
-    // A change between the first render and this subscription is not missed.
-    setUpdate(getUpdateState());
-    return unsubscribe;
-  }, []);
+  const update = useUpdateState();
 
   const busy = update.kind === "checking" || update.kind === "downloading";
 

@@ -1,22 +1,13 @@
 import { useEffect, useState } from "react";
-import { getUpdateState, startUpdateSchedule, subscribeUpdateState, type UpdateState } from "./updateStore";
+import { startUpdateSchedule, useUpdateState } from "./updateStore";
 import { relaunchApp } from "./updater";
 
 /** Offers the restart once an update is installed; runs the update schedule while mounted. */
 export function UpdateBanner() {
-  const [update, setUpdate] = useState<UpdateState>(getUpdateState);
+  const update = useUpdateState();
   const [dismissed, setDismissed] = useState(false);
 
-  useEffect(() => {
-    const unsubscribe = subscribeUpdateState(setUpdate);
-    // A change between the first render and this subscription is not missed.
-    setUpdate(getUpdateState());
-    const stop = startUpdateSchedule();
-    return () => {
-      stop();
-      unsubscribe();
-    };
-  }, []);
+  useEffect(() => startUpdateSchedule(), []);
 
   if (update.kind !== "ready" || dismissed) return null;
   return (

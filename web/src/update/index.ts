@@ -5,6 +5,7 @@ export {
   setUpdateState,
   startUpdateSchedule,
   subscribeUpdateState,
+  useUpdateState,
   type UpdateState,
 } from "./updateStore";
 export { relaunchApp } from "./updater";

@@ -1,3 +1,5 @@
+import { useSyncExternalStore } from "react";
+import { createListenerSet } from "../lib/listenerSet";
 import { checkUpdate, downloadAndInstall, type UpdateEvent } from "./updater";
 
 // One update state per page, replaced as a whole on every change, with its
@@ -22,7 +24,7 @@ const CHECK_FAILED = "Güncelleme denetlenemedi: ";
 const INSTALL_FAILED = "Güncelleme kurulamadı: ";
 
 let state: UpdateState = { kind: "idle" };
-const updateSubscribers = new Set<UpdateListener>();
+const updateSubscribers = createListenerSet<UpdateState>();
 let pendingCheck: Promise<void> | null = null;
 
 export function getUpdateState(): UpdateState {
@@ -31,15 +33,16 @@ export function getUpdateState(): UpdateState {
 
 export function setUpdateState(next: UpdateState): void {
   state = next;
-  for (const listener of [...updateSubscribers]) listener(next);
+  updateSubscribers.emit(next);
 }
 
 export function subscribeUpdateState(listener: UpdateListener): () => void {
-  // A wrapper per call, so subscribing the same function twice gives two
-  // independent subscriptions.
-  const own: UpdateListener = (value) => listener(value);
-  updateSubscribers.add(own);
-  return () => void updateSubscribers.delete(own);
+  return updateSubscribers.add(listener);
+}
+
+/** The update state, re-rendering the component on every change. */
+export function useUpdateState(): UpdateState {
+  return useSyncExternalStore(subscribeUpdateState, getUpdateState);
 }
 
 /** The shell's failure text (it rejects with a plain string). */

@@ -1,7 +1,8 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
-import { Avatar, avatarCache } from "../Avatar";
+import { Avatar } from "../Avatar";
+import { avatarCache } from "../avatarCache";
 
 const PICTURE = "data:image/png;base64,iVBORw0KGgo=";
 const flush = () => act(() => Promise.resolve());

@@ -1,7 +1,7 @@
 import { act, render } from "@testing-library/react";
 import { vi } from "vitest";
 import type { NotificationItem } from "../../lib/types";
-import { createListenerSet } from "../../notify/listeners";
+import { createListenerSet } from "../../lib/listenerSet";
 import { NotifyContext, type NotifyContextValue } from "../../notify/NotifyContext";
 import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
 import type { MailDetail, MailListItem } from "../mailTypes";

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { NotificationItem } from "../../lib/types";
 import type { NotifyContextValue } from "../NotifyContext";
 import { NotifyContext } from "../NotifyContext";
-import { createListenerSet } from "../listeners";
+import { createListenerSet } from "../../lib/listenerSet";
 import { useNotifySubscription } from "../useNotifySubscription";
 import { useSignals } from "../useSignals";
 import { makeItem } from "./notifyService";
