@@ -1,4 +1,3 @@
-import { ApiError } from "../lib/bridge";
 import { formatDateTime } from "../lib/dates";
 
 // Shown when a failure is not an ApiError (whose own message wins).
@@ -7,10 +6,6 @@ export const TOKEN_FAILED = "Jeton oluşturulamadı.";
 export const INSTALL_FAILED = "Kurulum kuyruğa eklenemedi.";
 
 export const installQueuedText = (packageName: string): string => `${packageName} kurulum kuyruğuna eklendi.`;
-
-export function errorText(err: unknown, fallback: string): string {
-  return err instanceof ApiError ? err.message : fallback;
-}
 
 /** The pill class of an install status; every status outside the three is muted. */
 export function statusBadgeClass(status: string): string {

@@ -1,7 +1,9 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { apiGet, apiPost } from "../lib/bridge";
+import { runBusyCall, type BusyCallView } from "../lib/busyCall";
 import { asRecords, asText } from "../lib/serviceText";
-import { errorText, INSTALL_FAILED, installQueuedText, LOAD_FAILED, TOKEN_FAILED } from "./agentTexts";
+import { errorText } from "../lib/errorText";
+import { INSTALL_FAILED, installQueuedText, LOAD_FAILED, TOKEN_FAILED } from "./agentTexts";
 import {
   AGENT_TOKEN_PATH,
   STATUS_PATH,
@@ -56,45 +58,32 @@ export function useAgent() {
     void load();
   }, [load]);
 
+  const tokenCall = useMemo<BusyCallView<AgentId>>(() => ({ setBusy: setTokenBusyId, reload: load, setError }), [load]);
+  const installCall = useMemo<BusyCallView<string>>(() => ({ setBusy: setInstallingPackage, reload: load, setError }), [load]);
+
   const issueToken = useCallback(
-    async (deviceId: AgentId) => {
-      setTokenBusyId(deviceId);
-      try {
+    (deviceId: AgentId) =>
+      runBusyCall(tokenCall, deviceId, TOKEN_FAILED, async () => {
         const reply = await apiPost<{ token?: unknown } | null>(AGENT_TOKEN_PATH, { deviceId });
         const token = asText(reply?.token);
-        // Without a token there is nothing to pair the device with.
-        if (token === "") {
-          setError(TOKEN_FAILED);
-          return;
-        }
+        // Without a token there is nothing to pair the device with: a failure.
+        if (token === "") throw new Error("no token in the reply");
         setTokens((current) => new Map(current).set(deviceId, token));
-        void load();
-      } catch (err) {
-        setError(errorText(err, TOKEN_FAILED));
-      } finally {
-        setTokenBusyId(null);
-      }
-    },
-    [load],
+      }),
+    [tokenCall],
   );
 
   const install = useCallback(
     async (packageName: string) => {
       const deviceId = target.current;
       if (deviceId === "") return;
-      setInstallingPackage(packageName);
       setNotice(null);
-      try {
+      await runBusyCall(installCall, packageName, INSTALL_FAILED, async () => {
         await apiPost(STORE_INSTALL_PATH, { deviceId, packageName });
         setNotice(installQueuedText(packageName));
-        void load();
-      } catch (err) {
-        setError(errorText(err, INSTALL_FAILED));
-      } finally {
-        setInstallingPackage(null);
-      }
+      });
     },
-    [load],
+    [installCall],
   );
 
   return {

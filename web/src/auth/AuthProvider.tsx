@@ -1,5 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { ApiError, apiGet, apiPost, hasSession } from "../lib/bridge";
+import { errorText } from "../lib/errorText";
+import { isRecord } from "../lib/serviceText";
 import type { Me } from "../lib/types";
 
 /** Sent with both sign-in requests so the service can name the session. */
@@ -39,10 +41,6 @@ const AuthContext = createContext<AuthContextValue | null>(null);
 interface RunningPoll {
   timer: ReturnType<typeof setInterval>;
   seq: number;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 function isNotFound(err: unknown): boolean {
@@ -159,7 +157,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         // The service accepted this device at once.
         await refreshMe();
       } catch (err) {
-        setLoginError(err instanceof ApiError ? err.message : LOGIN_FAILED_TEXT);
+        setLoginError(errorText(err, LOGIN_FAILED_TEXT));
       } finally {
         setSubmitting(false);
       }

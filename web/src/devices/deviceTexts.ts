@@ -1,4 +1,3 @@
-import { ApiError } from "../lib/bridge";
 
 // Shown when a failure is not an ApiError (whose own message wins).
 export const LOAD_FAILED = "Cihazlar yüklenemedi.";
@@ -8,7 +7,3 @@ export const REMOVE_FAILED = "Cihaz kaldırılamadı.";
 
 export const removeQuestion = (deviceName: string): string =>
   `"${deviceName}" cihazını kaldırmak istiyor musun? Bu cihazdaki oturum kapatılacak.`;
-
-export function errorText(err: unknown, fallback: string): string {
-  return err instanceof ApiError ? err.message : fallback;
-}

@@ -1,9 +1,11 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { apiDelete, apiGet, apiPatch } from "../lib/bridge";
+import { runBusyCall, type BusyCallView } from "../lib/busyCall";
 import { asRecords, asText } from "../lib/serviceText";
 import { confirmDialog } from "../lib/shell";
 import { useSignals } from "../notify/useSignals";
-import { errorText, LOAD_FAILED, REMOVE_FAILED, removeQuestion, RENAME_FAILED, ROLE_FAILED } from "./deviceTexts";
+import { errorText } from "../lib/errorText";
+import { LOAD_FAILED, REMOVE_FAILED, removeQuestion, RENAME_FAILED, ROLE_FAILED } from "./deviceTexts";
 import { approvalRolePath, devicePath, DEVICES_PATH, type Device, type DeviceId } from "./deviceTypes";
 
 export const DEVICE_SIGNAL_TOPICS: readonly string[] = ["velto_id.devices"];
@@ -19,7 +21,6 @@ export function useDevices() {
   const [devices, setDevices] = useState<Device[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [draft, setDraft] = useState<RenameDraft | null>(null);
-  // One mark for all actions: the newest action takes it, the first to end clears it.
   const [busyId, setBusyId] = useState<DeviceId | null>(null);
 
   const load = useCallback(async () => {
@@ -36,6 +37,9 @@ export function useDevices() {
   }, [load]);
   useSignals(DEVICE_SIGNAL_TOPICS, () => void load());
 
+  // One mark for all actions: the newest action takes it, the first to end clears it.
+  const busy = useMemo<BusyCallView<DeviceId>>(() => ({ setBusy: setBusyId, reload: load, setError }), [load]);
+
   const startRename = useCallback((device: Device) => setDraft({ id: device.id, text: asText(device.deviceName) }), []);
   const editRename = useCallback((text: string) => setDraft((current) => (current ? { ...current, text } : current)), []);
   const cancelRename = useCallback(() => setDraft(null), []);
@@ -45,32 +49,20 @@ export function useDevices() {
     const deviceName = draft.text.trim();
     if (deviceName === "") return;
     const { id } = draft;
-    setBusyId(id);
-    try {
+    await runBusyCall(busy, id, RENAME_FAILED, async () => {
       await apiPatch(devicePath(id), { deviceName });
       // Editing may have moved to another row meanwhile; that one stays open.
       setDraft((current) => (current?.id === id ? null : current));
-      void load();
-    } catch (err) {
-      setError(errorText(err, RENAME_FAILED));
-    } finally {
-      setBusyId(null);
-    }
-  }, [draft, load]);
+    });
+  }, [draft, busy]);
 
   const toggleApprovalRole = useCallback(
     async (device: Device) => {
-      setBusyId(device.id);
-      try {
-        await apiPatch(approvalRolePath(device.id), { enabled: !device.isApprovalDevice });
-        void load();
-      } catch (err) {
-        setError(errorText(err, ROLE_FAILED));
-      } finally {
-        setBusyId(null);
-      }
+      await runBusyCall(busy, device.id, ROLE_FAILED, () =>
+        apiPatch(approvalRolePath(device.id), { enabled: !device.isApprovalDevice }),
+      );
     },
-    [load],
+    [busy],
   );
 
   const remove = useCallback(
@@ -81,17 +73,9 @@ export function useDevices() {
         setError(errorText(err, REMOVE_FAILED));
         return;
       }
-      setBusyId(device.id);
-      try {
-        await apiDelete(devicePath(device.id));
-        void load();
-      } catch (err) {
-        setError(errorText(err, REMOVE_FAILED));
-      } finally {
-        setBusyId(null);
-      }
+      await runBusyCall(busy, device.id, REMOVE_FAILED, () => apiDelete(devicePath(device.id)));
     },
-    [load],
+    [busy],
   );
 
   return { devices, error, draft, busyId, load, startRename, editRename, cancelRename, saveRename, toggleApprovalRole, remove };

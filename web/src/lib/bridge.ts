@@ -1,4 +1,5 @@
 import { invoke } from "./ipc";
+import { isRecord } from "./serviceText";
 import type { MailSendRequest, MailSendResult, NetworkProbeResult, SystemStatus } from "./types";
 
 /** A failure of a service-facing command, with a message fit to show to the user. */
@@ -32,10 +33,6 @@ export function errorCodeMessage(code: string | undefined): string | undefined {
   return Object.prototype.hasOwnProperty.call(CODE_MESSAGES, code) ? CODE_MESSAGES[code] : undefined;
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 /** String(value), or undefined for a parsed object that has no text form ({"toString":1}). */
 function textOf(value: unknown): string | undefined {
   try {
@@ -55,15 +52,15 @@ export function parseInvokeError(raw: unknown): ApiError {
   } catch {
     return new ApiError(raw);
   }
-  if (!isObject(parsed)) return new ApiError(raw);
+  if (!isRecord(parsed)) return new ApiError(raw);
 
   const status = parsed.status;
   // A parsed value that has text has a number too; one without counts as no status.
   const statusText = textOf(status);
   if (status !== undefined && status !== null && status !== 0 && status !== false && status !== "" && statusText !== undefined) {
     const body = parsed.body;
-    const code = isObject(body) && typeof body.error === "string" ? body.error : undefined;
-    const bodyMessage = isObject(body) && body.message !== undefined && body.message !== null ? textOf(body.message) : undefined;
+    const code = isRecord(body) && typeof body.error === "string" ? body.error : undefined;
+    const bodyMessage = isRecord(body) && body.message !== undefined && body.message !== null ? textOf(body.message) : undefined;
     const message = bodyMessage ?? errorCodeMessage(code) ?? `Sunucu hatası (${statusText}).`;
     return new ApiError(message, Number(status), code);
   }

@@ -10,6 +10,11 @@ export function asText(value: unknown): string {
   return "";
 }
 
+/** A plain object (not null, not a list), whose fields may be read. */
+export function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
 /** A list from the service as it is; anything else (an object, a text, null) as an empty list. */
 export const asList = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 

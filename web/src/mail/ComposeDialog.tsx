@@ -3,7 +3,8 @@ import { useDialog } from "../components/useDialog";
 import { mailSend } from "../lib/bridge";
 import { openDialog } from "../lib/shell";
 import type { MailSendResult } from "../lib/types";
-import { COMPOSE_FAILED, COMPOSE_REQUIRED, errorText, notFoundText } from "./mailTexts";
+import { errorText } from "../lib/errorText";
+import { COMPOSE_FAILED, COMPOSE_REQUIRED, notFoundText } from "./mailTexts";
 import { Overlay } from "./Overlay";
 import { splitRecipients } from "./recipients";
 

@@ -1,4 +1,3 @@
-import { ApiError } from "../lib/bridge";
 
 // Shown when a failure is not an ApiError (whose own message wins).
 export const LIST_FAILED = "Mailler yüklenemedi.";
@@ -17,7 +16,3 @@ export const emptyFolderQuestion = (label: string): string => `${label} klasör�
 export const COMPOSE_REQUIRED = "Alıcı, konu ve mesaj gerekli.";
 export const COMPOSE_FAILED = "Mail gönderilemedi.";
 export const notFoundText = (addresses: readonly string[]): string => `Bulunamayan alıcı(lar): ${addresses.join(", ")}`;
-
-export function errorText(err: unknown, fallback: string): string {
-  return err instanceof ApiError ? err.message : fallback;
-}

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useDownloads } from "../downloads";
 import { apiDelete, apiGet, apiPatch, apiPost } from "../lib/bridge";
+import { errorText } from "../lib/errorText";
 import { plainFileName } from "../lib/fileNames";
 import { asText } from "../lib/serviceText";
 import { confirmDialog, saveDialog } from "../lib/shell";
@@ -23,7 +24,6 @@ import {
   DELETE_QUESTION,
   EMPTY_FAILED,
   emptyFolderQuestion,
-  errorText,
   FLAG_FAILED,
   LIST_FAILED,
   MOVE_FAILED,

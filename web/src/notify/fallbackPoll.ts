@@ -1,5 +1,5 @@
 import { announceBatch, type SystemNotice } from "./announceBatch";
-import { isRecord } from "./incoming";
+import { isRecord } from "../lib/serviceText";
 
 export const FALLBACK_POLL_INTERVAL_MS = 45000;
 

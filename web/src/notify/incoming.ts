@@ -1,13 +1,10 @@
+import { isRecord } from "../lib/serviceText";
 import type { NotificationItem } from "../lib/types";
 import { isNotificationId } from "./ids";
 
 // Readers for what the notification service sends. Anything that is not the
 // expected shape is dropped rather than trusted, so a bad reply or frame can
 // neither crash the client nor put an item without an id in the list.
-
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 /** An object with a usable id; its other fields are kept as sent. */
 export function asNotificationItem(value: unknown): NotificationItem | null {

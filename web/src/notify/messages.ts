@@ -1,6 +1,7 @@
 import type { NotificationId, NotificationItem } from "../lib/types";
 import { idKey, isNotificationId } from "./ids";
-import { asNotificationItem, asNotificationItems, isRecord, readUnreadCount } from "./incoming";
+import { isRecord } from "../lib/serviceText";
+import { asNotificationItem, asNotificationItems, readUnreadCount } from "./incoming";
 
 // The live connection's JSON text frames, each an object with a string `type`.
 

@@ -1,6 +1,6 @@
 import { ApiError, apiPost } from "../lib/bridge";
 import { invoke } from "../lib/ipc";
-import { isRecord } from "./incoming";
+import { isRecord } from "../lib/serviceText";
 import { asNotifyToken, type NotifyToken } from "./token";
 
 export type NotifyMethod = "GET" | "POST" | "PUT";

@@ -1,7 +1,8 @@
 import { ApiError } from "../lib/bridge";
 import type { ClientView, HeldState } from "./clientState";
 import { isNotificationId } from "./ids";
-import { isRecord, readUnreadCount } from "./incoming";
+import { isRecord } from "../lib/serviceText";
+import { readUnreadCount } from "./incoming";
 import { fetchNotifyToken, notifyRequest, type NotifyMethod } from "./notifyApi";
 import { isTokenFresh, type NotifyToken } from "./token";
 

@@ -1,4 +1,4 @@
-import { isRecord } from "./incoming";
+import { isRecord } from "../lib/serviceText";
 
 /** Reply of POST /notify/token. */
 export interface NotifyToken {

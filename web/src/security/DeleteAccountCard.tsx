@@ -2,7 +2,8 @@ import { useRef, useState, type FormEvent } from "react";
 import { useAuth } from "../auth/AuthProvider";
 import { useDialog } from "../components/useDialog";
 import { apiDelete } from "../lib/bridge";
-import { ACCOUNT_PATH, DELETE_FAILED, errorText } from "./securityTexts";
+import { errorText } from "../lib/errorText";
+import { ACCOUNT_PATH, DELETE_FAILED } from "./securityTexts";
 
 export function DeleteAccountCard() {
   const { logout } = useAuth();

@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { apiPatch } from "../lib/bridge";
-import { CHANGE_FAILED, errorText, PASSWORD_PATH } from "./securityTexts";
+import { errorText } from "../lib/errorText";
+import { CHANGE_FAILED, PASSWORD_PATH } from "./securityTexts";
 
 export function PasswordCard() {
   const [currentPassword, setCurrentPassword] = useState("");

@@ -1,4 +1,3 @@
-import { ApiError } from "../lib/bridge";
 
 // Shown when a failure is not an ApiError (whose own message wins).
 export const CHANGE_FAILED = "Şifre değiştirilemedi.";
@@ -6,7 +5,3 @@ export const DELETE_FAILED = "Hesap silinemedi.";
 
 export const PASSWORD_PATH = "/account/password";
 export const ACCOUNT_PATH = "/account";
-
-export function errorText(err: unknown, fallback: string): string {
-  return err instanceof ApiError ? err.message : fallback;
-}

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { createPortal } from "react-dom";
 import { useDialog } from "../components/useDialog";
-import { ApiError, apiGet } from "../lib/bridge";
+import { apiGet } from "../lib/bridge";
+import { errorText } from "../lib/errorText";
 import { asText } from "../lib/serviceText";
 
 /** A long text shown in the document overlay: the legal texts and the release notes. */
@@ -48,7 +49,7 @@ export function DocumentOverlay({ doc, fetchPath, onClose }: DocumentOverlayProp
         if (current) setContent(answer);
       })
       .catch((err: unknown) => {
-        if (current) setError(err instanceof ApiError ? err.message : LOAD_FAILED);
+        if (current) setError(errorText(err, LOAD_FAILED));
       })
       .finally(() => {
         if (current) setLoading(false);

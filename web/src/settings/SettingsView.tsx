@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { contactSupport, restartApp } from "../lib/bridge";
+import { errorText } from "../lib/errorText";
 import { appVersion, openUrl } from "../lib/shell";
 import { ensureNotificationPermission } from "../lib/systemNotifications";
 import { AvatarCard } from "./AvatarCard";
@@ -7,7 +8,7 @@ import { DocumentOverlay } from "./DocumentOverlay";
 import { RIBBON_SEGMENTS, RIBBON_SEGMENT_LABELS, THEMES } from "./preferences";
 import { RELEASE_NOTES } from "./releaseNotes";
 import { useSettings } from "./SettingsProvider";
-import { NOTIFICATIONS_REFUSED, PLATFORM_NAME, SUPPORT_ADDRESS, WEBSITE_URL, contactErrorText } from "./settingsTexts";
+import { NOTIFICATIONS_REFUSED, PLATFORM_NAME, SUPPORT_ADDRESS, WEBSITE_URL, CONTACT_FAILED } from "./settingsTexts";
 import { Switch } from "./Switch";
 import { UpdatesCard } from "./UpdatesCard";
 
@@ -96,7 +97,7 @@ export function SettingsView() {
       setSubject("");
       setBody("");
     } catch (err) {
-      setSendError(contactErrorText(err));
+      setSendError(errorText(err, CONTACT_FAILED));
     } finally {
       setSending(false);
     }

@@ -1,4 +1,4 @@
-import { ApiError } from "../lib/bridge";
+import { isRecord } from "../lib/serviceText";
 
 // Texts and deployment values of the settings view.
 
@@ -20,14 +20,6 @@ export const AVATAR_INVALID_TYPE_TEXT = "Yalnızca JPEG, PNG veya WEBP yükleyeb
 export const AVATAR_FAILED_TEXT = "Resim yüklenemedi. Tekrar deneyin.";
 export const AVATAR_PATH = "/account/avatar";
 export const AVATAR_ACCEPT = "image/jpeg,image/png,image/webp";
-
-export function contactErrorText(err: unknown): string {
-  return err instanceof ApiError ? err.message : CONTACT_FAILED;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 /** The service's error code in the upload command's failure text, if it has one. */
 function uploadErrorCode(failure: unknown): string | undefined {
