@@ -4,11 +4,15 @@ import { ErrorBoundary } from "../components/ErrorBoundary";
 import { GreetingToast } from "../components/GreetingToast";
 import type { SectionKey } from "../components/navItems";
 import { Sidebar } from "../components/Sidebar";
+import { DownloadsPanel, useDownloadsActiveCount } from "../downloads";
 import { asText } from "../lib/serviceText";
 import type { NotificationItem } from "../lib/types";
+import { useNotify } from "../notify/NotifyContext";
+import { useFallbackPolling } from "../notify/useFallbackPolling";
+import { useSignals } from "../notify/useSignals";
+import { InWindowRibbon } from "../ribbon/InWindowRibbon";
 import { useSettings } from "../settings/SettingsProvider";
-import { useFrameDownloads, useFrameFallbackPolling, useFrameNotify, useFrameSignals } from "./frameServices";
-import { DownloadsPanelSlot, InWindowRibbon, UpdateBannerSlot } from "./frameSlots";
+import { UpdateBanner } from "../update/UpdateBanner";
 import { openAndRoute } from "./notificationRouting";
 import { PROFILE_SIGNAL_TOPICS, refreshProfileAfterSignal } from "./profileSignals";
 import { SECTION_VIEWS } from "./sectionViews";
@@ -16,8 +20,8 @@ import { SECTION_VIEWS } from "./sectionViews";
 export function AppShell() {
   const { me, logout, refreshMe } = useAuth();
   const { ribbonVisible, ribbonPinned } = useSettings();
-  const { activeCount } = useFrameDownloads();
-  const notify = useFrameNotify();
+  const activeCount = useDownloadsActiveCount();
+  const notify = useNotify();
 
   const [section, setSection] = useState<SectionKey>("dashboard");
   const [downloadsOpen, setDownloadsOpen] = useState(false);
@@ -36,8 +40,9 @@ export function AppShell() {
   const onFocusHandled = useCallback(() => setFocusMessageId(null), []);
 
   const onProfileSignal = useCallback(() => void refreshProfileAfterSignal(refreshMe, logout), [refreshMe, logout]);
-  useFrameSignals(PROFILE_SIGNAL_TOPICS, onProfileSignal);
-  useFrameFallbackPolling(me?.device?.isApprovalDevice ?? false, notify.enabled === false);
+  useSignals(PROFILE_SIGNAL_TOPICS, onProfileSignal);
+  // Polls for new mail and sign-in requests while the notification service is off.
+  useFallbackPolling(me?.device?.isApprovalDevice ?? false, notify.enabled === false);
 
   if (!me) return null;
   const View = SECTION_VIEWS[section];
@@ -45,7 +50,7 @@ export function AppShell() {
   return (
     <div className="app-shell">
       <GreetingToast />
-      <UpdateBannerSlot />
+      <UpdateBanner />
       {ribbonVisible && !ribbonPinned && (
         <InWindowRibbon deviceName={asText(me.device?.deviceName)} eveltoAddress={asText(me.current?.eveltoAddress)} />
       )}
@@ -68,7 +73,7 @@ export function AppShell() {
           </div>
         </main>
       </div>
-      {downloadsOpen && <DownloadsPanelSlot onClose={() => setDownloadsOpen(false)} />}
+      {downloadsOpen && <DownloadsPanel onClose={() => setDownloadsOpen(false)} />}
     </div>
   );
 }

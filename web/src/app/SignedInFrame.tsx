@@ -1,15 +1,16 @@
 import type { ReactNode } from "react";
 import { useAuth } from "../auth/AuthProvider";
 import { ErrorBoundary } from "../components/ErrorBoundary";
+import { DownloadsProvider } from "../downloads";
+import { NotifyProvider } from "../notify/NotifyProvider";
 import { AppShell } from "./AppShell";
-import { NotifyBoundary, SignedInProviders } from "./frameSlots";
 
 /** Everything a signed-in user sees; loaded only once someone is signed in. */
 export default function SignedInFrame() {
   return (
-    <SignedInProviders>
+    <DownloadsProvider>
       <NotifyGate />
-    </SignedInProviders>
+    </DownloadsProvider>
   );
 }
 
@@ -17,11 +18,11 @@ export function NotifyGate() {
   const { me } = useAuth();
   if (!me) return null;
   return (
-    <NotifyBoundary>
+    <NotifyProvider>
       <ErrorBoundary frame={frameFallback}>
         <AppShell />
       </ErrorBoundary>
-    </NotifyBoundary>
+    </NotifyProvider>
   );
 }
 

@@ -24,22 +24,31 @@ const frame = vi.hoisted(() => ({
   stripThrows: false,
 }));
 
-vi.mock("../frameServices", () => ({
-  useFrameNotify: () => ({ enabled: frame.enabled, unread: frame.unread, open: frame.open }),
-  useFrameSignals: (topics: readonly string[], callback: () => void) => {
+// The notification client is stood in for by the hooks below.
+vi.mock("../../notify/NotifyProvider", () => ({
+  NotifyProvider: ({ children }: { children: ReactNode }) => <>{children}</>,
+}));
+vi.mock("../../notify/NotifyContext", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../notify/NotifyContext")>()),
+  useNotify: () => ({ enabled: frame.enabled, unread: frame.unread, open: frame.open }),
+}));
+vi.mock("../../notify/useSignals", () => ({
+  useSignals: (topics: readonly string[], callback: () => void) => {
     frame.signalTopics = topics;
     frame.signalCallback = callback;
   },
-  useFrameDownloads: () => ({ activeCount: frame.activeCount }),
-  useFrameFallbackPolling: (isApprovalDevice: boolean, active: boolean) => {
+}));
+vi.mock("../../notify/useFallbackPolling", () => ({
+  useFallbackPolling: (isApprovalDevice: boolean, active: boolean) => {
     frame.polling.push([isApprovalDevice, active]);
   },
 }));
+vi.mock("../../downloads", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../downloads")>()),
+  useDownloadsActiveCount: () => frame.activeCount,
+}));
 
-vi.mock("../frameSlots", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../frameSlots")>()),
-  // The notification client is stood in for by the frame services above.
-  NotifyBoundary: ({ children }: { children: ReactNode }) => <>{children}</>,
+vi.mock("../../ribbon/InWindowRibbon", () => ({
   InWindowRibbon: ({ eveltoAddress, deviceName }: { eveltoAddress: string; deviceName: string }) => {
     if (frame.stripThrows) throw new Error("strip broke");
     return (
