@@ -1,13 +1,15 @@
 import type { NotificationItem } from "../lib/types";
 import { announceBatch } from "./announceBatch";
-import type { ClientView, HeldState } from "./clientState";
-import { compareIds, idKey } from "./ids";
+import type { ClientView } from "./clientView";
+import type { KnownIds } from "./knownIds";
 import { mergeNotifications } from "./items";
 
 export interface IngestDeps {
   /** The user's notification preference at this moment. */
   isNotificationsEnabled: () => boolean;
   showSystemNotification: (title: string, body: string) => void;
+  /** Hands a notification not known before to the subscribers. */
+  announce: (item: NotificationItem) => void;
 }
 
 const asText = (value: unknown) => (typeof value === "string" ? value : "");
@@ -18,15 +20,13 @@ const asText = (value: unknown) => (typeof value === "string" ? value : "");
  * listeners twice. The list is updated once for the whole batch, and a large
  * batch raises only a few system notifications and a summary.
  */
-export function createIngest(held: HeldState, view: ClientView, deps: IngestDeps) {
+export function createIngest(view: ClientView, known: KnownIds, deps: IngestDeps) {
   return function ingestNotifications(batch: readonly NotificationItem[]): void {
     if (batch.length === 0) return;
     const fresh: NotificationItem[] = [];
     for (const item of batch) {
-      const key = idKey(item.id);
-      if (!held.seenIds.has(key)) fresh.push(item);
-      held.seenIds.add(key);
-      if (held.highestId === null || compareIds(held.highestId, item.id) < 0) held.highestId = item.id;
+      if (known.add(item.id)) fresh.push(item);
+      known.raiseHighest(item.id);
     }
 
     view.setItems((items) => mergeNotifications(items, batch));
@@ -39,6 +39,6 @@ export function createIngest(held: HeldState, view: ClientView, deps: IngestDeps
         announceBatch(notices, deps.showSystemNotification);
       }
     }
-    for (const item of fresh) held.notificationListeners.emit(item);
+    for (const item of fresh) deps.announce(item);
   };
 }

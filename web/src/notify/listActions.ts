@@ -1,8 +1,9 @@
 import type { NotificationId, NotificationItem } from "../lib/types";
 import { DELETE_BATCH_SIZE, inBatches } from "./batches";
-import type { ClientView, HeldState } from "./clientState";
-import { compareIds, idKey } from "./ids";
+import type { ClientView } from "./clientView";
+import { idKey } from "./ids";
 import { readPage, readUnreadCount } from "./incoming";
+import type { KnownIds } from "./knownIds";
 import { markRead as markReadIn, mergeNotifications, nowTimestamp, withoutKeys } from "./items";
 import type { RestClient } from "./restClient";
 
@@ -13,11 +14,13 @@ const FIRST_PAGE_PATH = `/v1/notifications?limit=${PAGE_SIZE}`;
 // when the call succeeded. Changes other than `reload` apply to the latest
 // list, so changes made while an action waits survive it.
 
-export function createListActions(held: HeldState, view: ClientView, rest: RestClient) {
+export function createListActions(view: ClientView, rest: RestClient, known: KnownIds) {
   const { requestWithToken, refreshUnread } = rest;
+  /** Mirror of the rendered cursor, for `loadMore`. */
+  let nextCursor: string | null = null;
 
   function setNextCursor(cursor: string | null) {
-    held.nextCursor = cursor;
+    nextCursor = cursor;
     view.setNextCursor(cursor);
   }
 
@@ -31,17 +34,17 @@ export function createListActions(held: HeldState, view: ClientView, rest: RestC
   async function reload(): Promise<void> {
     const page = readPage(await requestWithToken("GET", FIRST_PAGE_PATH));
     if (page) {
-      for (const item of page.items) held.seenIds.add(idKey(item.id));
+      for (const item of page.items) known.add(item.id);
       view.setItems(() => mergeNotifications([], page.items));
       setNextCursor(page.nextCursor);
       const newest = page.items[0];
-      if (newest && (held.highestId === null || compareIds(held.highestId, newest.id) < 0)) held.highestId = newest.id;
+      if (newest) known.raiseHighest(newest.id);
     }
     await refreshUnread();
   }
 
   async function loadMore(): Promise<void> {
-    const cursor = held.nextCursor;
+    const cursor = nextCursor;
     if (cursor === null) return;
     const page = readPage(await requestWithToken("GET", `${FIRST_PAGE_PATH}&cursor=${encodeURIComponent(cursor)}`));
     if (!page) return;

@@ -1,3 +1,4 @@
+import type { NotificationId } from "../lib/types";
 import {
   MAX_ATTEMPTS_BEFORE_AUTH_STOP,
   RECONNECT_AFTER_REREGISTRATION_MS,
@@ -5,7 +6,7 @@ import {
   backoffFor,
   jitteredDelay,
 } from "./backoff";
-import type { ClientView, HeldState } from "./clientState";
+import type { ClientView } from "./clientView";
 import { authMessage } from "./messages";
 import type { RestClient } from "./restClient";
 
@@ -17,7 +18,9 @@ export const CLOSE_NORMAL = 1000;
 const CLOSE_ABNORMAL = 1006;
 
 export interface LiveDeps {
-  rest: Pick<RestClient, "getNotifyToken" | "registerDevice">;
+  rest: Pick<RestClient, "getNotifyToken" | "registerDevice" | "registrationId">;
+  /** The greatest notification id known, named when the connection authenticates. */
+  highestId: () => NotificationId | null;
   /** Handles one frame of `socket`. */
   onFrame: (data: unknown, socket: WebSocket) => void;
 }
@@ -27,20 +30,25 @@ export interface LiveDeps {
  * with jittered backoff and reacts to the service's close codes. At most one
  * socket is open at any time.
  */
-export function createLiveConnection(held: HeldState, view: ClientView, deps: LiveDeps) {
+export function createLiveConnection(view: Pick<ClientView, "setConnected">, deps: LiveDeps) {
+  let socket: WebSocket | null = null;
+  let stopped = false;
+  let attempts = 0;
+  let reconnectTimer: ReturnType<typeof setTimeout> | null = null;
+
   function cancelReconnect() {
-    if (held.reconnectTimer !== null) clearTimeout(held.reconnectTimer);
-    held.reconnectTimer = null;
+    if (reconnectTimer !== null) clearTimeout(reconnectTimer);
+    reconnectTimer = null;
   }
 
   function scheduleReconnect(delay?: number): void {
-    if (held.stopped) return;
-    const backoff = backoffFor(held.attempts);
-    held.attempts += 1;
+    if (stopped) return;
+    const backoff = backoffFor(attempts);
+    attempts += 1;
     cancelReconnect();
-    held.reconnectTimer = setTimeout(
+    reconnectTimer = setTimeout(
       () => {
-        held.reconnectTimer = null;
+        reconnectTimer = null;
         void connectLive();
       },
       delay ?? jitteredDelay(backoff, Math.random()),
@@ -50,7 +58,7 @@ export function createLiveConnection(held: HeldState, view: ClientView, deps: Li
   async function onClose(code: number): Promise<void> {
     view.setConnected(false);
     // Also the close that follows the unmount's own close.
-    if (held.stopped) return;
+    if (stopped) return;
 
     if (code === CLOSE_TOKEN_EXPIRED) {
       try {
@@ -64,12 +72,12 @@ export function createLiveConnection(held: HeldState, view: ClientView, deps: Li
       try {
         registered = await deps.rest.registerDevice();
       } catch {
-        held.stopped = true;
+        stopped = true;
         return;
       }
       if (registered) scheduleReconnect(RECONNECT_AFTER_REREGISTRATION_MS);
-    } else if (code === CLOSE_BAD_AUTH && held.attempts >= MAX_ATTEMPTS_BEFORE_AUTH_STOP) {
-      held.stopped = true;
+    } else if (code === CLOSE_BAD_AUTH && attempts >= MAX_ATTEMPTS_BEFORE_AUTH_STOP) {
+      stopped = true;
     } else {
       scheduleReconnect();
     }
@@ -77,21 +85,21 @@ export function createLiveConnection(held: HeldState, view: ClientView, deps: Li
 
   /** Opens the socket when the client may; resolves once it exists or the attempt ended without one. */
   async function connectLive(): Promise<void> {
-    if (held.stopped) return;
+    if (stopped) return;
     let token;
     try {
       token = await deps.rest.getNotifyToken(false);
     } catch {
       return;
     }
-    if (!token || held.registrationId === null) return;
+    if (!token || deps.rest.registrationId() === null) return;
     // The wait for the token may have seen an unmount, or an `online` event that
     // connected meanwhile.
-    if (held.stopped || held.socket !== null) return;
+    if (stopped || socket !== null) return;
 
-    let socket: WebSocket;
+    let opened: WebSocket;
     try {
-      socket = new WebSocket(token.wsUrl);
+      opened = new WebSocket(token.wsUrl);
     } catch {
       // A URL the page may not connect to (the content-security policy) or
       // cannot parse fails here rather than with a close event; it is retried
@@ -99,36 +107,46 @@ export function createLiveConnection(held: HeldState, view: ClientView, deps: Li
       void onClose(CLOSE_ABNORMAL);
       return;
     }
-    held.socket = socket;
+    socket = opened;
     const accessToken = token.accessToken;
 
-    socket.onopen = () => {
-      socket.send(authMessage(accessToken, held.registrationId, held.highestId));
+    opened.onopen = () => {
+      opened.send(authMessage(accessToken, deps.rest.registrationId(), deps.highestId()));
     };
-    socket.onmessage = (event: MessageEvent) => deps.onFrame(event.data, socket);
-    socket.onclose = (event: CloseEvent) => {
-      if (held.socket === socket) held.socket = null;
+    opened.onmessage = (event: MessageEvent) => deps.onFrame(event.data, opened);
+    opened.onclose = (event: CloseEvent) => {
+      if (socket === opened) socket = null;
       void onClose(event.code);
     };
   }
 
   /** The system is back online: reconnect at once instead of waiting out the backoff. */
   function handleOnline(): void {
-    if (held.socket !== null || held.stopped || held.registrationId === null) return;
+    if (socket !== null || stopped || deps.rest.registrationId() === null) return;
     cancelReconnect();
-    held.attempts = 0;
+    attempts = 0;
     void connectLive();
   }
 
   function stop(): void {
-    held.stopped = true;
+    stopped = true;
     cancelReconnect();
-    const socket = held.socket;
-    held.socket = null;
-    socket?.close(CLOSE_NORMAL);
+    const closing = socket;
+    socket = null;
+    closing?.close(CLOSE_NORMAL);
   }
 
-  return { connectLive, scheduleReconnect, handleOnline, stop };
+  return {
+    connectLive,
+    scheduleReconnect,
+    handleOnline,
+    stop,
+    /** Lets a new start connect again after `stop`. */
+    resume: () => void (stopped = false),
+    isStopped: () => stopped,
+    /** The service accepted the connection: the backoff starts over. */
+    authenticated: () => void (attempts = 0),
+  };
 }
 
 export type LiveConnection = ReturnType<typeof createLiveConnection>;

@@ -1,20 +1,23 @@
 import type { NotificationItem } from "../lib/types";
-import type { ClientView, HeldState } from "./clientState";
+import type { ClientView } from "./clientView";
 import { applyStateChange, nowTimestamp } from "./items";
 import { ackMessage, parseServerMessage } from "./messages";
 
 export interface DispatchDeps {
   ingestNotifications: (items: readonly NotificationItem[]) => void;
+  /** The live connection was accepted. */
+  onAuthenticated: () => void;
+  onSignal: (topic: string) => void;
 }
 
 /** Acts on one frame of the live connection; frames it cannot use are ignored. */
-export function createFrameHandler(held: HeldState, view: ClientView, deps: DispatchDeps) {
+export function createFrameHandler(view: ClientView, deps: DispatchDeps) {
   return function handleFrame(data: unknown, socket: WebSocket): void {
     const message = parseServerMessage(data);
     if (!message) return;
     switch (message.type) {
       case "auth_ok":
-        held.attempts = 0;
+        deps.onAuthenticated();
         view.setConnected(true);
         break;
       case "sync":
@@ -24,7 +27,7 @@ export function createFrameHandler(held: HeldState, view: ClientView, deps: Disp
         view.setUnread(message.unreadCount);
         break;
       case "signal":
-        held.signalListeners.emit(message.topic);
+        deps.onSignal(message.topic);
         break;
       case "notification":
         // Acknowledged whatever handling it took, so the service stops resending it.

@@ -1,7 +1,9 @@
+import { createListenerSet } from "../lib/listenerSet";
 import { showSystemNotification } from "../lib/systemNotifications";
 import type { NotificationItem } from "../lib/types";
-import { createHeldState, type ClientView } from "./clientState";
+import type { ClientView } from "./clientView";
 import { createIngest } from "./ingest";
+import { createKnownIds } from "./knownIds";
 import { createListActions } from "./listActions";
 import { createLiveConnection } from "./liveConnection";
 import { createFrameHandler } from "./messageDispatch";
@@ -11,26 +13,47 @@ export interface NotifyClientOptions {
   isNotificationsEnabled: () => boolean;
 }
 
-/** The notification-service client behind one `NotifyProvider`, apart from React. */
+/**
+ * The notification-service client behind one `NotifyProvider`, apart from
+ * React. Each piece of its state has one owner: the REST side keeps the token
+ * and the registration, the list actions the cursor, the live connection its
+ * socket and backoff, the known ids what was seen; the client itself keeps
+ * the subscribers and which start is current.
+ */
 export function createNotifyClient(view: ClientView, options: NotifyClientOptions) {
-  const held = createHeldState();
-  const rest = createRestClient(held, view);
-  const actions = createListActions(held, view, rest);
-  const ingestNotifications = createIngest(held, view, {
+  const notificationListeners = createListenerSet<NotificationItem>();
+  const signalListeners = createListenerSet<string>();
+  /** Bumped by every start, so a start sequence overtaken by a later one (strict mode mounts twice) ends. */
+  let runs = 0;
+
+  const known = createKnownIds();
+  const rest = createRestClient(view);
+  const actions = createListActions(view, rest, known);
+  const ingestNotifications = createIngest(view, known, {
     isNotificationsEnabled: options.isNotificationsEnabled,
     showSystemNotification: (title, body) => void showSystemNotification(title, body),
+    announce: notificationListeners.emit,
   });
-  const handleFrame = createFrameHandler(held, view, { ingestNotifications });
-  const live = createLiveConnection(held, view, { rest, onFrame: handleFrame });
+  // The frame handler needs the connection, which needs the handler: it is bound late.
+  const live = createLiveConnection(view, {
+    rest,
+    highestId: known.highest,
+    onFrame: (data, socket) => handleFrame(data, socket),
+  });
+  const handleFrame = createFrameHandler(view, {
+    ingestNotifications,
+    onAuthenticated: live.authenticated,
+    onSignal: signalListeners.emit,
+  });
 
   /**
    * Decides whether the service is on, registers this installation, loads the
    * first page and goes live. Without a token at all the service counts as off.
    */
   async function start(): Promise<void> {
-    held.stopped = false;
-    const run = ++held.run;
-    const current = () => run === held.run && !held.stopped;
+    live.resume();
+    const run = ++runs;
+    const current = () => run === runs && !live.isStopped();
 
     let token;
     try {
@@ -56,12 +79,12 @@ export function createNotifyClient(view: ClientView, options: NotifyClientOption
   }
 
   return {
-    ...rest,
     ...actions,
-    ...live,
     start,
-    subscribe: (listener: (item: NotificationItem) => void) => held.notificationListeners.add(listener),
-    subscribeSignals: (listener: (topic: string) => void) => held.signalListeners.add(listener),
+    stop: live.stop,
+    handleOnline: live.handleOnline,
+    subscribe: notificationListeners.add,
+    subscribeSignals: signalListeners.add,
   };
 }
 

@@ -1,5 +1,5 @@
 import { ApiError } from "../lib/bridge";
-import type { ClientView, HeldState } from "./clientState";
+import type { ClientView, RegistrationId } from "./clientView";
 import { isNotificationId } from "./ids";
 import { isRecord } from "../lib/serviceText";
 import { readUnreadCount } from "./incoming";
@@ -11,13 +11,17 @@ export const DEVICE_PLATFORM = "linux";
 
 export const NOTIFY_DISABLED = "NOTIFY_DISABLED";
 
-export function createRestClient(held: HeldState, view: ClientView) {
+/** The service's REST side; it keeps the token and this installation's registration. */
+export function createRestClient(view: Pick<ClientView, "setUnread">) {
+  let cachedToken: NotifyToken | null = null;
+  let registrationId: RegistrationId | null = null;
+
   /** The cached token unless it is close to expiry; null while the service is off (never cached as an answer). */
   async function getNotifyToken(force: boolean): Promise<NotifyToken | null> {
-    const cached = held.cachedToken;
+    const cached = cachedToken;
     if (!force && cached && isTokenFresh(cached, Date.now())) return cached;
     const token = await fetchNotifyToken();
-    held.cachedToken = token;
+    cachedToken = token;
     return token;
   }
 
@@ -50,11 +54,11 @@ export function createRestClient(held: HeldState, view: ClientView) {
       name: token.device.name,
     });
     const id = isRecord(reply) ? reply.id : undefined;
-    held.registrationId = isNotificationId(id) ? id : null;
+    registrationId = isNotificationId(id) ? id : null;
     return true;
   }
 
-  return { getNotifyToken, requestWithToken, refreshUnread, registerDevice };
+  return { getNotifyToken, requestWithToken, refreshUnread, registerDevice, registrationId: () => registrationId };
 }
 
 export type RestClient = ReturnType<typeof createRestClient>;
