@@ -328,22 +328,23 @@ function report() {
   };
   console.log(`\nmedian of ${ROUNDS} interleaved rounds; % of one core over the whole process tree; requests: most in one round`);
   for (const a of APPS) console.log(`  ${a.label}: ${a.binary}`);
-  console.log(`${'screen'.padEnd(30)}${columns.map((c) => title(c).padStart(18)).join('')}`);
+  const width = Math.max(18, ...columns.map((c) => title(c).length + 2));
+  console.log(`${'screen'.padEnd(30)}${columns.map((c) => title(c).padStart(width)).join('')}`);
   for (const s of SCREENS) {
     if (!wanted.has(s.name)) continue;
-    console.log(`${s.name.padEnd(30)}${columns.map((c) => cell(s.name, c).padStart(18)).join('')}`);
+    console.log(`${s.name.padEnd(30)}${columns.map((c) => cell(s.name, c).padStart(width)).join('')}`);
   }
   const pssOf = (app, mode, what) => {
     const of = pss.filter((p) => p.app === app && p.what === what && (!mode || p.mode === mode));
     return of.length ? median(of.map((p) => p.kib)) / 1024 : null;
   };
   const blank = pssOf('floor', null, 'blank page');
-  if (blank !== null) console.log(`${'PSS, blank page (floor)'.padEnd(30)}${`${blank.toFixed(1)} MiB`.padStart(18)}`);
+  if (blank !== null) console.log(`${'PSS, blank page (floor)'.padEnd(30)}${`${blank.toFixed(1)} MiB`.padStart(width)}`);
   if (wanted.has('frame: Panel')) {
     const line = columns.map((c) => {
       const v = pssOf(c.app, c.mode, 'dashboard');
-      if (v === null) return '-'.padStart(18);
-      return `${v.toFixed(1)} MiB${blank ? ` ${(v / blank).toFixed(2)}×` : ''}`.padStart(18);
+      if (v === null) return '-'.padStart(width);
+      return `${v.toFixed(1)} MiB${blank ? ` ${(v / blank).toFixed(2)}×` : ''}`.padStart(width);
     });
     console.log(`${'PSS, dashboard'.padEnd(30)}${line.join('')}`);
   }
