@@ -1,16 +1,18 @@
-// Glass blurs what lies behind it: a dialog's card over busy text shows that
-// text softened, not readable, at the smallest and a large window, in a dark
-// theme and the light one. Measured on the screen as drawn (the X server's
-// framebuffer): the sharpness inside the card's empty message field, against
-// the same place with the dialog away.
+// Glass blurs what lies behind it: a dialog's card, and the update banner,
+// over busy text show that text softened, not readable, at the smallest and a
+// large window, in a dark theme and the light one. Measured on the screen as
+// drawn (the X server's framebuffer): the sharpness inside a flat part of the
+// card, against the same place with the card away.
 import assert from 'node:assert/strict';
-import { writeFile } from 'node:fs/promises';
-import { join } from 'node:path';
+import { copyFile, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { after, before, describe, test } from 'node:test';
 import { grabScreen, toPng } from '../../scripts/lib/screen.mjs';
 import { openCompose, openMail } from '../support/mail.mjs';
-import { startSignedIn, waitForScreen } from '../support/ui.mjs';
+import { startApp } from '../support/app.mjs';
+import { call, DIRECT, resetService } from '../support/service.mjs';
+import { signIn, startSignedIn, waitForScreen } from '../support/ui.mjs';
 
 const SIZES = [
   { width: 960, height: 640 },
@@ -32,7 +34,7 @@ function sharpness(image) {
   return n ? sum / n : 0;
 }
 
-// Busy text behind the dialog, in the view's own box: lines of the mail
+// Busy text behind the card, in the view's own box: lines of the mail
 // view's title and entries, as the content area draws them.
 const BUSY = `
   const box = document.createElement('div');
@@ -54,14 +56,24 @@ const STRIPS = `
   return [{ x: Math.round(screenX + field.left + 10), y: Math.round(screenY + field.top + 10),
     width: Math.floor(field.width - 20), height: Math.floor(field.height - 20) }];`;
 
-// A marker square in the dialog's layer, beside the card: the screen trails
-// the page (by seconds under load), and the marker tells when it shows the
-// dialog, or no longer does.
+// A marker square in the card's layer (the element named by the argument),
+// at the window's lower left: the screen trails the page (by seconds under
+// load), and the marker tells when it shows the card, or no longer does.
 const MARK = `
+  const layer = document.querySelector(arguments[0]);
+  const box = layer.getBoundingClientRect();
   const mark = document.createElement('div');
-  mark.style.cssText = 'position:absolute;left:4px;top:' + (innerHeight - 12) + 'px;width:8px;height:8px;background:#ff00ff';
-  document.querySelector('.compose-overlay').append(mark);
+  mark.style.cssText = 'position:absolute;left:' + (4 - box.left) + 'px;top:' + (innerHeight - 12 - box.top) +
+    'px;width:8px;height:8px;background:#ff00ff';
+  layer.append(mark);
   return { x: screenX + 6, y: screenY + innerHeight - 10, width: 4, height: 4 };`;
+
+// The update banner's padding above and below its text and buttons (its own
+// fill is flat there), inside its rounded corners, in screen coordinates.
+const BANNER_STRIPS = `
+  const card = document.querySelector('.update-banner').getBoundingClientRect();
+  return [card.top + 3, card.bottom - 18].map((top) => ({ x: Math.round(screenX + card.left + 16),
+    y: Math.round(screenY + top), width: Math.floor(card.width - 32), height: 15 }));`;
 
 const isMarker = (image) => {
   for (let i = 0; i < image.data.length; i += 4)
@@ -78,7 +90,58 @@ async function onScreen(measure, mark, shown) {
     if (last && next.every((image, i) => image.data.equals(last[i].data))) return next;
     last = next;
   }
-  assert.fail(`the screen did not ${shown ? 'show' : 'drop'} the dialog within 15 s`);
+  assert.fail(`the screen did not ${shown ? 'show' : 'drop'} the card within 15 s`);
+}
+
+// A card whose fill only fades the sharp text behind it (its backdrop drawn
+// translucent over that text) keeps a tenth or more of its sharpness; a
+// blurred backdrop leaves a few hundredths.
+const MOST_SHARPNESS_KEPT = 0.06;
+
+/**
+ * The card in `layer` keeps under MOST_SHARPNESS_KEPT of the sharpness of
+ * the busy text behind it in every strip (a script giving screen rectangles)
+ * that has text behind it; the grabs are saved to look at when it does not.
+ */
+async function assertBlurs(driver, { layer, strips: stripsScript, look, file }) {
+  const strips = await driver.executeScript(stripsScript);
+  const measure = () => strips.map((rect) => grabScreen(rect));
+  const mark = await driver.executeScript(MARK, layer);
+  const blurred = await onScreen(measure, mark, true);
+  // The same strips with the card away (hidden, so nothing moves).
+  await driver.executeScript('document.querySelector(arguments[0]).style.visibility = "hidden"', layer);
+  const sharp = await onScreen(measure, mark, false);
+  await driver.executeScript('document.querySelector(arguments[0]).style.visibility = ""', layer);
+  const behind = sharp.map(sharpness);
+  const ratios = blurred.map((image, i) => sharpness(image) / behind[i]).filter((_, i) => behind[i] > 8);
+  if (!(ratios.length > 0 && ratios.every((r) => r < MOST_SHARPNESS_KEPT))) {
+    const dir = tmpdir();
+    await Promise.all([
+      ...blurred.map((image, i) => writeFile(join(dir, `velto-glass-${file}-${i}-card.png`), toPng(image))),
+      ...sharp.map((image, i) => writeFile(join(dir, `velto-glass-${file}-${i}-behind.png`), toPng(image))),
+    ]);
+  }
+  assert.ok(ratios.length > 0, `${look}: the text behind the card is not busy enough to tell (${behind})`);
+  assert.ok(ratios.every((r) => r < MOST_SHARPNESS_KEPT), `${look}: the card keeps ${ratios.map((r) => r.toFixed(2))} of the sharpness behind it`);
+}
+
+/** Runs `check` in Karbon and Kağıt at each of SIZES, on a freshly loaded frame per theme. */
+async function forEachLook(driver, check) {
+  for (const theme of ['karbon', 'kagit']) {
+    await driver.executeScript('localStorage.setItem("velto.theme", arguments[0])', theme);
+    await driver.navigate().refresh();
+    await waitForScreen(driver, 'frame');
+    for (const size of SIZES) {
+      const look = `${theme} ${size.width}×${size.height}`;
+      await driver.manage().window().setRect(size);
+      await driver.wait(
+        () => driver.executeScript('return innerWidth === arguments[0] && innerHeight === arguments[1]', size.width, size.height),
+        5000,
+        `${look}: the window did not take its size`,
+      );
+      await check({ theme, size, look });
+    }
+  }
 }
 
 async function settle(driver) {
@@ -102,46 +165,52 @@ describe('glass surfaces', () => {
 
   test('the compose dialog blurs the busy text behind it', async () => {
     const { driver } = app;
-    for (const theme of ['karbon', 'kagit']) {
-      await driver.executeScript('localStorage.setItem("velto.theme", arguments[0])', theme);
-      await driver.navigate().refresh();
-      await waitForScreen(driver, 'frame');
-      for (const size of SIZES) {
-        const look = `${theme} ${size.width}×${size.height}`;
-        await driver.manage().window().setRect(size);
-        await driver.wait(
-          () => driver.executeScript('return innerWidth === arguments[0] && innerHeight === arguments[1]', size.width, size.height),
-          5000,
-          `${look}: the window did not take its size`,
-        );
-        await openMail(driver);
-        await settle(driver);
-        await driver.executeScript(BUSY);
-        await openCompose(driver);
-        await settle(driver);
-        const strips = await driver.executeScript(STRIPS);
-        const measure = () => strips.map((rect) => grabScreen(rect));
-        const mark = await driver.executeScript(MARK);
-        const blurred = await onScreen(measure, mark, true);
-        // The same strips with the dialog away (hidden, so nothing moves).
-        await driver.executeScript("document.querySelector('.compose-overlay').style.visibility = 'hidden'");
-        const sharp = await onScreen(measure, mark, false);
-        await driver.executeScript("document.querySelector('.compose-overlay').style.visibility = ''");
-        const behind = sharp.map(sharpness);
-        const ratios = blurred.map((image, i) => sharpness(image) / behind[i]).filter((_, i) => behind[i] > 8);
-        if (!(ratios.length > 0 && ratios.every((r) => r < 0.3))) {
-          const dir = tmpdir();
-          await Promise.all([
-            ...blurred.map((image, i) => writeFile(join(dir, `velto-glass-${theme}-${size.width}-${i}-dialog.png`), toPng(image))),
-            ...sharp.map((image, i) => writeFile(join(dir, `velto-glass-${theme}-${size.width}-${i}-behind.png`), toPng(image))),
-          ]);
-        }
-        assert.ok(ratios.length > 0, `${look}: the text behind the card is not busy enough to tell (${behind})`);
-        assert.ok(ratios.every((r) => r < 0.3), `${look}: the card keeps ${ratios.map((r) => r.toFixed(2))} of the sharpness behind it`);
-        // Away from the mail view: the form closes with the view.
-        await driver.executeScript("document.querySelector('.compose-overlay').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
-        await driver.wait(() => driver.executeScript("return !document.querySelector('.compose-overlay')"), 5000, `${look}: the form did not close`);
-      }
-    }
+    await forEachLook(driver, async ({ theme, size, look }) => {
+      await openMail(driver);
+      await settle(driver);
+      await driver.executeScript(BUSY);
+      await openCompose(driver);
+      await settle(driver);
+      await assertBlurs(driver, { layer: '.compose-overlay', strips: STRIPS, look, file: `${theme}-${size.width}` });
+      // Away from the mail view: the form closes with the view.
+      await driver.executeScript("document.querySelector('.compose-overlay').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
+      await driver.wait(() => driver.executeScript("return !document.querySelector('.compose-overlay')"), 5000, `${look}: the form did not close`);
+    });
+  });
+});
+
+// The banner shows once an offered update is installed: the program runs
+// from a copy in its home, which the update replaces, and checks 10 s after
+// the frame appears (again after each reload, the page's update state being
+// new).
+describe('the update banner', () => {
+  const signingKey = join(dirname(process.env.VELTO_E2E_APP), '../../update-test-key/update.key');
+  let home, app;
+  before(async () => {
+    home = await mkdtemp(join(tmpdir(), 'velto-e2e-glass-'));
+    await copyFile(process.env.VELTO_E2E_APP, join(home, 'velto-panel-e2e'));
+    const pkg = join(home, 'package.sh');
+    await writeFile(pkg, '#!/bin/sh\nexit 0\n');
+    await resetService();
+    await call('POST', '/__test/update', { mode: 'newer', version: '4.12.0', packagePath: pkg, signingKey });
+    app = await startApp({ home });
+    await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
+    await waitForScreen(app.driver, 'frame');
+  });
+  after(async () => {
+    await call('POST', '/__test/update', { mode: 'none' }).catch(() => {});
+    await app?.quit();
+    await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  });
+
+  test('blurs the busy text of the dashboard behind it', async () => {
+    const { driver } = app;
+    await forEachLook(driver, async ({ theme, size, look }) => {
+      await driver.wait(() => driver.executeScript("return !!document.querySelector('.update-banner')"), 60000,
+        `${look}: no update banner`);
+      await driver.executeScript("if (!document.getElementById('e2e-busy')) {" + BUSY + '}');
+      await settle(driver);
+      await assertBlurs(driver, { layer: '.update-banner', strips: BANNER_STRIPS, look, file: `banner-${theme}-${size.width}` });
+    });
   });
 });
