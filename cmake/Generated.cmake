@@ -38,6 +38,19 @@ add_custom_command(
   COMMENT "Generating compiled-in settings and page permissions"
   VERBATIM)
 
+# --- version -----------------------------------------------------------------
+# The project version in CMakeLists.txt is the only place it is written.
+file(CONFIGURE OUTPUT ${VELTO_GENERATED_DIR}/velto_version.hpp
+  CONTENT "// Generated from the project version in CMakeLists.txt. Do not edit.
+#pragma once
+#include <string_view>
+
+namespace velto::generated {
+inline constexpr std::string_view VERSION = \"@PROJECT_VERSION@\";
+} // namespace velto::generated
+"
+  @ONLY)
+
 # --- embedded web build ------------------------------------------------------
 if(NOT EXISTS ${VELTO_WEB_DIST}/index.html)
   message(FATAL_ERROR "The web build is missing (${VELTO_WEB_DIST}/index.html): run npm run build -w web first")

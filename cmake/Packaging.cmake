@@ -27,15 +27,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/icons/icon.svg DESTINATION ${VELTO_HICOLOR}/sc
         RENAME ${VELTO_APP_ID}.svg)
 
 # Debian wants the manual page and the changelog compressed, without a time
-# stamp in the gzip header (reproducible packages).
+# stamp in the gzip header (reproducible packages). The manual page's header
+# takes the project version.
 find_program(VELTO_GZIP gzip REQUIRED)
 set(VELTO_PACKAGING_BUILD_DIR ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${VELTO_PACKAGING_BUILD_DIR})
-foreach(pair "velto-panel.1;velto-panel.1.gz" "changelog;changelog.gz")
+configure_file(${VELTO_PACKAGING_DIR}/velto-panel.1 ${VELTO_PACKAGING_BUILD_DIR}/velto-panel.1 @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELTO_PACKAGING_DIR}/changelog)
+foreach(pair "${VELTO_PACKAGING_BUILD_DIR}/velto-panel.1;velto-panel.1.gz"
+             "${VELTO_PACKAGING_DIR}/changelog;changelog.gz")
   list(GET pair 0 source)
   list(GET pair 1 compressed)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELTO_PACKAGING_DIR}/${source})
-  execute_process(COMMAND ${VELTO_GZIP} -9nc ${VELTO_PACKAGING_DIR}/${source}
+  execute_process(COMMAND ${VELTO_GZIP} -9nc ${source}
                   OUTPUT_FILE ${VELTO_PACKAGING_BUILD_DIR}/${compressed} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 install(FILES ${VELTO_PACKAGING_BUILD_DIR}/velto-panel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

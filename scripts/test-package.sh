@@ -46,6 +46,10 @@ desktop_key() { sed -n "s/^$1=//p" "$desktop"; }
 wm_class="$(desktop_key StartupWMClass)"
 release="$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n1)"
 [ "$release" = "$version" ] || fail "the newest release in the metainfo is $release, the program is $version"
+entry="$(sed -n '1s/^velto-panel (\([^)]*\)).*/\1/p' packaging/changelog)"
+[ "$entry" = "$version" ] || fail "the newest changelog entry is $entry, the program is $version"
+man_header="$(zcat "$prefix/share/man/man1/velto-panel.1.gz" | sed -n 1p)"
+[[ "$man_header" == *"\"velto-panel $version\""* ]] || fail "the manual page's header does not name $version: $man_header"
 
 step "cpack (Debian package)"
 timeout 300 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1 ||

@@ -82,6 +82,8 @@ struct HttpResult {
 
 class HttpClient {
   public:
+    // A fixed text: it does not follow VERSION, so a new release leaves it as
+    // it is.
     static constexpr const char* kUserAgent = "VeltoPanel/4.11.0 (Macintosh; Mac OS X 10_15_7)";
 
     // Builds the client; on failure returns null and sets `error`.

@@ -17,7 +17,7 @@ namespace velto {
 
 struct ProductInfo {
     std::string_view name;       // "Velto Panel"
-    std::string_view version;    // "4.11.0"
+    std::string_view version;    // the project version (CMakeLists.txt)
     std::string_view identifier; // "com.velto.panel"
     std::string_view package;    // "velto-panel"
     std::string_view description;

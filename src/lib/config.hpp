@@ -1,16 +1,17 @@
 #pragma once
 // Compiled-in settings. The service origin and its derivatives, the speed-test
 // URL, the support address and the update key come from the CMake cache
-// (VELTO_SERVICE_ORIGIN, …) through a generated header; nothing is read from a
-// file at run time.
+// (VELTO_SERVICE_ORIGIN, …) and the version from the project version, through
+// generated headers; nothing is read from a file at run time.
 #include "velto_build_config.hpp"
+#include "velto_version.hpp"
 
 #include <string_view>
 
 namespace velto {
 
 inline constexpr std::string_view PRODUCT_NAME = "Velto Panel";
-inline constexpr std::string_view VERSION = "4.11.0";
+inline constexpr std::string_view VERSION = generated::VERSION;
 inline constexpr std::string_view IDENTIFIER = "com.velto.panel";
 inline constexpr std::string_view PACKAGE_NAME = "velto-panel";
 inline constexpr std::string_view DESCRIPTION = "Velto Panel — masaüstü kontrol paneli";
