@@ -15,7 +15,7 @@
 // Before signing in, the benchmark waits until the sign-in screen is on
 // screen, then as long as a person reading it would (BENCH_READ_MS), and then
 // types at machine speed.
-import { readFile, rm, mkdtemp } from 'node:fs/promises';
+import { readFile, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -25,6 +25,7 @@ import { processTree } from '../../e2e/support/processes.mjs';
 import { DIRECT, NEEDS_APPROVAL, decideApproval, resetService, waitForApproval } from '../../e2e/support/service.mjs';
 import { clickByText, signIn, waitForScreen } from '../../e2e/support/ui.mjs';
 import { openScreen } from '../../scripts/lib/screen.mjs';
+import { stopProgram } from './program.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
@@ -162,18 +163,6 @@ async function startProgram() {
   await driver.manage().setTimeouts({ script: 30000 });
   const pid = Number((await readFile(join(home, 'exec'), 'utf8')).trim().split(' ')[0]);
   return { driver, home, pid };
-}
-
-async function stopProgram({ driver, home, pid }) {
-  await driver.quit().catch(() => {});
-  for (const end = Date.now() + 5000; Date.now() < end; await pause(50)) {
-    try {
-      process.kill(pid, 0);
-    } catch {
-      break;
-    }
-  }
-  await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }
 
 /** The sign-in screen on screen, then the time a person takes to read it. */
