@@ -68,7 +68,41 @@ const clickNav = (driver, label) =>
     label,
   );
 
+/** Clicks the first button inside `scope` whose text is `text`; false when there is none. */
+const clickButton = (driver, text, scope = 'body') =>
+  driver.executeScript(
+    `const b = [...document.querySelectorAll(arguments[1] + ' button')].find((e) => e.textContent.trim() === arguments[0]);
+     if (b) b.click();
+     return !!b;`,
+    text,
+    scope,
+  );
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** The program signed in as the account's approval device, which sees the dashboard's cards too. */
+async function startAsApprovalDevice() {
+  const app = await startApp();
+  await signIn(app.driver, { identifier: ADDRESS, password: DIRECT.password });
+  await waitForScreen(app.driver, 'frame');
+  const devices = await invoke(app.driver, 'api_get', { path: '/devices' });
+  const current = devices.value.find((d) => d.isCurrentDevice);
+  const made = await invoke(app.driver, 'api_patch', { path: `/devices/${current.id}/approval-device`, body: { enabled: true } });
+  assert.equal(made.ok, true, JSON.stringify(made));
+  return app;
+}
+
+/** A fresh page, which records what it throws from then on. */
+async function reloadWatchingErrors(driver) {
+  await driver.navigate().refresh();
+  await waitForScreen(driver, 'frame');
+  await driver.executeScript(WATCH_ERRORS);
+}
+
+async function endHostile(app) {
+  await call('DELETE', '/__test/hostile', { address: ADDRESS }).catch(() => {});
+  await app?.quit();
+}
 
 describe('hostile service data', () => {
   let app;
@@ -121,26 +155,13 @@ describe('hostile service data', () => {
     await call('POST', '/__test/password-resets', { address: ADDRESS, deviceName: HOSTILE, ip: '10.0.0.1' });
     await call('POST', '/__test/velto-os/crash-reports', { address: ADDRESS, title: HOSTILE, deviceName: HOSTILE, log: HOSTILE });
 
-    app = await startApp();
-    await signIn(app.driver, { identifier: ADDRESS, password: DIRECT.password });
-    await waitForScreen(app.driver, 'frame');
-    // The approval device sees the dashboard's cards too.
-    const devices = await invoke(app.driver, 'api_get', { path: '/devices' });
-    const current = devices.value.find((d) => d.isCurrentDevice);
-    const made = await invoke(app.driver, 'api_patch', { path: `/devices/${current.id}/approval-device`, body: { enabled: true } });
-    assert.equal(made.ok, true, JSON.stringify(made));
-
+    app = await startAsApprovalDevice();
     await call('POST', '/__test/hostile', { address: ADDRESS });
     // A fresh page meets only hostile answers from its first request on.
-    await app.driver.navigate().refresh();
-    await waitForScreen(app.driver, 'frame');
-    await app.driver.executeScript(WATCH_ERRORS);
+    await reloadWatchingErrors(app.driver);
   });
 
-  after(async () => {
-    await call('DELETE', '/__test/hostile', { address: ADDRESS }).catch(() => {});
-    await app?.quit();
-  });
+  after(() => endHostile(app));
 
   test('every section shows the hostile texts as text and keeps running', async () => {
     const sections = await app.driver.executeScript(
@@ -194,13 +215,7 @@ describe('hostile service data', () => {
     const { driver } = app;
     await clickNav(driver, 'Ayarlar');
     for (const label of ['KVKK Metni', 'Aydınlatma Metni']) {
-      const opened = await driver.executeScript(
-        `const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() === arguments[0]);
-         if (b) b.click();
-         return !!b;`,
-        label,
-      );
-      assert.equal(opened, true, label);
+      assert.equal(await clickButton(driver, label), true, label);
       await expectSafe(`document ${label}`);
       await driver.executeScript(`document.querySelector('.document-overlay')?.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))`);
     }
@@ -246,33 +261,16 @@ describe('service answers of the wrong shape', () => {
     return state;
   }
 
-  const clickInContent = (text) =>
-    app.driver.executeScript(
-      `const b = [...document.querySelectorAll('main.content button')].find((e) => e.textContent.trim() === arguments[0]);
-       if (b) b.click();
-       return !!b;`,
-      text,
-    );
+  const clickInContent = (text) => clickButton(app.driver, text, 'main.content');
 
   before(async () => {
     await resetService();
     report = await call('POST', '/__test/velto-os/crash-reports', { address: ADDRESS, title: 'Bozuk günlük', log: 'günlük' });
-    app = await startApp();
-    await signIn(app.driver, { identifier: ADDRESS, password: DIRECT.password });
-    await waitForScreen(app.driver, 'frame');
-    const devices = await invoke(app.driver, 'api_get', { path: '/devices' });
-    const current = devices.value.find((d) => d.isCurrentDevice);
-    const made = await invoke(app.driver, 'api_patch', { path: `/devices/${current.id}/approval-device`, body: { enabled: true } });
-    assert.equal(made.ok, true, JSON.stringify(made));
-    await app.driver.navigate().refresh();
-    await waitForScreen(app.driver, 'frame');
-    await app.driver.executeScript(WATCH_ERRORS);
+    app = await startAsApprovalDevice();
+    await reloadWatchingErrors(app.driver);
   });
 
-  after(async () => {
-    await call('DELETE', '/__test/hostile', { address: ADDRESS }).catch(() => {});
-    await app?.quit();
-  });
+  after(() => endHostile(app));
 
   test('a view that throws while it renders shows the error card; the frame and the other views go on', async () => {
     const { driver } = app;
