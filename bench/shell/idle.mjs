@@ -50,7 +50,7 @@ const SCREENS = [
   ...MAIN_SECTIONS.map((s) => ({ name: `frame: ${s}${NO_STRIP}` })),
   { name: 'minimised' },
   { name: 'boot splash', extra: true },
-  { name: 'downloads, downloading' },
+  { name: 'downloading (panel open)' },
   { name: 'closed to tray' },
 ];
 const NAMED = process.env.IDLE_SCREENS ? new Set(process.env.IDLE_SCREENS.split(',')) : null;
@@ -270,7 +270,7 @@ async function walk(run) {
     await waitForScreen(driver, 'frame');
   }
 
-  if (wants('downloads, downloading')) {
+  if (wants('downloading (panel open)')) {
     // A paced body (256 KiB/s) that outlasts the sample; paused afterwards,
     // so that the screens after it see no transfer.
     const filename = 'idle.bin';
@@ -279,7 +279,7 @@ async function walk(run) {
     const started = await startDownload(driver, { urlPath, savePath, filename });
     if (!started.ok) throw new Error(`the download did not start: ${JSON.stringify(started.error)}`);
     await openDownloads(driver);
-    await measure(run, 'downloads, downloading');
+    await measure(run, 'downloading (panel open)');
     await pressRowButton(driver, filename, 'Durdur');
   }
 
