@@ -5,16 +5,15 @@ import type { AddressInfo } from "node:net";
 import { startNotificationFeed } from "./demo/notification-feed.js";
 import { HttpError, JSON_BODY_LIMIT, sendError } from "./http/json.js";
 import { announceAccountChanges } from "./routes/account-events.js";
-import { FEATURE_ROUTES } from "./routes/index.js";
+import { apiRoutes } from "./routes/api.js";
+import { SendGate } from "./routes/mail-send.js";
 import { LiveConnections } from "./routes/notify-live.js";
-import { registerTestAdminAccountRoutes } from "./routes/test-admin-account.js";
-import { registerTestAdminDownloadRoutes } from "./routes/test-admin-download.js";
-import { registerTestAdminHostileRoutes } from "./routes/test-admin-hostile.js";
-import { registerTestAdminMailRoutes } from "./routes/test-admin-mail.js";
-import { registerTestAdminNotifyRoutes } from "./routes/test-admin-notify.js";
-import { registerTestAdminUpdateRoutes } from "./routes/test-admin-update.js";
-import { registerTestAdminRoutes } from "./routes/test-admin.js";
-import type { ServiceContext } from "./service-context.js";
+import { notifyRoutes } from "./routes/notify.js";
+import { speedtestRoutes } from "./routes/speedtest.js";
+import { installHostileAnswers } from "./routes/test-admin-hostile.js";
+import { testAdminRoutes } from "./routes/test-admin.js";
+import { UpdateControl } from "./routes/update.js";
+import "./service-context.js";
 import { Store } from "./store/store.js";
 
 export interface ServerOptions {
@@ -78,15 +77,7 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
 
   const store = await Store.create();
   const live = new LiveConnections(store);
-  const closeHooks: (() => void | Promise<void>)[] = [];
   let origin = "";
-  const ctx: ServiceContext = {
-    store,
-    dataDir: options.dataDir,
-    live,
-    origin: () => origin,
-    onClose: (hook) => closeHooks.push(hook),
-  };
 
   const app = Fastify({
     logger: false,
@@ -98,6 +89,20 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
     // A path with a broken percent-escape names nothing here.
     frameworkErrors: (error, _request, reply) =>
       error.code === "FST_ERR_BAD_URL" ? sendError(reply, 404, "NOT_FOUND") : sendError(reply, 400, "INVALID_REQUEST"),
+  });
+  app.decorate("store", store);
+  app.decorate("live", live);
+  app.decorate("dataDir", options.dataDir);
+  app.decorate("origin", () => origin);
+  app.decorate("updates", new UpdateControl());
+  app.decorate("mailSends", new SendGate());
+  // A reset of the demo data or the service's close lets held sends go on.
+  const releaseSends = () => void app.mailSends.release();
+  store.events.on("reset", releaseSends);
+  app.addHook("onClose", async () => {
+    store.events.off("reset", releaseSends);
+    releaseSends();
+    await app.updates.close();
   });
   await app.register(cookie);
   await app.register(websocket, {
@@ -118,18 +123,19 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
     });
   }
 
-  for (const register of FEATURE_ROUTES) register(app, ctx);
-  if (options.testAdmin) {
-    registerTestAdminRoutes(app, ctx);
-    registerTestAdminAccountRoutes(app, ctx);
-    registerTestAdminNotifyRoutes(app, ctx);
-    registerTestAdminMailRoutes(app, ctx);
-    registerTestAdminDownloadRoutes(app, ctx);
-    registerTestAdminUpdateRoutes(app, ctx);
-    registerTestAdminHostileRoutes(app, ctx);
-  }
-  closeHooks.push(announceAccountChanges(store, live));
-  if (options.demoFeed) closeHooks.push(startNotificationFeed(store, live));
+  const testAdmin = options.testAdmin ?? false;
+  // Rewrites answers of every route, so its hooks sit on the root, ahead of the routes.
+  if (testAdmin) installHostileAnswers(app);
+  await app.register(apiRoutes, { prefix: "/api", testAdmin });
+  await app.register(notifyRoutes, { prefix: "/notify/v1" });
+  await app.register(speedtestRoutes, { prefix: "/speedtest" });
+  if (testAdmin) await app.register(testAdminRoutes, { prefix: "/__test" });
+  const stopAnnouncing = announceAccountChanges(store, live);
+  const stopFeed = options.demoFeed ? startNotificationFeed(store, live) : () => {};
+  app.addHook("onClose", async () => {
+    stopAnnouncing();
+    stopFeed();
+  });
 
   await app.listen({ port: options.port, host });
   const { port } = app.server.address() as AddressInfo;
@@ -140,9 +146,6 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
     port,
     origin,
     store,
-    close: async () => {
-      for (const hook of closeHooks) await hook();
-      await app.close();
-    },
+    close: () => app.close(),
   };
 }

@@ -1,18 +1,25 @@
-import type { FastifyInstance } from "fastify";
+import type { FastifyPluginAsync } from "fastify";
 import type { LiveConnections } from "./routes/notify-live.js";
+import type { SendGate } from "./routes/mail-send.js";
+import type { UpdateControl } from "./routes/update.js";
 import type { Store } from "./store/store.js";
 
-/** What every route file gets when it registers its routes. */
-export interface ServiceContext {
-  store: Store;
-  /** Folder for file-backed features (mail attachments, update packages); undefined keeps them in a temporary folder or in memory. */
-  dataDir: string | undefined;
-  /** The notification service's live sockets. */
-  live: LiveConnections;
-  /** The service's own origin, e.g. http://127.0.0.1:47600 (known once it listens). */
-  origin(): string;
-  /** Runs when the server closes: for resources the HTTP server does not own (timers). */
-  onClose(hook: () => void | Promise<void>): void;
+// What every route plugin reaches through its Fastify instance (decorated once, on the root).
+declare module "fastify" {
+  interface FastifyInstance {
+    store: Store;
+    /** The notification service's live sockets. */
+    live: LiveConnections;
+    /** Folder for file-backed features (mail attachments); undefined keeps them in a temporary folder. */
+    dataDir: string | undefined;
+    /** The service's own origin, e.g. http://127.0.0.1:47600 (known once it listens). */
+    origin(): string;
+    /** What the update endpoint offers; set through the test control. */
+    updates: UpdateControl;
+    /** Holds and releases mail sends for the test control. */
+    mailSends: SendGate;
+  }
 }
 
-export type RouteRegistrar = (app: FastifyInstance, ctx: ServiceContext) => void;
+/** A file of routes, mounted by its parent under a prefix. */
+export type RoutePlugin = FastifyPluginAsync;

@@ -2,8 +2,8 @@ import multipart, { type MultipartFile, type MultipartValue } from "@fastify/mul
 import type { FastifyRequest } from "fastify";
 import { appendSetCookies, clearCookieValue, DEVICE_COOKIE, SESSION_COOKIE } from "../http/cookies.js";
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
-import { requireSession } from "../http/session.js";
-import type { RouteRegistrar } from "../service-context.js";
+import { sessionOf } from "../http/session.js";
+import type { RoutePlugin } from "../service-context.js";
 import { hashPassword, verifyPassword } from "../store/passwords.js";
 
 /** The settings card scales pictures down before sending; anything above this is refused. */
@@ -51,16 +51,17 @@ function passwordField(body: Record<string, unknown>, key: string): string {
   return value;
 }
 
-export const registerAccountRoutes: RouteRegistrar = (app, { store }) => {
+export const accountRoutes: RoutePlugin = async (app) => {
+  const { store } = app;
   // Its own scope, so only the upload parses multipart.
-  void app.register(async (scope) => {
+  await app.register(async (scope) => {
     await scope.register(multipart, {
       throwFileSizeLimit: true,
       limits: { fieldNameSize: 100, fieldSize: 1024, fields: 10, fileSize: AVATAR_MAX_BYTES, files: 4, parts: 14 },
     });
 
-    scope.put("/api/account/avatar", async (request, reply) => {
-      const { account } = requireSession(request, store);
+    scope.put("/avatar", async (request, reply) => {
+      const { account } = sessionOf(request);
       const bytes = await readAvatarPart(request);
       const contentType = pictureType(bytes);
       if (!contentType) throw new HttpError(415, "AVATAR_INVALID_TYPE");
@@ -71,8 +72,8 @@ export const registerAccountRoutes: RouteRegistrar = (app, { store }) => {
   });
 
   // The picture of the signed-in account, whatever follows the path (the URL's version query).
-  app.get("/api/account/avatar", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.get("/avatar", (request, reply) => {
+    const { account } = sessionOf(request);
     const picture = store.auth.avatar(account.eveltoAddress);
     if (!picture) throw new HttpError(404, "AVATAR_NOT_FOUND", "Profil resmi yok.");
     reply
@@ -83,15 +84,15 @@ export const registerAccountRoutes: RouteRegistrar = (app, { store }) => {
       .send(picture.bytes);
   });
 
-  app.delete("/api/account/avatar", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.delete("/avatar", (request, reply) => {
+    const { account } = sessionOf(request);
     if (store.auth.removeAvatar(account)) store.events.emit("profile-changed", { accountAddress: account.eveltoAddress });
     sendNoContent(reply);
   });
 
   // Body: { currentPassword, newPassword }. The other sessions of the account end.
-  app.patch("/api/account/password", async (request, reply) => {
-    const view = requireSession(request, store);
+  app.patch("/password", async (request, reply) => {
+    const view = sessionOf(request);
     const body = jsonObject(request);
     const current = passwordField(body, "currentPassword");
     const next = passwordField(body, "newPassword");
@@ -109,8 +110,8 @@ export const registerAccountRoutes: RouteRegistrar = (app, { store }) => {
   });
 
   // Body: { password }. Everything of the account goes; this device's cookies are cleared.
-  app.delete("/api/account", async (request, reply) => {
-    const view = requireSession(request, store);
+  app.delete("", async (request, reply) => {
+    const view = sessionOf(request);
     const password = passwordField(jsonObject(request), "password");
     if (!(await verifyPassword(password, view.account.passwordHash))) throw new HttpError(403, "INVALID_PASSWORD", "Şifre hatalı.");
     const accountAddress = view.account.eveltoAddress;

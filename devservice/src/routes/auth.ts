@@ -1,11 +1,11 @@
 import type { FastifyReply, FastifyRequest } from "fastify";
 import { appendSetCookies, clearCookieValue, DEVICE_COOKIE, requestCookie, SESSION_COOKIE, setCookieValue } from "../http/cookies.js";
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
-import { clientIp, requireSession } from "../http/session.js";
+import { clientIp, sessionOf } from "../http/session.js";
 import type { Account, Device } from "../store/auth-records.js";
 import { burnPasswordCheck, verifyPassword } from "../store/passwords.js";
 import type { Store } from "../store/store.js";
-import type { RouteRegistrar } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
 
 export const DEVICE_NAME_MAX = 80;
 
@@ -53,9 +53,10 @@ function signIn(store: Store, reply: FastifyReply, account: Account, device: Dev
   if (!device) store.events.emit("device-added", target);
 }
 
-export const registerAuthRoutes: RouteRegistrar = (app, { store }) => {
+export const authRoutes: RoutePlugin = async (app) => {
+  const { store } = app;
   // Body: { eveltoAddress (address or user name), password, clientName }.
-  app.post("/api/auth/login", async (request, reply) => {
+  app.post("/login", { config: { public: true } }, async (request, reply) => {
     const body = jsonObject(request);
     const account = await checkCredentials(store, body.eveltoAddress, body.password);
     const device = knownDevice(store, account, request);
@@ -67,7 +68,7 @@ export const registerAuthRoutes: RouteRegistrar = (app, { store }) => {
   });
 
   // Body: { identifier, password, clientName }.
-  app.post("/api/auth/login/new-device", async (request, reply) => {
+  app.post("/login/new-device", { config: { public: true } }, async (request, reply) => {
     const body = jsonObject(request);
     const account = await checkCredentials(store, body.identifier, body.password);
     const device = knownDevice(store, account, request);
@@ -88,7 +89,7 @@ export const registerAuthRoutes: RouteRegistrar = (app, { store }) => {
   });
 
   // Polled by the waiting device every few seconds.
-  app.get<{ Params: { id: string } }>("/api/auth/login/approval/:id", (request, reply) => {
+  app.get<{ Params: { id: string } }>("/login/approval/:id", { config: { public: true } }, (request, reply) => {
     const approval = store.auth.approval(request.params.id);
     if (!approval) throw new HttpError(404, "APPROVAL_NOT_FOUND");
     switch (approval.status) {
@@ -112,15 +113,15 @@ export const registerAuthRoutes: RouteRegistrar = (app, { store }) => {
   });
 
   // Ends the session; the device stays known, so its next sign-in needs no approval.
-  app.post("/api/auth/logout", (request, reply) => {
+  app.post("/logout", { config: { public: true } }, (request, reply) => {
     const token = requestCookie(request, SESSION_COOKIE);
     if (token) store.auth.endSession(token);
     appendSetCookies(reply, [clearCookieValue(SESSION_COOKIE)]);
     sendNoContent(reply);
   });
 
-  app.get("/api/auth/me", (request, reply) => {
-    const view = requireSession(request, store);
+  app.get("/me", (request, reply) => {
+    const view = sessionOf(request);
     sendJson(reply, 200, store.auth.me(view));
   });
 };

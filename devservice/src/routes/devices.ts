@@ -1,20 +1,10 @@
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
-import { requireSession } from "../http/session.js";
-import type { RouteRegistrar } from "../service-context.js";
+import { sessionOf } from "../http/session.js";
+import type { RoutePlugin } from "../service-context.js";
 import type { Device, LoginApproval, PasswordReset } from "../store/auth-records.js";
 import type { SessionView } from "../store/auth-state.js";
-import type { Store } from "../store/store.js";
 import { DEVICE_NAME_MAX } from "./auth.js";
 import { parseNotificationId } from "./notify-live.js";
-
-/** Requests only the account's approval device may see and decide. */
-export function requireApprovalDevice(request: Parameters<typeof requireSession>[0], store: Store): SessionView {
-  const view = requireSession(request, store);
-  if (!view.device.isApprovalDevice) {
-    throw new HttpError(403, "NOT_APPROVAL_DEVICE", "Bu işlem yalnızca hesabın onay cihazında yapılabilir.");
-  }
-  return view;
-}
 
 /** Public ids are positive integers; anything else names no device. */
 export const parseId = parseNotificationId;
@@ -51,7 +41,8 @@ function outcomeOf(action: string): "APPROVED" | "DENIED" {
 
 const notPending = (status: string) => new HttpError(409, "REQUEST_NOT_PENDING", `Bu istek artık beklemede değil (${status}).`);
 
-export const registerDeviceRoutes: RouteRegistrar = (app, { store }) => {
+export const deviceRoutes: RoutePlugin = async (app) => {
+  const { store } = app;
   const deviceOf = (view: SessionView, id: string): Device => {
     const parsed = parseId(id);
     const device = parsed === null ? undefined : store.auth.deviceOf(view.account.eveltoAddress, parsed);
@@ -60,15 +51,15 @@ export const registerDeviceRoutes: RouteRegistrar = (app, { store }) => {
     return device;
   };
 
-  app.get("/api/devices", (request, reply) => {
-    const view = requireSession(request, store);
+  app.get("/devices", (request, reply) => {
+    const view = sessionOf(request);
     const devices = store.auth.devicesOf(view.account.eveltoAddress).sort((a, b) => a.id - b.id);
     sendJson(reply, 200, devices.map((d) => deviceView(d, view.device)));
   });
 
   // Body: { deviceName }.
-  app.patch<{ Params: { id: string } }>("/api/devices/:id", (request, reply) => {
-    const view = requireSession(request, store);
+  app.patch<{ Params: { id: string } }>("/devices/:id", (request, reply) => {
+    const view = sessionOf(request);
     const device = deviceOf(view, request.params.id);
     const name = jsonObject(request).deviceName;
     const trimmed = typeof name === "string" ? name.trim() : "";
@@ -82,8 +73,8 @@ export const registerDeviceRoutes: RouteRegistrar = (app, { store }) => {
   });
 
   // Body: { enabled }. An account has at most one approval device; none lets new devices in unasked.
-  app.patch<{ Params: { id: string } }>("/api/devices/:id/approval-device", (request, reply) => {
-    const view = requireSession(request, store);
+  app.patch<{ Params: { id: string } }>("/devices/:id/approval-device", (request, reply) => {
+    const view = sessionOf(request);
     const device = deviceOf(view, request.params.id);
     const { enabled } = jsonObject(request);
     if (typeof enabled !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "enabled true ya da false olmalı.");
@@ -95,22 +86,22 @@ export const registerDeviceRoutes: RouteRegistrar = (app, { store }) => {
   });
 
   // Ends the device's sessions; this device too, when it removes itself.
-  app.delete<{ Params: { id: string } }>("/api/devices/:id", (request, reply) => {
-    const view = requireSession(request, store);
+  app.delete<{ Params: { id: string } }>("/devices/:id", (request, reply) => {
+    const view = sessionOf(request);
     const device = deviceOf(view, request.params.id);
     store.auth.removeDevice(device);
     store.events.emit("device-removed", device);
     sendNoContent(reply);
   });
 
-  app.get("/api/auth/login/approval/pending", (request, reply) => {
-    const { account } = requireApprovalDevice(request, store);
+  app.get("/auth/login/approval/pending", { config: { approvalDevice: true } }, (request, reply) => {
+    const { account } = sessionOf(request);
     sendJson(reply, 200, store.auth.pendingApprovals(account.eveltoAddress).map(requestView));
   });
 
   // What the waiting device's poll then answers (and, once approved, signs it in with).
-  app.post<{ Params: { id: string; action: string } }>("/api/auth/login/approval/:id/:action", (request, reply) => {
-    const { account } = requireApprovalDevice(request, store);
+  app.post<{ Params: { id: string; action: string } }>("/auth/login/approval/:id/:action", { config: { approvalDevice: true } }, (request, reply) => {
+    const { account } = sessionOf(request);
     const outcome = outcomeOf(request.params.action);
     const current = store.auth.approval(request.params.id);
     if (!current || current.accountAddress !== account.eveltoAddress) throw new HttpError(404, "APPROVAL_NOT_FOUND");
@@ -120,13 +111,13 @@ export const registerDeviceRoutes: RouteRegistrar = (app, { store }) => {
     sendJson(reply, 200, { id: approval.id, status: approval.status });
   });
 
-  app.get("/api/auth/password-reset/pending", (request, reply) => {
-    const { account } = requireApprovalDevice(request, store);
+  app.get("/auth/password-reset/pending", { config: { approvalDevice: true } }, (request, reply) => {
+    const { account } = sessionOf(request);
     sendJson(reply, 200, store.auth.pendingPasswordResets(account.eveltoAddress).map(requestView));
   });
 
-  app.post<{ Params: { id: string; action: string } }>("/api/auth/password-reset/:id/:action", (request, reply) => {
-    const { account } = requireApprovalDevice(request, store);
+  app.post<{ Params: { id: string; action: string } }>("/auth/password-reset/:id/:action", { config: { approvalDevice: true } }, (request, reply) => {
+    const { account } = sessionOf(request);
     const outcome = outcomeOf(request.params.action);
     const id = parseId(request.params.id);
     const reset = id === null ? undefined : store.auth.passwordReset(account.eveltoAddress, id);

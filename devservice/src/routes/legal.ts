@@ -1,5 +1,5 @@
 import { HttpError, sendJson } from "../http/json.js";
-import type { RouteRegistrar } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
 
 /** A published text as the app's document overlay shows it; headings are unique within one. */
 export interface LegalDocument {
@@ -113,8 +113,8 @@ const DOCUMENTS = new Map<string, LegalDocument>([
 ]);
 
 // Legal texts are public, as on the web site: no session is asked for.
-export const registerLegalRoutes: RouteRegistrar = (app) => {
-  app.get<{ Params: { name: string } }>("/api/legal/:name", (request, reply) => {
+export const legalRoutes: RoutePlugin = async (app) => {
+  app.get<{ Params: { name: string } }>("/:name", { config: { public: true } }, (request, reply) => {
     const doc = DOCUMENTS.get(request.params.name);
     if (!doc) throw new HttpError(404, "DOCUMENT_NOT_FOUND", "Metin bulunamadı.");
     sendJson(reply, 200, doc);

@@ -6,8 +6,7 @@ import { Transform } from "node:stream";
 import { pipeline } from "node:stream/promises";
 import { SUPPORT_MAILBOX } from "../demo/mail.js";
 import { HttpError, sendJson } from "../http/json.js";
-import { requireSession } from "../http/session.js";
-import type { ServiceContext } from "../service-context.js";
+import { sessionOf } from "../http/session.js";
 import type { AttachmentFolder } from "../store/mail-attachments.js";
 import { MAILBOX_SIGNAL, type NewMessage, type ReceivedMessage } from "../store/mail-records.js";
 
@@ -17,8 +16,8 @@ import { MAILBOX_SIGNAL, type NewMessage, type ReceivedMessage } from "../store/
  * signal for any delivery, both to the account's live sockets.
  * Answers how many sockets were told.
  */
-export function announceDelivery(ctx: ServiceContext, message: ReceivedMessage, senderName: string): number {
-  const { store, live } = ctx;
+export function announceDelivery(app: FastifyInstance, message: ReceivedMessage, senderName: string): number {
+  const { store, live } = app;
   if (!store.auth.account(message.owner)) return 0;
   if (message.folder === "INBOX") {
     const record = store.notify.add(message.owner, {
@@ -70,25 +69,6 @@ export class SendGate {
     if (waiting === null) return Promise.resolve();
     return new Promise((resolve) => waiting.push(resolve));
   }
-}
-
-const gates = new WeakMap<ServiceContext, SendGate>();
-
-/** The send gate of one running service; a reset of the demo data or the service's close releases it. */
-export function sendGate(ctx: ServiceContext): SendGate {
-  let gate = gates.get(ctx);
-  if (!gate) {
-    const made = new SendGate();
-    const release = () => void made.release();
-    ctx.store.events.on("reset", release);
-    ctx.onClose(() => {
-      ctx.store.events.off("reset", release);
-      release();
-    });
-    gates.set(ctx, made);
-    gate = made;
-  }
-  return gate;
 }
 
 /** What one mail may carry. */
@@ -194,13 +174,12 @@ function recipientList(text: string | undefined): string[] {
  * here, and the ids of the recipients' copies (empty when nobody was found,
  * and then nothing is stored).
  */
-export function registerMailSendRoute(app: FastifyInstance, ctx: ServiceContext, folder: AttachmentFolder): void {
-  const { store } = ctx;
-  const gate = sendGate(ctx);
+export async function mailSendRoute(app: FastifyInstance, folder: AttachmentFolder): Promise<void> {
+  const { store, mailSends: gate } = app;
   const isMailbox = (address: string) => address === SUPPORT_MAILBOX || store.auth.account(address) !== undefined;
 
   // Its own scope, so only this route parses multipart; every other body stays text.
-  void app.register(async (scope) => {
+  await app.register(async (scope) => {
     await scope.register(multipart, {
       throwFileSizeLimit: true,
       limits: {
@@ -213,8 +192,8 @@ export function registerMailSendRoute(app: FastifyInstance, ctx: ServiceContext,
       },
     });
 
-    scope.post("/api/mail/send", async (request, reply) => {
-      const { account } = requireSession(request, store);
+    scope.post("/send", async (request, reply) => {
+      const { account } = sessionOf(request);
       if (Number(request.headers["content-length"]) > MAIL_LIMITS.formBytes + FRAMING_SLACK) throw tooLarge();
       if (!request.isMultipart()) throw new HttpError(400, "INVALID_REQUEST", "Mail multipart/form-data olarak gönderilmeli.");
 
@@ -266,7 +245,7 @@ export function registerMailSendRoute(app: FastifyInstance, ctx: ServiceContext,
       for (const recipient of found) {
         const copy = store.mail.receive(recipient, message);
         messageIds.push(copy.id);
-        announceDelivery(ctx, copy, account.displayName);
+        announceDelivery(app, copy, account.displayName);
       }
       sendJson(reply, 200, { notFound, messageIds });
     });

@@ -1,7 +1,7 @@
 import type { FastifyReply } from "fastify";
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
-import { requireSession } from "../http/session.js";
-import type { RouteRegistrar } from "../service-context.js";
+import { sessionOf } from "../http/session.js";
+import type { RoutePlugin } from "../service-context.js";
 import { AttachmentFolder, openAttachmentBody } from "../store/mail-attachments.js";
 import {
   isReceivedFolder,
@@ -12,7 +12,7 @@ import {
   type StoredAttachment,
 } from "../store/mail-records.js";
 import type { ReceivedChange } from "../store/mail-state.js";
-import { registerMailSendRoute } from "./mail-send.js";
+import { mailSendRoute } from "./mail-send.js";
 
 type IdParams = { Params: { id: string } };
 type ListQuery = { Querystring: Record<string, string | string[] | undefined> };
@@ -72,20 +72,22 @@ function receivedChange(body: Record<string, unknown>): ReceivedChange {
  * sent mail under /api/mail/sent, blocked senders, attachment downloads and
  * sending (mail-send.ts). Every path needs a session; ids of other accounts are unknown.
  */
-export const registerMailRoutes: RouteRegistrar = (app, ctx) => {
-  const { store } = ctx;
-  const files = new AttachmentFolder(ctx.dataDir);
+export const mailRoutes: RoutePlugin = async (app) => {
+  const { store } = app;
+  const files = new AttachmentFolder(app.dataDir);
   // The stored files belong to messages a reset forgets.
   store.events.on("reset", () => void files.clear());
-  ctx.onClose(() => files.clear());
+  app.addHook("onClose", async () => {
+    await files.clear();
+  });
 
-  app.get("/api/mail/inbox/unread-count", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.get("/inbox/unread-count", (request, reply) => {
+    const { account } = sessionOf(request);
     sendJson(reply, 200, { count: store.mail.readUnreadCount(account.eveltoAddress) });
   });
 
-  app.get<ListQuery>("/api/mail/inbox", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.get<ListQuery>("/inbox", (request, reply) => {
+    const { account } = sessionOf(request);
     const folder = queryValue(request.query, "folder") ?? "INBOX";
     if (!isReceivedFolder(folder)) throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
     const list = store.mail.list(account.eveltoAddress, folder, {
@@ -96,69 +98,69 @@ export const registerMailRoutes: RouteRegistrar = (app, ctx) => {
   });
 
   // Fetching a received message is what marks it read.
-  app.get<IdParams>("/api/mail/inbox/:id", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.get<IdParams>("/inbox/:id", (request, reply) => {
+    const { account } = sessionOf(request);
     const message = store.mail.open(account.eveltoAddress, request.params.id);
     if (!message) throw messageNotFound();
     sendJson(reply, 200, receivedDetail(message));
   });
 
-  app.patch<IdParams>("/api/mail/inbox/:id", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.patch<IdParams>("/inbox/:id", (request, reply) => {
+    const { account } = sessionOf(request);
     const change = receivedChange(jsonObject(request));
     const message = store.mail.update(account.eveltoAddress, request.params.id, change);
     if (!message) throw messageNotFound();
     sendJson(reply, 200, receivedDetail(message));
   });
 
-  app.delete<IdParams>("/api/mail/inbox/:id", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.delete<IdParams>("/inbox/:id", (request, reply) => {
+    const { account } = sessionOf(request);
     if (!store.mail.removeReceived(account.eveltoAddress, request.params.id)) throw messageNotFound();
     sendNoContent(reply);
   });
 
-  app.post<{ Params: { folder: string } }>("/api/mail/inbox/empty/:folder", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.post<{ Params: { folder: string } }>("/inbox/empty/:folder", (request, reply) => {
+    const { account } = sessionOf(request);
     const { folder } = request.params;
     if (!isReceivedFolder(folder)) throw new HttpError(400, "INVALID_REQUEST", "Yalnızca INBOX, SPAM ya da TRASH boşaltılabilir.");
     sendJson(reply, 200, { deleted: store.mail.empty(account.eveltoAddress, folder) });
   });
 
-  app.get<ListQuery>("/api/mail/sent", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.get<ListQuery>("/sent", (request, reply) => {
+    const { account } = sessionOf(request);
     sendJson(reply, 200, store.mail.listSent(account.eveltoAddress, searchText(request.query)).map(sentListItem));
   });
 
-  app.get<IdParams>("/api/mail/sent/:id", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.get<IdParams>("/sent/:id", (request, reply) => {
+    const { account } = sessionOf(request);
     const message = store.mail.sent(account.eveltoAddress, request.params.id);
     if (!message) throw messageNotFound();
     sendJson(reply, 200, sentDetail(message));
   });
 
-  app.delete<IdParams>("/api/mail/sent/:id", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.delete<IdParams>("/sent/:id", (request, reply) => {
+    const { account } = sessionOf(request);
     if (!store.mail.removeSent(account.eveltoAddress, request.params.id)) throw messageNotFound();
     sendNoContent(reply);
   });
 
-  app.get("/api/mail/blocked", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.get("/blocked", (request, reply) => {
+    const { account } = sessionOf(request);
     sendJson(reply, 200, store.mail.blocked(account.eveltoAddress).map(({ id, eveltoAddress }) => ({ id, eveltoAddress })));
   });
 
-  app.delete<IdParams>("/api/mail/blocked/:id", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.delete<IdParams>("/blocked/:id", (request, reply) => {
+    const { account } = sessionOf(request);
     if (!store.mail.unblock(account.eveltoAddress, request.params.id)) {
       throw new HttpError(404, "BLOCKED_SENDER_NOT_FOUND", "Engellenen gönderen bulunamadı.");
     }
     sendNoContent(reply);
   });
 
-  app.get<IdParams>("/api/mail/attachments/:id", async (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.get<IdParams>("/attachments/:id", async (request, reply) => {
+    const { account } = sessionOf(request);
     return sendAttachment(reply, store.mail.attachment(account.eveltoAddress, request.params.id));
   });
 
-  registerMailSendRoute(app, ctx, files);
+  await mailSendRoute(app, files);
 };

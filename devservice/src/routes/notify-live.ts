@@ -1,12 +1,14 @@
 import type {} from "@fastify/websocket";
 import type { RawData, WebSocket } from "ws";
 import { sendError } from "../http/json.js";
-import type { RouteRegistrar } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
 import { notificationView, type NotificationRecord, type NotifyToken } from "../store/notify-records.js";
 import type { Store } from "../store/store.js";
 
 /** Where the token reply sends the client for its live connection. */
 export const LIVE_PATH = "/notify/v1/ws";
+/** The same, inside the /notify/v1 plugin. */
+const LIVE_ROUTE = "/ws";
 
 /** Close codes the client reacts to: retry, renew the token, register again. */
 export const CLOSE_BAD_AUTH = 4001;
@@ -186,10 +188,11 @@ export class LiveConnections {
   }
 }
 
-export const registerNotifyLiveRoutes: RouteRegistrar = (app, { live }) => {
+export const liveRoutes: RoutePlugin = async (app) => {
+  const { live } = app;
   app.route({
     method: "GET",
-    url: LIVE_PATH,
+    url: LIVE_ROUTE,
     handler: (_request, reply) => sendError(reply, 426, "UPGRADE_REQUIRED"),
     wsHandler: (socket) => live.accept(socket),
   });

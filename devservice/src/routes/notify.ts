@@ -1,11 +1,11 @@
 import type { FastifyRequest } from "fastify";
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
-import { requireSession } from "../http/session.js";
-import type { RouteRegistrar } from "../service-context.js";
+import { sessionOf } from "../http/session.js";
+import type { RoutePlugin } from "../service-context.js";
 import { notificationView, type NotifyToken } from "../store/notify-records.js";
 import { DELETE_MAX_IDS, MAX_PAGE_SIZE, PAGE_SIZE } from "../store/notify-state.js";
 import type { Store } from "../store/store.js";
-import { LIVE_PATH, parseNotificationId } from "./notify-live.js";
+import { LIVE_PATH, liveRoutes, parseNotificationId } from "./notify-live.js";
 
 /** The bearer token of a notification-service request, or a 401. */
 function requireToken(request: FastifyRequest, store: Store): NotifyToken {
@@ -36,46 +36,52 @@ function requireString(body: Record<string, unknown>, key: string): string {
   return value;
 }
 
-/**
- * The notification service: POST /api/notify/token for signed-in devices (on
- * the API, so it takes the session cookie), and its REST side under
- * /notify/v1/ with the bearer token. Every change is also told to the
- * account's live sockets as a "state" message.
- */
-export const registerNotifyRoutes: RouteRegistrar = (app, { store, live, origin }) => {
-  app.post("/api/notify/token", (request, reply) => {
-    const { account, device } = requireSession(request, store);
+/** POST /api/notify/token for signed-in devices: on the API, so it takes the session cookie. */
+export const notifyTokenRoutes: RoutePlugin = async (app) => {
+  const { store } = app;
+  app.post("/token", (request, reply) => {
+    const { account, device } = sessionOf(request);
     if (!store.notify.enabled) throw new HttpError(503, "NOTIFY_DISABLED");
     const token = store.notify.issueToken(account.eveltoAddress, device.id);
     sendJson(reply, 200, {
       accessToken: token.value,
       expiresAt: token.expiresAtMs / 1000,
-      wsUrl: origin().replace(/^http/, "ws") + LIVE_PATH,
+      wsUrl: app.origin().replace(/^http/, "ws") + LIVE_PATH,
       device: { installationId: store.notify.installationId(device.id), name: device.deviceName },
     });
   });
+};
 
-  app.get("/notify/v1/notifications/unread-count", (request, reply) => {
+/**
+ * The notification service under /notify/v1: its REST side with the bearer
+ * token from /api/notify/token, and the live socket. Every change is also told
+ * to the account's live sockets as a "state" message.
+ */
+export const notifyRoutes: RoutePlugin = async (app) => {
+  const { store, live } = app;
+  await app.register(liveRoutes);
+
+  app.get("/notifications/unread-count", (request, reply) => {
     const { accountAddress } = requireToken(request, store);
     sendJson(reply, 200, { unread_count: store.notify.unreadCount(accountAddress) });
   });
 
   // Newest first; the cursor is the last id of the previous page.
-  app.get<{ Querystring: Record<string, string | undefined> }>("/notify/v1/notifications", (request, reply) => {
+  app.get<{ Querystring: Record<string, string | undefined> }>("/notifications", (request, reply) => {
     const { accountAddress } = requireToken(request, store);
     const { limit, before } = pageQuery(request.query);
     const page = store.notify.page(accountAddress, limit, before);
     sendJson(reply, 200, { notifications: page.items.map(notificationView), next_cursor: page.nextCursor });
   });
 
-  app.post("/notify/v1/notifications/read-all", (request, reply) => {
+  app.post("/notifications/read-all", (request, reply) => {
     const { accountAddress } = requireToken(request, store);
     if (store.notify.readAll(accountAddress).length > 0) live.state(accountAddress, { read_all: true });
     sendNoContent(reply);
   });
 
   // Answers the unread count after the delete; ids the account does not have are skipped.
-  app.post("/notify/v1/notifications/delete", (request, reply) => {
+  app.post("/notifications/delete", (request, reply) => {
     const { accountAddress } = requireToken(request, store);
     const { ids } = jsonObject(request);
     if (!Array.isArray(ids)) throw new HttpError(400, "INVALID_REQUEST", "ids bir liste olmalı.");
@@ -91,7 +97,7 @@ export const registerNotifyRoutes: RouteRegistrar = (app, { store, live, origin 
 
   // Opening counts as reading; the service keeps no other trace of it.
   for (const action of ["read", "open"] as const) {
-    app.post<{ Params: { id: string } }>(`/notify/v1/notifications/:id/${action}`, (request, reply) => {
+    app.post<{ Params: { id: string } }>(`/notifications/:id/${action}`, (request, reply) => {
       const { accountAddress } = requireToken(request, store);
       const id = pathId(request);
       const wasUnread = store.notify.find(accountAddress, id)?.readAt === null;
@@ -101,7 +107,7 @@ export const registerNotifyRoutes: RouteRegistrar = (app, { store, live, origin 
     });
   }
 
-  app.post<{ Params: { id: string } }>("/notify/v1/notifications/:id/archive", (request, reply) => {
+  app.post<{ Params: { id: string } }>("/notifications/:id/archive", (request, reply) => {
     const { accountAddress } = requireToken(request, store);
     const id = pathId(request);
     const wasListed = store.notify.find(accountAddress, id)?.archivedAt === null;
@@ -111,7 +117,7 @@ export const registerNotifyRoutes: RouteRegistrar = (app, { store, live, origin 
   });
 
   // The registration id is what the live connection's "auth" names as device_id.
-  app.post("/notify/v1/devices/register", (request, reply) => {
+  app.post("/devices/register", (request, reply) => {
     const { accountAddress } = requireToken(request, store);
     const body = jsonObject(request);
     const installationId = requireString(body, "installation_id");

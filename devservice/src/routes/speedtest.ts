@@ -1,6 +1,6 @@
 import { Readable } from "node:stream";
 import { HttpError } from "../http/json.js";
-import type { RouteRegistrar } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
 
 /**
  * The public download-speed endpoint the network probe times: N bytes of
@@ -14,8 +14,9 @@ function* pieces(total: number): Generator<Buffer> {
   for (let sent = 0; sent < total; sent += PIECE.length) yield PIECE.subarray(0, Math.min(PIECE.length, total - sent));
 }
 
-export const registerSpeedtestRoutes: RouteRegistrar = (app, { store }) => {
-  app.get("/speedtest/__down", (request, reply) => {
+export const speedtestRoutes: RoutePlugin = async (app) => {
+  const { store } = app;
+  app.get("/__down", (request, reply) => {
     const text = (request.query as Record<string, string | undefined>).bytes ?? "";
     const bytes = /^\d{1,9}$/.test(text) ? Number(text) : NaN;
     if (!(bytes >= 0 && bytes <= MAX_BYTES)) {

@@ -1,5 +1,5 @@
 import { HttpError, jsonObject, sendJson } from "../http/json.js";
-import type { RouteRegistrar } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
 import type { Account } from "../store/auth-records.js";
 import type { Store } from "../store/store.js";
 import { boardView, crashReportDetail, osDeviceView } from "../store/velto-os-records.js";
@@ -41,9 +41,10 @@ function text(body: Record<string, unknown>, key: string, fallback: string): str
   return value;
 }
 
-export const registerTestAdminAccountRoutes: RouteRegistrar = (app, { store }) => {
+export const testAdminAccountRoutes: RoutePlugin = async (app) => {
+  const { store } = app;
   // { address, optional deviceName, ip }
-  app.post("/__test/password-resets", (request, reply) => {
+  app.post("/password-resets", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
     const ip = body.ip === undefined || body.ip === null ? null : text(body, "ip", "");
@@ -53,7 +54,7 @@ export const registerTestAdminAccountRoutes: RouteRegistrar = (app, { store }) =
   });
 
   // { address, optional title, kind, deviceName, version, cpu, log }
-  app.post("/__test/velto-os/crash-reports", (request, reply) => {
+  app.post("/velto-os/crash-reports", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
     const report = store.veltoOs.addCrashReport({
@@ -71,7 +72,7 @@ export const registerTestAdminAccountRoutes: RouteRegistrar = (app, { store }) =
   });
 
   // { address, password (text or null) }
-  app.post<{ Params: { id: string } }>("/__test/velto-os/boards/:id/password", (request, reply) => {
+  app.post<{ Params: { id: string } }>("/velto-os/boards/:id/password", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
     const id = parseId(request.params.id);
@@ -83,7 +84,7 @@ export const registerTestAdminAccountRoutes: RouteRegistrar = (app, { store }) =
   });
 
   // { address, size, optional type "jpeg" | "png" }: a profile picture of any size, for transfer tests and measurements.
-  app.post("/__test/avatar", (request, reply) => {
+  app.post("/avatar", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
     const type = text(body, "type", "jpeg");
@@ -99,7 +100,7 @@ export const registerTestAdminAccountRoutes: RouteRegistrar = (app, { store }) =
   });
 
   // { token }: the device's agent pairs with a token the panel issued.
-  app.post("/__test/velto-os/agent/pair", (request, reply) => {
+  app.post("/velto-os/agent/pair", (request, reply) => {
     const device = store.veltoOs.pairAgent(text(jsonObject(request), "token", ""));
     if (!device) throw new HttpError(404, "AGENT_TOKEN_NOT_FOUND");
     sendJson(reply, 200, osDeviceView(device));

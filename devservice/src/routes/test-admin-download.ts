@@ -2,8 +2,7 @@ import { once } from "node:events";
 import { STATUS_CODES, type ServerResponse } from "node:http";
 import { setTimeout as sleep } from "node:timers/promises";
 import { HttpError, sendError } from "../http/json.js";
-import { requireSession } from "../http/session.js";
-import type { RouteRegistrar } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
 
 /**
  * Generated download bodies for the download manager's tests (--test-admin
@@ -122,9 +121,9 @@ async function sendBody(res: ServerResponse, plan: Plan): Promise<void> {
   }
 }
 
-export const registerTestAdminDownloadRoutes: RouteRegistrar = (app, { store }) => {
-  app.get<{ Querystring: Query }>("/api/__test/download", (request, reply) => {
-    requireSession(request, store);
+/** Signed in, like every API path. */
+export const testAdminDownloadRoutes: RoutePlugin = async (app) => {
+  app.get<{ Querystring: Query }>("/download", (request, reply) => {
     const status = integer(request.query, "status", 400, 599);
     if (status !== undefined) {
       const code = (STATUS_CODES[status] ?? "UNKNOWN_STATUS").toUpperCase().replace(/[^A-Z0-9]+/g, "_");

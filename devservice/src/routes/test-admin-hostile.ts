@@ -1,7 +1,7 @@
-import type { FastifyRequest } from "fastify";
+import type { FastifyInstance, FastifyRequest } from "fastify";
 import { requestCookie, SESSION_COOKIE } from "../http/cookies.js";
 import { HttpError, jsonObject, sendJson } from "../http/json.js";
-import type { RouteRegistrar } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
 import type { Store } from "../store/store.js";
 
 /**
@@ -106,13 +106,32 @@ function requestAccount(request: FastifyRequest, store: Store): string | undefin
 
 const answerKey = (address: string, method: string, apiPath: string) => `${address} ${method.toUpperCase()} ${apiPath}`;
 
-export const registerTestAdminHostileRoutes: RouteRegistrar = (app, { store }) => {
-  const hostile = new Set<string>();
-  // answerKey → the JSON text sent instead.
-  const answers = new Map<string, string>();
-  const endAnswers = (address: string) => {
-    for (const key of [...answers.keys()]) if (key.startsWith(`${address} `)) answers.delete(key);
-  };
+/** The accounts in hostile mode and the answers set outright. */
+class HostileState {
+  readonly accounts = new Set<string>();
+  /** answerKey → the JSON text sent instead. */
+  readonly answers = new Map<string, string>();
+
+  endAnswers(address: string): void {
+    for (const key of [...this.answers.keys()]) if (key.startsWith(`${address} `)) this.answers.delete(key);
+  }
+
+  clear(): void {
+    this.accounts.clear();
+    this.answers.clear();
+  }
+}
+
+declare module "fastify" {
+  interface FastifyInstance {
+    hostile: HostileState;
+  }
+}
+
+/** The control's routes, under /__test/hostile. */
+export const testAdminHostileRoutes: RoutePlugin = async (app) => {
+  const { store } = app;
+  const { accounts: hostile, answers } = app.hostile;
   const addressOf = (body: Record<string, unknown>): string => {
     if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
     const account = store.auth.account(body.address);
@@ -120,19 +139,19 @@ export const registerTestAdminHostileRoutes: RouteRegistrar = (app, { store }) =
     return account.eveltoAddress;
   };
 
-  app.post("/__test/hostile", (request, reply) => {
+  app.post("/hostile", (request, reply) => {
     hostile.add(addressOf(jsonObject(request)));
     sendJson(reply, 200, { hostile: [...hostile] });
   });
 
-  app.delete("/__test/hostile", (request, reply) => {
+  app.delete("/hostile", (request, reply) => {
     const address = addressOf(jsonObject(request));
     hostile.delete(address);
-    endAnswers(address);
+    app.hostile.endAnswers(address);
     sendJson(reply, 200, { hostile: [...hostile] });
   });
 
-  app.post("/__test/hostile/answer", (request, reply) => {
+  app.post("/hostile/answer", (request, reply) => {
     const body = jsonObject(request);
     const address = addressOf(body);
     if (typeof body.method !== "string" || typeof body.path !== "string" || !body.path.startsWith("/") || !("answer" in body)) {
@@ -142,12 +161,18 @@ export const registerTestAdminHostileRoutes: RouteRegistrar = (app, { store }) =
     sendJson(reply, 200, { answers: answers.size });
   });
 
-  app.addHook("onRequest", async (request) => {
-    if (request.method === "POST" && request.url === "/__test/reset") {
-      hostile.clear();
-      answers.clear();
-    }
-  });
+};
+
+/**
+ * Rewrites the answers of every route, so it hooks the root instance (not a
+ * plugin of its own, whose hooks would reach only its own routes).
+ */
+export function installHostileAnswers(app: FastifyInstance): void {
+  const { store } = app;
+  const state = new HostileState();
+  const { accounts: hostile, answers } = state;
+  app.decorate("hostile", state);
+  store.events.on("reset", () => state.clear());
 
   app.addHook("onSend", async (request, reply, payload) => {
     if ((hostile.size === 0 && answers.size === 0) || reply.statusCode !== 200) return payload;
@@ -165,4 +190,4 @@ export const registerTestAdminHostileRoutes: RouteRegistrar = (app, { store }) =
     if (path === TOO_DEEP_PATH) return tooDeepText();
     return JSON.stringify(hostileAnswer(JSON.parse(payload) as unknown));
   });
-};
+}

@@ -1,12 +1,12 @@
 import { DEMO_ACCOUNTS } from "../demo/accounts.js";
 import { SUPPORT_MAILBOX } from "../demo/mail.js";
 import { HttpError, jsonObject, sendJson } from "../http/json.js";
-import type { RouteRegistrar } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
 import type { Account } from "../store/auth-records.js";
 import { isReceivedFolder, receivedDetail, sentDetail, type NewMessage, type ReceivedFolder, type StoredAttachment } from "../store/mail-records.js";
 import type { Store } from "../store/store.js";
 import { sendAttachment } from "./mail.js";
-import { announceDelivery, sendGate } from "./mail-send.js";
+import { announceDelivery } from "./mail-send.js";
 
 /** Most mail one deliver request may add. */
 const MAX_DELIVER = 1000;
@@ -71,10 +71,10 @@ function generatedAttachments(value: unknown): Omit<StoredAttachment, "id">[] {
  * each account asked for its unread count (the panel polls it while
  * notifications are off).
  */
-export const registerTestAdminMailRoutes: RouteRegistrar = (app, ctx) => {
-  const { store } = ctx;
+export const testAdminMailRoutes: RoutePlugin = async (app) => {
+  const { store, mailSends: gate } = app;
 
-  app.get("/__test/mail", (_request, reply) => {
+  app.get("/mail", (_request, reply) => {
     const accounts = DEMO_ACCOUNTS.map(({ eveltoAddress }) => eveltoAddress.toLowerCase()).map((address) => ({
       address,
       unreadCount: store.mail.unreadCount(address),
@@ -84,7 +84,7 @@ export const registerTestAdminMailRoutes: RouteRegistrar = (app, ctx) => {
   });
 
   // Body: { address, count? (1 when left out) }: unread mail in the inbox, announced to nobody.
-  app.post("/__test/mail/deliver", (request, reply) => {
+  app.post("/mail/deliver", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
     const count = countOf(body.count, 1, MAX_DELIVER);
@@ -97,7 +97,7 @@ export const registerTestAdminMailRoutes: RouteRegistrar = (app, ctx) => {
 
   // Body: { address, folder (INBOX, SPAM, TRASH or SENT), count, subject?, read? }: `count`
   // messages titled "<subject> 1" … "<subject> <count>", a minute apart, the last one newest.
-  app.post("/__test/mail/fill", (request, reply) => {
+  app.post("/mail/fill", (request, reply) => {
     const body = jsonObject(request);
     const { eveltoAddress } = accountOf(store, body);
     const { folder } = body;
@@ -124,7 +124,7 @@ export const registerTestAdminMailRoutes: RouteRegistrar = (app, ctx) => {
   // Body: { address, from?, subject?, body?, folder?, attachments?: [{filename, size, contentType?, seed?}], announce? }.
   // A received message (in SPAM when `from` is blocked, unless `folder` says);
   // with announce: true the recipient is told live as for a sent mail.
-  app.post("/__test/mail/receive", (request, reply) => {
+  app.post("/mail/receive", (request, reply) => {
     const body = jsonObject(request);
     const { eveltoAddress } = accountOf(store, body);
     if (body.folder !== undefined && !isReceivedFolder(body.folder)) {
@@ -142,12 +142,12 @@ export const registerTestAdminMailRoutes: RouteRegistrar = (app, ctx) => {
       attachments: generatedAttachments(body.attachments),
     };
     const received = store.mail.receive(eveltoAddress, message, { folder: body.folder as ReceivedFolder | undefined });
-    const sockets = body.announce === true ? announceDelivery(ctx, received, store.auth.account(from)?.displayName ?? from) : 0;
+    const sockets = body.announce === true ? announceDelivery(app, received, store.auth.account(from)?.displayName ?? from) : 0;
     sendJson(reply, 200, { message: receivedDetail(received), sockets });
   });
 
   // Body: { address, sender }: the account blocks `sender`; later mail from it goes to SPAM.
-  app.post("/__test/mail/block", (request, reply) => {
+  app.post("/mail/block", (request, reply) => {
     const body = jsonObject(request);
     const { eveltoAddress } = accountOf(store, body);
     if (typeof body.sender !== "string" || body.sender.trim() === "") throw new HttpError(400, "INVALID_REQUEST", "sender gerekli.");
@@ -155,7 +155,7 @@ export const registerTestAdminMailRoutes: RouteRegistrar = (app, ctx) => {
   });
 
   // ?address=: the whole mailbox (an account's or the support mailbox), received messages with their folder and read state.
-  app.get<{ Querystring: { address?: string } }>("/__test/mail/mailbox", (request, reply) => {
+  app.get<{ Querystring: { address?: string } }>("/mail/mailbox", (request, reply) => {
     const support = request.query.address?.trim().toLowerCase() === SUPPORT_MAILBOX;
     const address = support ? SUPPORT_MAILBOX : accountOf(store, request.query).eveltoAddress;
     const box = store.mail.mailbox(address);
@@ -170,21 +170,19 @@ export const registerTestAdminMailRoutes: RouteRegistrar = (app, ctx) => {
   // Sends held ({ hold: true }) wait before anything is stored or answered, until
   // { hold: false } lets them go on; a reset lets them go too. Answers
   // { held, waiting }: whether sends are held now and how many wait.
-  app.get("/__test/mail/sends", (_request, reply) => {
-    const gate = sendGate(ctx);
+  app.get("/mail/sends", (_request, reply) => {
     sendJson(reply, 200, { held: gate.held, waiting: gate.count });
   });
-  app.post("/__test/mail/sends", (request, reply) => {
+  app.post("/mail/sends", (request, reply) => {
     const body = jsonObject(request);
     if (typeof body.hold !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "hold true ya da false olmalı.");
-    const gate = sendGate(ctx);
     if (body.hold) gate.hold();
     else gate.release();
     sendJson(reply, 200, { held: gate.held, waiting: gate.count });
   });
 
   // Any account's attachment, without a session: what a download should have written.
-  app.get<{ Params: { id: string } }>("/__test/mail/attachments/:id", async (request, reply) =>
+  app.get<{ Params: { id: string } }>("/mail/attachments/:id", async (request, reply) =>
     sendAttachment(reply, store.mail.anyAttachment(request.params.id)),
   );
 };

@@ -1,5 +1,5 @@
 import { HttpError, jsonObject, sendJson } from "../http/json.js";
-import type { RouteRegistrar } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
 import type { Account } from "../store/auth-records.js";
 import { notificationView, type NotificationFields } from "../store/notify-records.js";
 import type { Store } from "../store/store.js";
@@ -61,12 +61,13 @@ function isSendableCloseCode(code: unknown): code is number {
   return Number.isInteger(code) && (code === 1000 || code === 1001 || ((code as number) >= 3000 && (code as number) <= 4999));
 }
 
-export const registerTestAdminNotifyRoutes: RouteRegistrar = (app, { store, live }) => {
-  app.get("/__test/notify/live", (_request, reply) => sendJson(reply, 200, live.list()));
+export const testAdminNotifyRoutes: RoutePlugin = async (app) => {
+  const { store, live } = app;
+  app.get("/notify/live", (_request, reply) => sendJson(reply, 200, live.list()));
 
   // Body: { address, and optionally the notification's snake_case members and read }.
   // Members left out come from the account's next demo notification.
-  app.post("/__test/notify/push", (request, reply) => {
+  app.post("/notify/push", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
     const demo = nextDemo(store, account);
@@ -87,7 +88,7 @@ export const registerTestAdminNotifyRoutes: RouteRegistrar = (app, { store, live
   // Body: { address, count, title? }: the account's next `count` demo notifications, unread,
   // pushed to nobody; a live client gets them with the "sync" of its next connection. With
   // `title`, they are titled "<title> 1" … "<title> <count>", oldest first.
-  app.post("/__test/notify/add", (request, reply) => {
+  app.post("/notify/add", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
     const { count } = body;
@@ -105,14 +106,14 @@ export const registerTestAdminNotifyRoutes: RouteRegistrar = (app, { store, live
   });
 
   // Body: { address, frame }: `frame` goes out as one text frame exactly as given, JSON or not.
-  app.post("/__test/notify/raw", (request, reply) => {
+  app.post("/notify/raw", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
     if (typeof body.frame !== "string") throw new HttpError(400, "INVALID_REQUEST", "frame metin olmalı.");
     sendJson(reply, 200, { sockets: live.sendRaw(account.eveltoAddress, body.frame) });
   });
 
-  app.post("/__test/notify/signal", (request, reply) => {
+  app.post("/notify/signal", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
     if (typeof body.topic !== "string") throw new HttpError(400, "INVALID_REQUEST", "topic gerekli.");
@@ -121,7 +122,7 @@ export const registerTestAdminNotifyRoutes: RouteRegistrar = (app, { store, live
 
   // Body: { address, read_ids?, archived_ids?, read_all? }: applied to the store, then sent
   // as "state" with the resulting unread count, as if another client had acted.
-  app.post("/__test/notify/state", (request, reply) => {
+  app.post("/notify/state", (request, reply) => {
     const body = jsonObject(request);
     const { eveltoAddress } = accountOf(store, body);
     const readIds = optionalIds(body, "read_ids");
@@ -141,20 +142,20 @@ export const registerTestAdminNotifyRoutes: RouteRegistrar = (app, { store, live
   });
 
   // Body: { address, code, reason? }.
-  app.post("/__test/notify/close", (request, reply) => {
+  app.post("/notify/close", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
     if (!isSendableCloseCode(body.code)) throw new HttpError(400, "INVALID_REQUEST", "code 1000, 1001 ya da 3000–4999 olmalı.");
     sendJson(reply, 200, { closed: live.close(account.eveltoAddress, body.code, text(body, "reason", "")) });
   });
 
-  app.post("/__test/notify/expire-tokens", (request, reply) => {
+  app.post("/notify/expire-tokens", (request, reply) => {
     const account = accountOf(store, jsonObject(request));
     sendJson(reply, 200, live.expireTokens(account.eveltoAddress));
   });
 
   // Body: { enabled }: off makes POST /api/notify/token answer 503.
-  app.post("/__test/notify/enabled", (request, reply) => {
+  app.post("/notify/enabled", (request, reply) => {
     const { enabled } = jsonObject(request);
     if (typeof enabled !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "enabled true ya da false olmalı.");
     store.notify.enabled = enabled;

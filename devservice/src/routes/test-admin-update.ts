@@ -1,7 +1,7 @@
 import { readFile } from "node:fs/promises";
 import { HttpError, jsonObject, sendJson } from "../http/json.js";
-import type { RouteRegistrar } from "../service-context.js";
-import { UPDATE_MODES, updateControl, type UpdateMode } from "./update.js";
+import type { RoutePlugin } from "../service-context.js";
+import { UPDATE_MODES, type UpdateMode } from "./update.js";
 
 /**
  * Test controls of the update endpoint (--test-admin only).
@@ -19,16 +19,16 @@ import { UPDATE_MODES, updateControl, type UpdateMode } from "./update.js";
  * GET /__test/update: {mode, version, bytes} now served.
  * GET /__test/update/public-key: the minisign public key the packages are signed for.
  */
-export const registerTestAdminUpdateRoutes: RouteRegistrar = (app, ctx) => {
-  const control = updateControl(ctx);
+export const testAdminUpdateRoutes: RoutePlugin = async (app) => {
+  const control = app.updates;
 
-  app.get("/__test/update", (_request, reply) => sendJson(reply, 200, control.current()));
+  app.get("/update", (_request, reply) => sendJson(reply, 200, control.current()));
 
-  app.get("/__test/update/public-key", async (_request, reply) => {
+  app.get("/update/public-key", async (_request, reply) => {
     reply.code(200).header("content-type", "text/plain; charset=utf-8").send(await readFile(await control.publicKey(), "utf8"));
   });
 
-  app.post("/__test/update", async (request, reply) => {
+  app.post("/update", async (request, reply) => {
     const body = jsonObject(request);
     const mode = body.mode as UpdateMode;
     if (!UPDATE_MODES.includes(mode)) {

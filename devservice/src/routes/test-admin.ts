@@ -1,14 +1,18 @@
 import { HttpError, jsonObject, sendJson } from "../http/json.js";
 import type { LoginApproval } from "../store/auth-records.js";
-import type { RouteRegistrar } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
+import { testAdminAccountRoutes } from "./test-admin-account.js";
+import { testAdminDownloadRoutes } from "./test-admin-download.js";
+import { testAdminHostileRoutes } from "./test-admin-hostile.js";
+import { testAdminMailRoutes } from "./test-admin-mail.js";
+import { testAdminNotifyRoutes } from "./test-admin-notify.js";
+import { testAdminUpdateRoutes } from "./test-admin-update.js";
 
 /**
  * Remote control for end-to-end tests and demos: plays the approval device,
  * ends sessions as if elsewhere, resets the demo data. Only mounted when the
- * service is started with --test-admin.
- *
- * Under /api/__test/ (reachable through the app's api_* commands): answers the
- * bridge tests use to check what reaches the page.
+ * service is started with --test-admin. Mounted under /__test; each feature's
+ * controls are in a file of their own.
  */
 
 function approvalView(a: LoginApproval) {
@@ -40,12 +44,19 @@ export const SHUFFLED_DOCUMENT = {
 
 const OUTCOMES = { approve: "APPROVED", deny: "DENIED", expire: "EXPIRED" } as const;
 
-export const registerTestAdminRoutes: RouteRegistrar = (app, { store }) => {
-  app.get("/__test/approvals", (_request, reply) => {
+export const testAdminRoutes: RoutePlugin = async (app) => {
+  const { store } = app;
+  await app.register(testAdminAccountRoutes);
+  await app.register(testAdminNotifyRoutes);
+  await app.register(testAdminMailRoutes);
+  await app.register(testAdminUpdateRoutes);
+  await app.register(testAdminHostileRoutes);
+
+  app.get("/approvals", (_request, reply) => {
     sendJson(reply, 200, store.auth.pendingApprovals().map(approvalView));
   });
 
-  app.post<{ Params: { id: string; action: string } }>("/__test/approvals/:id/:action", (request, reply) => {
+  app.post<{ Params: { id: string; action: string } }>("/approvals/:id/:action", (request, reply) => {
     const { params } = request;
     const outcome = OUTCOMES[params.action as keyof typeof OUTCOMES];
     if (!outcome) throw new HttpError(404, "NOT_FOUND");
@@ -59,7 +70,7 @@ export const registerTestAdminRoutes: RouteRegistrar = (app, { store }) => {
     sendJson(reply, 200, approvalView(approval));
   });
 
-  app.post("/__test/sessions/end", (request, reply) => {
+  app.post("/sessions/end", (request, reply) => {
     const body = jsonObject(request);
     if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
     const account = store.auth.account(body.address);
@@ -70,19 +81,27 @@ export const registerTestAdminRoutes: RouteRegistrar = (app, { store }) => {
   });
 
   // How many speed-test downloads the service has served: what a network probe costs.
-  app.get("/__test/speedtest", (_request, reply) => sendJson(reply, 200, { downloads: store.speedtestDownloads }));
+  app.get("/speedtest", (_request, reply) => sendJson(reply, 200, { downloads: store.speedtestDownloads }));
 
-  app.get("/api/__test/shuffled", (_request, reply) => sendJson(reply, 200, SHUFFLED_DOCUMENT));
+  app.post("/reset", async (_request, reply) => {
+    await store.reset();
+    sendJson(reply, 200, { status: "ok" });
+  });
+};
+
+/**
+ * Under /api/__test/ (reachable through the app's api_* commands): answers the
+ * bridge tests use to check what reaches the page.
+ */
+export const testAdminApiRoutes: RoutePlugin = async (app) => {
+  app.get("/shuffled", { config: { public: true } }, (_request, reply) => sendJson(reply, 200, SHUFFLED_DOCUMENT));
 
   // A redirect to anywhere (`to`), e.g. another origin the test listens on.
-  app.get<{ Querystring: { to?: string } }>("/api/__test/redirect", (request, reply) => {
+  app.get<{ Querystring: { to?: string } }>("/redirect", { config: { public: true } }, (request, reply) => {
     const to = request.query.to;
     if (!to) throw new HttpError(400, "INVALID_REQUEST", "to gerekli.");
     reply.code(302).header("location", to).header("cache-control", "no-store").send();
   });
 
-  app.post("/__test/reset", async (_request, reply) => {
-    await store.reset();
-    sendJson(reply, 200, { status: "ok" });
-  });
+  await app.register(testAdminDownloadRoutes);
 };

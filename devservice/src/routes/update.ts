@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import type { FastifyReply } from "fastify";
 import { sendError, sendJson, sendNoContent } from "../http/json.js";
-import type { RouteRegistrar, ServiceContext } from "../service-context.js";
+import type { RoutePlugin } from "../service-context.js";
 
 const run = promisify(execFile);
 
@@ -143,20 +143,6 @@ export class UpdateControl {
   }
 }
 
-const controls = new WeakMap<ServiceContext, UpdateControl>();
-
-/** The update control of one running service (made with its routes). */
-export function updateControl(ctx: ServiceContext): UpdateControl {
-  let control = controls.get(ctx);
-  if (!control) {
-    control = new UpdateControl();
-    controls.set(ctx, control);
-    const made = control;
-    ctx.onClose(() => made.close());
-  }
-  return control;
-}
-
 function packageName(version: string): string {
   return `velto-panel-${version}`;
 }
@@ -182,17 +168,18 @@ function sendEndless(reply: FastifyReply): void {
   pump();
 }
 
-export const registerUpdateRoutes: RouteRegistrar = (app, ctx) => {
-  const control = updateControl(ctx);
+export const updateRoutes: RoutePlugin = async (app) => {
+  const control = app.updates;
 
   app.get<{ Params: { target: string; arch: string; version: string } }>(
-    "/api/updates/velto-panel/:target/:arch/:version",
+    "/velto-panel/:target/:arch/:version",
+    { config: { public: true } },
     (_request, reply) => {
       const offer = control.prepared();
       if (!offer) return sendNoContent(reply);
       sendJson(reply, 200, {
         version: offer.version,
-        url: `${ctx.origin()}/api/updates/packages/${packageName(offer.version)}`,
+        url: `${app.origin()}/api/updates/packages/${packageName(offer.version)}`,
         signature: offer.signature,
         notes: `Velto Panel ${offer.version} sürümündeki yenilikler.`,
         pub_date: "2026-12-01T09:00:00Z",
@@ -200,7 +187,7 @@ export const registerUpdateRoutes: RouteRegistrar = (app, ctx) => {
     },
   );
 
-  app.get<{ Params: { name: string } }>("/api/updates/packages/:name", (request, reply) => {
+  app.get<{ Params: { name: string } }>("/packages/:name", { config: { public: true } }, (request, reply) => {
     const offer = control.prepared();
     if (!offer || request.params.name !== packageName(offer.version)) return sendError(reply, 404, "NOT_FOUND");
     if (offer.mode === "truncated") return sendTruncated(reply, offer.bytes);

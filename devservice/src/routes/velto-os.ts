@@ -1,29 +1,30 @@
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
-import { requireSession } from "../http/session.js";
-import type { RouteRegistrar } from "../service-context.js";
+import { sessionOf } from "../http/session.js";
+import type { RoutePlugin } from "../service-context.js";
 import type { OsDevice } from "../store/velto-os-records.js";
 import { activityView, boardView, crashReportDetail, crashReportSummary, osDeviceView, storeAppView } from "../store/velto-os-records.js";
-import { parseId, requireApprovalDevice } from "./devices.js";
+import { parseId } from "./devices.js";
 
 const crashNotFound = () => new HttpError(404, "CRASH_REPORT_NOT_FOUND", "Hata raporu bulunamadı.");
 
-export const registerVeltoOsRoutes: RouteRegistrar = (app, { store }) => {
+export const veltoOsRoutes: RoutePlugin = async (app) => {
+  const { store } = app;
   // Crash logs and board passwords are for the approval device only.
-  app.get("/api/velto-os/crash-reports", (request, reply) => {
-    const { account } = requireApprovalDevice(request, store);
+  app.get("/velto-os/crash-reports", { config: { approvalDevice: true } }, (request, reply) => {
+    const { account } = sessionOf(request);
     sendJson(reply, 200, store.veltoOs.crashReportsOf(account.eveltoAddress).map(crashReportSummary));
   });
 
-  app.get<{ Params: { id: string } }>("/api/velto-os/crash-reports/:id", (request, reply) => {
-    const { account } = requireApprovalDevice(request, store);
+  app.get<{ Params: { id: string } }>("/velto-os/crash-reports/:id", { config: { approvalDevice: true } }, (request, reply) => {
+    const { account } = sessionOf(request);
     const id = parseId(request.params.id);
     const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
     if (!report) throw crashNotFound();
     sendJson(reply, 200, crashReportDetail(report));
   });
 
-  app.delete<{ Params: { id: string } }>("/api/velto-os/crash-reports/:id", (request, reply) => {
-    const { account } = requireApprovalDevice(request, store);
+  app.delete<{ Params: { id: string } }>("/velto-os/crash-reports/:id", { config: { approvalDevice: true } }, (request, reply) => {
+    const { account } = sessionOf(request);
     const id = parseId(request.params.id);
     const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
     if (!report) throw crashNotFound();
@@ -31,13 +32,13 @@ export const registerVeltoOsRoutes: RouteRegistrar = (app, { store }) => {
     sendNoContent(reply);
   });
 
-  app.get("/api/velto-os/education/boards", (request, reply) => {
-    const { account } = requireApprovalDevice(request, store);
+  app.get("/velto-os/education/boards", { config: { approvalDevice: true } }, (request, reply) => {
+    const { account } = sessionOf(request);
     sendJson(reply, 200, store.veltoOs.boardsOf(account.eveltoAddress).map(boardView));
   });
 
-  app.get("/api/velto-os/status", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.get("/velto-os/status", (request, reply) => {
+    const { account } = sessionOf(request);
     sendJson(reply, 200, {
       devices: store.veltoOs.devicesOf(account.eveltoAddress).map(osDeviceView),
       recentActivity: store.veltoOs.recentActivity(account.eveltoAddress).map(activityView),
@@ -52,21 +53,20 @@ export const registerVeltoOsRoutes: RouteRegistrar = (app, { store }) => {
   };
 
   // Body: { deviceId }. The device's agent pairs with the token; an earlier unused one stops working.
-  app.post("/api/velto-os/agent-token", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.post("/velto-os/agent-token", (request, reply) => {
+    const { account } = sessionOf(request);
     const device = osDeviceOf(account.eveltoAddress, jsonObject(request).deviceId);
     const token = store.veltoOs.issueAgentToken(device);
     sendJson(reply, 200, { token: token.token, deviceId: device.id, issuedAt: token.issuedAt });
   });
 
-  app.get("/api/store/apps", (request, reply) => {
-    requireSession(request, store);
+  app.get("/store/apps", (_request, reply) => {
     sendJson(reply, 200, store.veltoOs.catalogue().map(storeAppView));
   });
 
   // Body: { deviceId (number or its decimal text), packageName }.
-  app.post("/api/store/install", (request, reply) => {
-    const { account } = requireSession(request, store);
+  app.post("/store/install", (request, reply) => {
+    const { account } = sessionOf(request);
     const body = jsonObject(request);
     const device = osDeviceOf(account.eveltoAddress, body.deviceId);
     const entry = typeof body.packageName === "string" ? store.veltoOs.app(body.packageName) : undefined;
