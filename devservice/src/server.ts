@@ -71,13 +71,20 @@ function onError(error: FastifyError, reply: FastifyReply): void {
   sendError(reply, 500, "INTERNAL_ERROR");
 }
 
-export async function startServer(options: ServerOptions): Promise<RunningServer> {
-  const host = options.host ?? DEFAULT_HOST;
-  if (!isLoopbackHost(host)) throw new Error(`refusing to listen on non-loopback host ${host}`);
+/** The service, built and ready, not listening: what tests call through `inject`. */
+export interface Service {
+  app: FastifyInstance;
+  store: Store;
+  close(): Promise<void>;
+}
 
+/**
+ * Builds the service without a socket. `origin()` answers "" until something
+ * tells it where the service listens (startServer does).
+ */
+export async function buildService(options: Omit<ServerOptions, "port" | "host">, origin: () => string = () => ""): Promise<Service> {
   const store = await Store.create();
   const live = new LiveConnections(store);
-  let origin = "";
 
   const app = Fastify({
     logger: false,
@@ -93,7 +100,7 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
   app.decorate("store", store);
   app.decorate("live", live);
   app.decorate("dataDir", options.dataDir);
-  app.decorate("origin", () => origin);
+  app.decorate("origin", origin);
   app.decorate("updates", new UpdateControl());
   app.decorate("mailSends", new SendGate());
   // A reset of the demo data or the service's close lets held sends go on.
@@ -137,6 +144,15 @@ export async function startServer(options: ServerOptions): Promise<RunningServer
     stopFeed();
   });
 
+  await app.ready();
+  return { app, store, close: () => app.close() };
+}
+
+export async function startServer(options: ServerOptions): Promise<RunningServer> {
+  const host = options.host ?? DEFAULT_HOST;
+  if (!isLoopbackHost(host)) throw new Error(`refusing to listen on non-loopback host ${host}`);
+  let origin = "";
+  const { app, store } = await buildService(options, () => origin);
   await app.listen({ port: options.port, host });
   const { port } = app.server.address() as AddressInfo;
   origin = `http://${host.includes(":") ? `[${host}]` : host}:${port}`;

@@ -1,8 +1,8 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import type { RunningServer } from "../server.js";
+import type { Service } from "../server.js";
 import { APPROVAL_RETENTION_MS, APPROVAL_TTL_MS, AuthState } from "../store/auth-state.js";
-import { AppClient, IHSAN, loginBody, newDeviceBody, withServer, ZEYNEP } from "../test-support/client.js";
+import { AppClient, IHSAN, loginBody, newDeviceBody, withService, ZEYNEP } from "../test-support/client.js";
 
 interface Pending {
   status: string;
@@ -11,9 +11,9 @@ interface Pending {
   expiresAt: string;
 }
 
-let server: RunningServer;
+let server: Service;
 before(async () => {
-  server = await withServer();
+  server = await withService();
 });
 after(() => server.close());
 beforeEach(() => server.store.reset());
@@ -28,19 +28,19 @@ async function requestApproval(app: AppClient, identifier = ZEYNEP.address): Pro
   return res.body as Pending;
 }
 
-const admin = (id: string, action: string) => new AppClient(server.origin).post(`/__test/approvals/${id}/${action}`);
+const admin = (id: string, action: string) => new AppClient(server.app).post(`/__test/approvals/${id}/${action}`);
 
 describe("new-device approval", () => {
   it("answers PENDING_APPROVAL with id, six-digit fallback code and expiry, listed for the test control", async () => {
     const started = Date.now();
-    const pending = await requestApproval(new AppClient(server.origin), ZEYNEP.username);
+    const pending = await requestApproval(new AppClient(server.app), ZEYNEP.username);
     assert.equal(pending.status, "PENDING_APPROVAL");
     assert.match(pending.approvalId, /^[0-9a-f]{32}$/);
     assert.match(pending.fallbackCode, /^\d{6}$/);
     const expires = Date.parse(pending.expiresAt);
     assert.ok(expires >= started + APPROVAL_TTL_MS - 1000 && expires <= Date.now() + APPROVAL_TTL_MS);
 
-    const list = await new AppClient(server.origin).get("/__test/approvals");
+    const list = await new AppClient(server.app).get("/__test/approvals");
     assert.deepEqual(
       (list.body as { id: string; fallbackCode: string; eveltoAddress: string; status: string }[]).map((a) => [
         a.id,
@@ -53,7 +53,7 @@ describe("new-device approval", () => {
   });
 
   it("approve: the poll goes PENDING → APPROVED with both cookies; late polls give the same sign-in", async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     const { approvalId } = await requestApproval(app);
     const poll = () => app.get(`/api/auth/login/approval/${approvalId}`);
 
@@ -99,7 +99,7 @@ describe("new-device approval", () => {
     ["expire", "EXPIRED"],
   ] as const) {
     it(`${action}: the poll answers ${status}, sets no cookie, and the request cannot be decided again`, async () => {
-      const app = new AppClient(server.origin);
+      const app = new AppClient(server.app);
       const { approvalId } = await requestApproval(app);
       assert.equal((await admin(approvalId, action)).status, 200);
       const res = await app.get(`/api/auth/login/approval/${approvalId}`);
@@ -111,35 +111,35 @@ describe("new-device approval", () => {
       const twice = await admin(approvalId, "approve");
       assert.equal(twice.status, 409);
       assert.equal((twice.body as { error: string }).error, "APPROVAL_NOT_PENDING");
-      assert.deepEqual((await new AppClient(server.origin).get("/__test/approvals")).body, []);
+      assert.deepEqual((await new AppClient(server.app).get("/__test/approvals")).body, []);
     });
   }
 
   it("an unknown approval id answers 404, for the poll and for the test control", async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     const res = await app.get("/api/auth/login/approval/0123456789abcdef0123456789abcdef");
     assert.deepEqual([res.status, res.body], [404, { error: "APPROVAL_NOT_FOUND" }]);
     assert.equal((await admin("nope", "approve")).status, 404);
-    const { approvalId } = await requestApproval(new AppClient(server.origin));
+    const { approvalId } = await requestApproval(new AppClient(server.app));
     assert.equal((await admin(approvalId, "bless")).status, 404);
   });
 
   it("a reset forgets pending requests (the poll then answers 404)", async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     const { approvalId } = await requestApproval(app);
     await server.store.reset();
     assert.equal((await app.get(`/api/auth/login/approval/${approvalId}`)).status, 404);
   });
 
   it("new-device for an account without an approval device signs in at once", async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     const res = await app.post("/api/auth/login/new-device", newDeviceBody(IHSAN.username, IHSAN.password));
     assert.deepEqual([res.status, res.body], [200, { status: "APPROVED" }]);
     assert.equal((await app.get("/api/auth/me")).status, 200);
   });
 
   it("new-device with a wrong password is INVALID_CREDENTIALS and creates no request", async () => {
-    const res = await new AppClient(server.origin).post("/api/auth/login/new-device", newDeviceBody(ZEYNEP.address, "yanlis"));
+    const res = await new AppClient(server.app).post("/api/auth/login/new-device", newDeviceBody(ZEYNEP.address, "yanlis"));
     assert.deepEqual([res.status, res.body], [401, { error: "INVALID_CREDENTIALS" }]);
     assert.deepEqual(server.store.auth.pendingApprovals(), []);
   });
@@ -166,9 +166,9 @@ describe("approval lifetime", () => {
 
 describe("test control", () => {
   it("is not served unless the service was started with it", async () => {
-    const plain = await withServer({ testAdmin: false });
+    const plain = await withService({ testAdmin: false });
     try {
-      const app = new AppClient(plain.origin);
+      const app = new AppClient(plain.app);
       for (const [method, path] of [
         ["GET", "/__test/approvals"],
         ["POST", "/__test/reset"],

@@ -1,12 +1,12 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import type { RunningServer } from "../server.js";
+import type { Service } from "../server.js";
 import { LOCK_THRESHOLD } from "../store/auth-state.js";
-import { AppClient, IHSAN, loginBody, withServer, ZEYNEP } from "../test-support/client.js";
+import { AppClient, IHSAN, loginBody, withService, ZEYNEP } from "../test-support/client.js";
 
-let server: RunningServer;
+let server: Service;
 before(async () => {
-  server = await withServer();
+  server = await withService();
 });
 after(() => server.close());
 beforeEach(() => server.store.reset());
@@ -14,7 +14,7 @@ beforeEach(() => server.store.reset());
 describe("direct sign-in", () => {
   for (const identifier of [IHSAN.address, IHSAN.username, " IHSAN@Velto.Example "]) {
     it(`signs in with ${JSON.stringify(identifier)} and /auth/me answers the profile`, async () => {
-      const app = new AppClient(server.origin);
+      const app = new AppClient(server.app);
       const login = await app.post("/api/auth/login", loginBody(identifier, IHSAN.password));
       assert.equal(login.status, 200);
       assert.equal(login.setCookies.length, 2);
@@ -48,7 +48,7 @@ describe("direct sign-in", () => {
   }
 
   it("reuses a known device on the next sign-in instead of registering another", async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     await app.post("/api/auth/login", loginBody(IHSAN.address, IHSAN.password));
     const device = app.cookies.get("velto_device");
     const devicesBefore = server.store.auth.devicesOf(IHSAN.address).length;
@@ -59,7 +59,7 @@ describe("direct sign-in", () => {
   });
 
   it("answers UNKNOWN_DEVICE for an account with an approval device and no known device cookie", async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     const res = await app.post("/api/auth/login", loginBody(ZEYNEP.address, ZEYNEP.password));
     assert.equal(res.status, 403);
     assert.deepEqual(res.body, { error: "UNKNOWN_DEVICE" });
@@ -75,7 +75,7 @@ describe("wrong credentials and lockout", () => {
   ];
   for (const c of cases) {
     it(`${c.name}: 401 with only the code, no cookies`, async () => {
-      const res = await new AppClient(server.origin).post("/api/auth/login", loginBody(c.identifier, c.password));
+      const res = await new AppClient(server.app).post("/api/auth/login", loginBody(c.identifier, c.password));
       assert.equal(res.status, 401);
       assert.deepEqual(res.body, { error: "INVALID_CREDENTIALS" });
       assert.equal(res.setCookies.length, 0);
@@ -83,13 +83,13 @@ describe("wrong credentials and lockout", () => {
   }
 
   it("a body without the members is a 400, not a credential failure", async () => {
-    const res = await new AppClient(server.origin).post("/api/auth/login", { identifier: IHSAN.address });
+    const res = await new AppClient(server.app).post("/api/auth/login", { identifier: IHSAN.address });
     assert.equal(res.status, 400);
     assert.equal((res.body as { error: string }).error, "INVALID_REQUEST");
   });
 
   it(`locks the account after ${LOCK_THRESHOLD} wrong passwords, even for the right one and the new-device path`, async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     const statuses: number[] = [];
     for (let i = 0; i < LOCK_THRESHOLD; i++) {
       // Address and user name count towards the same account.
@@ -115,7 +115,7 @@ describe("wrong credentials and lockout", () => {
   });
 
   it("a successful sign-in resets the failure count", async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     for (let round = 0; round < 2; round++) {
       for (let i = 0; i < LOCK_THRESHOLD - 1; i++) {
         assert.equal((await app.post("/api/auth/login", loginBody(IHSAN.address, "yanlis"))).status, 401);
@@ -127,7 +127,7 @@ describe("wrong credentials and lockout", () => {
 
 describe("sign-out and session end", () => {
   it("logout clears the session cookie, keeps the device, and /auth/me answers 401", async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     await app.post("/api/auth/login", loginBody(IHSAN.address, IHSAN.password));
     const oldSession = app.cookies.get("velto_session");
 
@@ -139,7 +139,7 @@ describe("sign-out and session end", () => {
     assert.equal((await app.get("/api/auth/me")).status, 401);
 
     // The old token is dead on the service too, not just forgotten by the client.
-    const replay = new AppClient(server.origin);
+    const replay = new AppClient(server.app);
     replay.cookies.set("velto_session", oldSession!);
     const me = await replay.get("/api/auth/me");
     assert.equal(me.status, 401);
@@ -148,29 +148,29 @@ describe("sign-out and session end", () => {
   });
 
   it("logout without a session still answers and clears", async () => {
-    const res = await new AppClient(server.origin).post("/api/auth/logout");
+    const res = await new AppClient(server.app).post("/api/auth/logout");
     assert.equal(res.status, 204);
   });
 
   it("/auth/me without any cookie is 401 and sets no cookie", async () => {
-    const res = await new AppClient(server.origin).get("/api/auth/me");
+    const res = await new AppClient(server.app).get("/api/auth/me");
     assert.equal(res.status, 401);
     assert.equal(res.setCookies.length, 0);
   });
 
   it("a session ended by the test control answers 401; other accounts stay signed in", async () => {
-    const ihsan = new AppClient(server.origin);
-    const second = new AppClient(server.origin);
+    const ihsan = new AppClient(server.app);
+    const second = new AppClient(server.app);
     await ihsan.post("/api/auth/login", loginBody(IHSAN.address, IHSAN.password));
     await second.post("/api/auth/login", loginBody(IHSAN.username, IHSAN.password));
-    const end = await new AppClient(server.origin).post("/__test/sessions/end", { address: "IHSAN@velto.example" });
+    const end = await new AppClient(server.app).post("/__test/sessions/end", { address: "IHSAN@velto.example" });
     assert.deepEqual(end.body, { ended: 2 });
     assert.equal((await ihsan.get("/api/auth/me")).status, 401);
     assert.equal((await second.get("/api/auth/me")).status, 401);
   });
 
   it("reset ends every session", async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     await app.post("/api/auth/login", loginBody(IHSAN.address, IHSAN.password));
     assert.equal((await app.post("/__test/reset")).status, 200);
     assert.equal((await app.get("/api/auth/me")).status, 401);

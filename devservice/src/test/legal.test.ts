@@ -1,12 +1,12 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import type { LegalDocument } from "../routes/legal.js";
-import type { RunningServer } from "../server.js";
-import { AppClient, withServer } from "../test-support/client.js";
+import type { Service } from "../server.js";
+import { AppClient, withService } from "../test-support/client.js";
 
-let server: RunningServer;
+let server: Service;
 before(async () => {
-  server = await withServer({ testAdmin: false });
+  server = await withService({ testAdmin: false });
 });
 after(() => server.close());
 
@@ -32,7 +32,7 @@ describe("legal texts", () => {
       ["aydinlatma", "Aydınlatma Metni", undefined],
     ];
     for (const [name, title, updatedAt] of cases) {
-      const app = new AppClient(server.origin);
+      const app = new AppClient(server.app);
       const res = await app.get(`/api/legal/${name}`);
       assert.equal(res.status, 200, name);
       assert.deepEqual(res.setCookies, [], `${name} starts no session`);
@@ -44,7 +44,7 @@ describe("legal texts", () => {
   });
 
   it("a text the service does not publish is a 404 with the usual error body", async () => {
-    const app = new AppClient(server.origin);
+    const app = new AppClient(server.app);
     const cases: [string, number, string][] = [
       ["/api/legal/gizlilik", 404, "DOCUMENT_NOT_FOUND"],
       // Names are exact: the app asks in lower case.

@@ -6,15 +6,15 @@ import { createInterface } from "node:readline";
 import { describe, it } from "node:test";
 import { parseCommandLine } from "../main.js";
 import { startServer } from "../server.js";
-import { AppClient } from "../test-support/client.js";
+import { AppClient, request, withService } from "../test-support/client.js";
 
 const MAIN = fileURLToPath(new URL("../main.js", import.meta.url));
 
 describe("service basics", () => {
   it("health, unknown paths, wrong methods and bad JSON answer with error objects", async () => {
-    const server = await startServer({ port: 0 });
+    const server = await withService({ testAdmin: false });
     try {
-      const app = new AppClient(server.origin);
+      const app = new AppClient(server.app);
       assert.deepEqual(await app.get("/api/health"), { status: 200, body: { status: "ok" }, setCookies: [] });
       // Bodies are read as JSON whatever their content type (fetch labels a text body text/plain).
       const cases: [string, string, unknown, number, string, string?][] = [
@@ -30,8 +30,7 @@ describe("service basics", () => {
         ["POST", "/api/auth/login", "x".repeat(1024 * 1024 + 1), 413, "PAYLOAD_TOO_LARGE"],
       ];
       for (const [method, path, body, status, code, allow] of cases) {
-        const res = await fetch(server.origin + path, {
-          method,
+        const res = await request(server.app, method, path, {
           body: typeof body === "string" ? body : body === undefined ? undefined : JSON.stringify(body),
         });
         assert.equal(res.status, status, `${method} ${path}`);
@@ -39,7 +38,7 @@ describe("service basics", () => {
         assert.equal(res.headers.get("content-type"), "application/json; charset=utf-8");
         assert.equal(((await res.json()) as { error: string }).error, code);
       }
-      const head = await fetch(server.origin + "/api/health", { method: "HEAD" });
+      const head = await request(server.app, "HEAD", "/api/health");
       assert.deepEqual([head.status, head.headers.get("allow")], [405, "GET"]);
     } finally {
       await server.close();
@@ -91,16 +90,16 @@ describe("command line", () => {
 
 describe("speed test endpoint", () => {
   it("sends the asked number of bytes with their length, without a session, and refuses bad sizes", async () => {
-    const server = await startServer({ port: 0 });
+    const server = await withService({ testAdmin: false });
     try {
       for (const bytes of [0, 1, 65536, 3000000]) {
-        const res = await fetch(`${server.origin}/speedtest/__down?bytes=${bytes}`);
+        const res = await request(server.app, "GET", `/speedtest/__down?bytes=${bytes}`);
         assert.equal(res.status, 200);
         assert.equal(res.headers.get("content-length"), String(bytes));
         assert.equal((await res.arrayBuffer()).byteLength, bytes);
       }
       for (const query of ["", "?bytes=", "?bytes=-1", "?bytes=1e3", `?bytes=${100 * 1024 * 1024 + 1}`]) {
-        const res = await fetch(`${server.origin}/speedtest/__down${query}`);
+        const res = await request(server.app, "GET", `/speedtest/__down${query}`);
         assert.equal(res.status, 400, query);
         assert.equal(((await res.json()) as { error: string }).error, "INVALID_REQUEST");
       }

@@ -1,12 +1,12 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { withServer } from "../test-support/client.js";
+import { request, withService } from "../test-support/client.js";
 
 describe("test control under /api/__test/", () => {
   it("answers the shuffled document with its keys unsorted at every level", async () => {
-    const server = await withServer();
+    const server = await withService();
     try {
-      const text = await (await fetch(server.origin + "/api/__test/shuffled")).text();
+      const text = await (await request(server.app, "GET", "/api/__test/shuffled")).text();
       // Parsed objects list their keys in the text's order (none is index-like).
       const keysInOrder: string[][] = [];
       const walk = (value: unknown): void => {
@@ -26,13 +26,13 @@ describe("test control under /api/__test/", () => {
   });
 
   it("redirects to the address it is given", async () => {
-    const server = await withServer();
+    const server = await withService();
     try {
       const to = "http://127.0.0.1:9/elsewhere?x=1";
-      const res = await fetch(`${server.origin}/api/__test/redirect?to=${encodeURIComponent(to)}`, { redirect: "manual" });
+      const res = await request(server.app, "GET", `/api/__test/redirect?to=${encodeURIComponent(to)}`);
       assert.equal(res.status, 302);
       assert.equal(res.headers.get("location"), to);
-      const missing = await fetch(`${server.origin}/api/__test/redirect`, { redirect: "manual" });
+      const missing = await request(server.app, "GET", "/api/__test/redirect");
       assert.equal(missing.status, 400);
     } finally {
       await server.close();
@@ -40,10 +40,10 @@ describe("test control under /api/__test/", () => {
   });
 
   it("is not served unless the service was started with the test control", async () => {
-    const plain = await withServer({ testAdmin: false });
+    const plain = await withService({ testAdmin: false });
     try {
       for (const path of ["/api/__test/shuffled", "/api/__test/redirect?to=/api/health"]) {
-        const res = await fetch(plain.origin + path, { redirect: "manual" });
+        const res = await request(plain.app, "GET", path);
         assert.equal(res.status, 404, path);
       }
     } finally {
