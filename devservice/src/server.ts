@@ -3,7 +3,7 @@ import websocket from "@fastify/websocket";
 import Fastify, { type FastifyError, type FastifyInstance, type FastifyReply, type FastifyRequest } from "fastify";
 import type { AddressInfo } from "node:net";
 import { startNotificationFeed } from "./demo/notification-feed.js";
-import { HttpError, JSON_BODY_LIMIT, sendError } from "./http/json.js";
+import { HttpError, JSON_BODY_LIMIT, parseJsonBody, sendError } from "./http/json.js";
 import { announceAccountChanges } from "./routes/account-events.js";
 import { apiRoutes } from "./routes/api.js";
 import { SendGate } from "./routes/mail-send.js";
@@ -118,9 +118,9 @@ export async function buildService(options: Omit<ServerOptions, "port" | "host">
       done();
     },
   });
-  // Bodies reach handlers as text, whatever their content type; handlers that want JSON parse it.
+  // Bodies are JSON whatever their content type (the app's bridge and fetch label them variously).
   app.removeAllContentTypeParsers();
-  app.addContentTypeParser("*", { parseAs: "string" }, (_request, body, done) => done(null, body));
+  app.addContentTypeParser("*", { parseAs: "string" }, parseJsonBody);
   app.setNotFoundHandler((request, reply) => notFound(app, request, reply));
   app.setErrorHandler((error: FastifyError, _request, reply) => onError(error, reply));
   if (options.log) {

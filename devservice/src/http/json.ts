@@ -42,19 +42,31 @@ export function sendError(reply: FastifyReply, status: number, code: string, mes
 
 export const JSON_BODY_LIMIT = 1024 * 1024;
 
+/** What the body parser hands over for a body that is not JSON; refused only by a route that reads its body. */
+const MALFORMED = Symbol("malformed JSON body");
+
 /**
- * The request body read as JSON, whatever its content type. An empty body gives
+ * The service's body parser, for every content type (multipart routes add
+ * their own): JSON, an empty body as null. Malformed JSON is not refused here,
+ * since routes that take no body answer whatever was sent.
+ */
+export function parseJsonBody(_request: FastifyRequest, text: string, done: (error: Error | null, body?: unknown) => void): void {
+  if (text.trim() === "") return done(null, null);
+  try {
+    done(null, JSON.parse(text) as unknown);
+  } catch {
+    done(null, MALFORMED);
+  }
+}
+
+/**
+ * The request body as JSON, whatever its content type. An empty body gives
  * null (the app sends no body for a null payload); malformed JSON is a 400.
- * The server hands every body over as text; bodies over the limit were already refused.
+ * Bodies over the limit were already refused.
  */
 export function jsonBody(request: FastifyRequest): unknown {
-  const text = typeof request.body === "string" ? request.body : "";
-  if (text.trim() === "") return null;
-  try {
-    return JSON.parse(text) as unknown;
-  } catch {
-    throw new HttpError(400, "INVALID_REQUEST", "İstek gövdesi geçerli JSON değil.");
-  }
+  if (request.body === MALFORMED) throw new HttpError(400, "INVALID_REQUEST", "İstek gövdesi geçerli JSON değil.");
+  return request.body ?? null;
 }
 
 /** A body that must be a JSON object; anything else is a 400. */
