@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { invoke } from "../lib/ipc";
+import { avatarFetch } from "../lib/bridge";
 import { asText } from "../lib/serviceText";
 import { avatarCache, useCachedAvatar } from "./avatarCache";
 
@@ -22,7 +22,7 @@ export function Avatar({ avatarUrl, address, size = 36, className }: AvatarProps
     if (!avatarUrl || avatarCache.has(avatarUrl)) return;
     // A late reply still fills the cache for the next avatar of this URL; a
     // failed fetch leaves the initials and is tried again by the next avatar.
-    invoke<string>("avatar_fetch", { path: avatarUrl }).then(
+    avatarFetch(avatarUrl).then(
       (dataUrl) => avatarCache.set(avatarUrl, dataUrl),
       () => undefined,
     );

@@ -1,10 +1,4 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import type { UnlistenFn } from "../lib/ipc";
-import { showSystemNotification } from "../lib/systemNotifications";
-import type { DownloadInfo } from "../lib/types";
-import { useSettings } from "../settings/SettingsProvider";
-import { DownloadsActiveCountContext, DownloadsContext, type DownloadsContextValue } from "./DownloadsContext";
-import { countActive, dropRecord, isActiveStatus, putRecord, putStarted } from "./downloadList";
 import {
   downloadCancel,
   downloadDismiss,
@@ -13,7 +7,13 @@ import {
   downloadResume,
   downloadStart,
   onDownloadProgress,
-} from "./downloadsApi";
+  type UnlistenFn,
+} from "../lib/bridge";
+import { showSystemNotification } from "../lib/systemNotifications";
+import type { DownloadInfo } from "../lib/types";
+import { useSettings } from "../settings/SettingsProvider";
+import { DownloadsActiveCountContext, DownloadsContext, type DownloadsContextValue } from "./DownloadsContext";
+import { countActive, dropRecord, isActiveStatus, putRecord, putStarted } from "./downloadList";
 import { endAnnouncement } from "./downloadTexts";
 
 /** The signed-in user's downloads: the back end's records, followed live. */

@@ -3,12 +3,3 @@ export { DownloadsContext, useDownloads, useDownloadsActiveCount, type Downloads
 export { DownloadsPanel } from "./DownloadsPanel";
 export { DownloadsProvider } from "./DownloadsProvider";
 export { DOWNLOAD_STATUS_LABELS, formatBytes } from "./downloadTexts";
-export {
-  downloadCancel,
-  downloadDismiss,
-  downloadList,
-  downloadPause,
-  downloadResume,
-  downloadStart,
-  onDownloadProgress,
-} from "./downloadsApi";

@@ -1,6 +1,59 @@
-import { invoke } from "./ipc";
+import { invoke, listen, type UnlistenFn } from "./ipc";
 import { isRecord } from "./serviceText";
-import type { MailSendRequest, MailSendResult, NetworkProbeResult, SystemStatus } from "./types";
+import type { DownloadInfo, MailSendRequest, MailSendResult, NetworkProbeResult, SystemStatus } from "./types";
+
+// The page's one way to the back end: every command with its argument and reply
+// types, and the wrappers the screens call. Nothing outside this folder talks
+// to the raw bridge (ipc.ts).
+
+export type { UnlistenFn };
+
+/** A JSON value the back end passes on or answers as it came (a service body). */
+type Json = unknown;
+type NoArgs = Record<string, never>;
+interface BodyArgs {
+  path: string;
+  body: Json;
+}
+
+/** Each command's arguments and the reply it resolves with. */
+export interface Commands {
+  api_get: { args: { path: string }; reply: Json };
+  api_post: { args: BodyArgs; reply: Json };
+  api_patch: { args: BodyArgs; reply: Json };
+  api_delete: { args: BodyArgs; reply: Json };
+  has_session: { args: NoArgs; reply: boolean };
+  set_remember_me: { args: { enabled: boolean }; reply: null };
+  notify_request: { args: { method: NotifyMethod; path: string; token: string; body: Json }; reply: Json };
+  download_start: { args: { urlPath: string; savePath: string; filename: string }; reply: DownloadInfo };
+  download_pause: { args: { id: string }; reply: DownloadInfo };
+  download_resume: { args: { id: string }; reply: DownloadInfo };
+  download_cancel: { args: { id: string }; reply: null };
+  download_dismiss: { args: { id: string }; reply: null };
+  download_list: { args: NoArgs; reply: DownloadInfo[] };
+  mail_send: { args: MailSendRequest; reply: MailSendResult };
+  contact_support: { args: { subject: string; body: string }; reply: Json };
+  avatar_upload: { args: { bytes: number[] }; reply: Json };
+  avatar_fetch: { args: { path: string }; reply: string };
+  network_probe: { args: NoArgs; reply: NetworkProbeResult };
+  system_status: { args: NoArgs; reply: SystemStatus };
+  open_ribbon_window: { args: NoArgs; reply: null };
+  close_ribbon_window: { args: NoArgs; reply: null };
+  /** Answers only when the restart failed (with the reason, as a failure). */
+  restart_app: { args: NoArgs; reply: never };
+}
+
+export type CommandName = keyof Commands;
+
+export type NotifyMethod = "GET" | "POST" | "PUT";
+
+/**
+ * Calls one command with its typed arguments; `R` narrows a service reply whose
+ * shape the caller knows from the path. Rejects with the failure as it came.
+ */
+function call<K extends CommandName, R = Commands[K]["reply"]>(command: K, args: Commands[K]["args"]): Promise<R> {
+  return invoke<R>(command, args as Record<string, unknown>);
+}
 
 /** A failure of a service-facing command, with a message fit to show to the user. */
 export class ApiError extends Error {
@@ -77,53 +130,95 @@ export function parseInvokeError(raw: unknown): ApiError {
   return new ApiError(raw);
 }
 
-async function parsed<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+async function parsed<K extends CommandName, R = Commands[K]["reply"]>(command: K, args: Commands[K]["args"]): Promise<R> {
   try {
-    return await invoke<T>(command, args);
+    return await call<K, R>(command, args);
   } catch (err) {
     throw parseInvokeError(err);
   }
 }
 
-async function settled(command: string, args: Record<string, unknown> = {}): Promise<void> {
-  await invoke(command, args);
+async function settled<K extends CommandName>(command: K, args: Commands[K]["args"]): Promise<void> {
+  await call(command, args);
 }
 
 export function apiGet<T = unknown>(path: string): Promise<T> {
-  return parsed<T>("api_get", { path });
+  return parsed<"api_get", T>("api_get", { path });
 }
 
 export function apiPost<T = unknown>(path: string, body?: unknown): Promise<T> {
-  return parsed<T>("api_post", { path, body: body ?? null });
+  return parsed<"api_post", T>("api_post", { path, body: body ?? null });
 }
 
 export function apiPatch<T = unknown>(path: string, body?: unknown): Promise<T> {
-  return parsed<T>("api_patch", { path, body: body ?? null });
+  return parsed<"api_patch", T>("api_patch", { path, body: body ?? null });
 }
 
 export function apiDelete<T = unknown>(path: string, body?: unknown): Promise<T> {
-  return parsed<T>("api_delete", { path, body: body ?? null });
+  return parsed<"api_delete", T>("api_delete", { path, body: body ?? null });
 }
 
 export function hasSession(): Promise<boolean> {
-  return invoke<boolean>("has_session");
+  return call("has_session", {});
 }
 
 export function setRememberMe(enabled: boolean): Promise<void> {
   return settled("set_remember_me", { enabled });
 }
 
+/**
+ * One request to the notification service through the back end; the failure
+ * comes back as it came, for the caller keeps only its HTTP status.
+ */
+export function notifyServiceRequest<T = unknown>(method: NotifyMethod, path: string, token: string, body?: unknown): Promise<T> {
+  return call<"notify_request", T>("notify_request", { method, path, token, body: body ?? null });
+}
+
+// The download commands never speak for the service: their failures stay the
+// plain texts the back end gives (such as "NOT_FOUND"), not ApiErrors.
+
+export const DOWNLOAD_PROGRESS_EVENT = "download://progress";
+
+export function downloadStart(urlPath: string, savePath: string, filename: string): Promise<DownloadInfo> {
+  return call("download_start", { urlPath, savePath, filename });
+}
+
+export function downloadPause(id: string): Promise<DownloadInfo> {
+  return call("download_pause", { id });
+}
+
+export function downloadResume(id: string): Promise<DownloadInfo> {
+  return call("download_resume", { id });
+}
+
+export function downloadCancel(id: string): Promise<void> {
+  return settled("download_cancel", { id });
+}
+
+export function downloadDismiss(id: string): Promise<void> {
+  return settled("download_dismiss", { id });
+}
+
+export function downloadList(): Promise<DownloadInfo[]> {
+  return call("download_list", {});
+}
+
+/** Calls `callback` with every record the back end sends; resolves with the function that stops. */
+export function onDownloadProgress(callback: (record: DownloadInfo) => void): Promise<UnlistenFn> {
+  return listen<DownloadInfo>(DOWNLOAD_PROGRESS_EVENT, callback);
+}
+
 export function openRibbonWindow(): Promise<void> {
-  return settled("open_ribbon_window");
+  return settled("open_ribbon_window", {});
 }
 
 export function closeRibbonWindow(): Promise<void> {
-  return settled("close_ribbon_window");
+  return settled("close_ribbon_window", {});
 }
 
 /** Restarts the process; the promise never resolves on success. */
 export function restartApp(): Promise<never> {
-  return invoke("restart_app").then(() => new Promise<never>(() => {}));
+  return call("restart_app", {}).then(() => new Promise<never>(() => {}));
 }
 
 export async function contactSupport(subject: string, body: string): Promise<void> {
@@ -131,14 +226,27 @@ export async function contactSupport(subject: string, body: string): Promise<voi
 }
 
 export function systemStatus(): Promise<SystemStatus> {
-  return invoke<SystemStatus>("system_status");
+  return call("system_status", {});
 }
 
 export function mailSend(request: MailSendRequest): Promise<MailSendResult> {
   const { toEveltoAddresses, subject, body, attachmentPaths } = request;
-  return parsed<MailSendResult>("mail_send", { toEveltoAddresses, subject, body, attachmentPaths });
+  return parsed("mail_send", { toEveltoAddresses, subject, body, attachmentPaths });
 }
 
 export function networkProbe(): Promise<NetworkProbeResult> {
-  return invoke<NetworkProbeResult>("network_probe");
+  return call("network_probe", {});
+}
+
+/**
+ * Sends the picture's bytes; the failure comes back as it came, for its text
+ * carries the service's error code that the card reads.
+ */
+export async function avatarUpload(bytes: number[]): Promise<void> {
+  await call("avatar_upload", { bytes });
+}
+
+/** The picture at `path` as a data URL; fails with the back end's text as it came. */
+export function avatarFetch(path: string): Promise<string> {
+  return call("avatar_fetch", { path });
 }

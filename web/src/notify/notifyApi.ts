@@ -1,9 +1,8 @@
-import { ApiError, apiPost } from "../lib/bridge";
-import { invoke } from "../lib/ipc";
+import { ApiError, apiPost, notifyServiceRequest, type NotifyMethod } from "../lib/bridge";
 import { isRecord } from "../lib/serviceText";
 import { asNotifyToken, type NotifyToken } from "./token";
 
-export type NotifyMethod = "GET" | "POST" | "PUT";
+export type { NotifyMethod };
 
 export const NOTIFY_UNREACHABLE = "Bildirim servisine ulaşılamadı.";
 
@@ -43,7 +42,7 @@ export async function notifyRequest<T = unknown>(
   body?: unknown,
 ): Promise<T> {
   try {
-    return await invoke<T>("notify_request", { method, path, token: token.accessToken, body: body ?? null });
+    return await notifyServiceRequest<T>(method, path, token.accessToken, body);
   } catch (failure) {
     throw new ApiError(NOTIFY_UNREACHABLE, failureStatus(failure));
   }

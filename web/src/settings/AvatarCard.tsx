@@ -1,8 +1,7 @@
 import { useRef, useState, type ChangeEvent } from "react";
 import { useAuth } from "../auth/AuthProvider";
 import { Avatar } from "../components/Avatar";
-import { apiDelete } from "../lib/bridge";
-import { invoke } from "../lib/ipc";
+import { apiDelete, avatarUpload } from "../lib/bridge";
 import type { Me } from "../lib/types";
 import { downscaleImageToJpeg } from "./downscaleImage";
 import { AVATAR_ACCEPT, AVATAR_PATH, avatarErrorText } from "./settingsTexts";
@@ -25,8 +24,8 @@ export function AvatarCard() {
     setError(null);
     try {
       const bytes = await downscaleImageToJpeg(file);
-      // Invoked directly: the failure text carries the service's error code.
-      await invoke("avatar_upload", { bytes });
+      // The failure stays the raw text: it carries the service's error code.
+      await avatarUpload(bytes);
       await refreshMe();
     } catch (err) {
       setError(avatarErrorText(err));

@@ -9,8 +9,7 @@ import {
   useState,
   type ReactNode,
 } from "react";
-import { closeRibbonWindow, openRibbonWindow } from "../lib/bridge";
-import type { UnlistenFn } from "../lib/ipc";
+import { closeRibbonWindow, openRibbonWindow, type UnlistenFn } from "../lib/bridge";
 import { findWindow, onceWindowDestroyed, setBackdrop } from "../lib/shell";
 import {
   DEFAULT_THEME,

@@ -1,4 +1,5 @@
-import { checkForUpdate, relaunchApp, useUpdateState, type UpdateState } from "../update";
+import { restartApp } from "../lib/bridge";
+import { checkForUpdate, useUpdateState, type UpdateState } from "../update";
 
 function statusText(update: UpdateState): string {
   switch (update.kind) {
@@ -30,7 +31,7 @@ export function UpdatesCard({ version }: { version: string }) {
       </p>
       <p className="empty-state">{statusText(update)}</p>
       {update.kind === "ready" ? (
-        <button type="button" className="button" onClick={() => void relaunchApp().catch(() => undefined)}>
+        <button type="button" className="button" onClick={() => void restartApp().catch(() => undefined)}>
           Yeniden başlat
         </button>
       ) : (

@@ -1,5 +1,7 @@
 import { vi } from "vitest";
-import type { UnlistenFn, VeltoIpc } from "../lib/ipc";
+import type { UnlistenFn } from "../lib/bridge";
+
+type VeltoIpc = NonNullable<Window["__VELTO_IPC__"]>;
 
 // A double of the shell's page bridge. Tests answer commands and operations per
 // name; an unanswered name rejects the way the shell does, so a forgotten

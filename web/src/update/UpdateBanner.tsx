@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
+import { restartApp } from "../lib/bridge";
 import { startUpdateSchedule, useUpdateState } from "./updateStore";
-import { relaunchApp } from "./updater";
 
 /** Offers the restart once an update is installed; runs the update schedule while mounted. */
 export function UpdateBanner() {
@@ -16,7 +16,7 @@ export function UpdateBanner() {
         <strong>Velto Panel {update.version} hazır</strong>
         <span className="update-banner-note">Güncelleme indirildi ve kuruldu.</span>
       </div>
-      <button type="button" className="button" onClick={() => void relaunchApp()}>
+      <button type="button" className="button" onClick={() => void restartApp().catch(() => undefined)}>
         Yeniden başlat
       </button>
       <button type="button" className="button-ghost" onClick={() => setDismissed(true)}>

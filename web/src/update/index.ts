@@ -8,4 +8,3 @@ export {
   useUpdateState,
   type UpdateState,
 } from "./updateStore";
-export { relaunchApp } from "./updater";

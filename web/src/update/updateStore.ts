@@ -1,6 +1,6 @@
 import { useSyncExternalStore } from "react";
 import { createListenerSet } from "../lib/listenerSet";
-import { checkUpdate, downloadAndInstall, type UpdateEvent } from "./updater";
+import { checkUpdate, downloadAndInstall, type UpdateEvent } from "../lib/shell";
 
 // One update state per page, replaced as a whole on every change, with its
 // subscribers; the banner and the settings card both read it.

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { makeRecord } from "../../downloads/__tests__/downloadsFixture";
-import { DOWNLOAD_PROGRESS_EVENT } from "../../downloads/downloadsApi";
+import { DOWNLOAD_PROGRESS_EVENT } from "../../lib/bridge";
 import { advance, httpFailure, installNotifyService, type NotifyService } from "../../notify/__tests__/notifyService";
 import { makeProfile } from "../../test/profiles";
 import { WindowRoot } from "../WindowRoot";

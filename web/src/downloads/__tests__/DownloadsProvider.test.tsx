@@ -2,7 +2,7 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { DownloadInfo } from "../../lib/types";
 import { useDownloads, useDownloadsActiveCount } from "../DownloadsContext";
-import { DOWNLOAD_PROGRESS_EVENT } from "../downloadsApi";
+import { DOWNLOAD_PROGRESS_EVENT } from "../../lib/bridge";
 import { makeRecord, mountStore, recordNotifications } from "./downloadsFixture";
 
 afterEach(() => vi.unstubAllGlobals());

@@ -7,7 +7,7 @@ import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
 import type { DownloadsContextValue } from "../DownloadsContext";
 import { useDownloads } from "../DownloadsContext";
 import { DownloadsProvider } from "../DownloadsProvider";
-import { DOWNLOAD_PROGRESS_EVENT } from "../downloadsApi";
+import { DOWNLOAD_PROGRESS_EVENT } from "../../lib/bridge";
 
 /** A record as the back end sends it; override what the test is about. */
 export function makeRecord(id: string, overrides: Partial<DownloadInfo> = {}): DownloadInfo {

@@ -9,7 +9,7 @@ let ipc: FakeIpc;
 
 beforeEach(() => {
   ipc = installFakeIpc();
-  ipc.handleOp("process:restart", () => new Promise(() => {}));
+  ipc.handle("restart_app", () => new Promise(() => {}));
 });
 
 afterEach(() => {
@@ -62,6 +62,6 @@ describe("update card", () => {
 
     act(() => setUpdateState({ kind: "ready", version: "4.12.0" }));
     await userEvent.click(screen.getByRole("button", { name: "Yeniden başlat" }));
-    expect(ipc.op).toHaveBeenCalledWith("process:restart", {});
+    expect(ipc.invoke).toHaveBeenCalledWith("restart_app", {});
   });
 });

@@ -11,7 +11,7 @@ beforeEach(async () => {
   vi.resetModules();
   update = await import("../index");
   ipc = installFakeIpc();
-  ipc.handleOp("process:restart", () => new Promise(() => {}));
+  ipc.handle("restart_app", () => new Promise(() => {}));
 });
 
 afterEach(() => {
@@ -34,7 +34,7 @@ describe("UpdateBanner", () => {
     expect(banner).toHaveTextContent("Güncelleme indirildi ve kuruldu.");
 
     fireEvent.click(screen.getByRole("button", { name: "Yeniden başlat" }));
-    expect(ipc.op).toHaveBeenCalledWith("process:restart", {});
+    expect(ipc.invoke).toHaveBeenCalledWith("restart_app", {});
   });
 
   it("'Sonra' hides it until the frame mounts again; the state stays ready", () => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
-import { UPDATE_EVENT } from "../updater";
+import { UPDATE_EVENT } from "../../lib/shell";
 import type { UpdateState } from "../updateStore";
 
 // The store is module state: every test loads a fresh copy.
