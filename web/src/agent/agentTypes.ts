@@ -34,7 +34,3 @@ export interface StoreApp {
   sizeBytes?: number | null;
 }
 
-export const STATUS_PATH = "/velto-os/status";
-export const STORE_APPS_PATH = "/store/apps";
-export const AGENT_TOKEN_PATH = "/velto-os/agent-token";
-export const STORE_INSTALL_PATH = "/store/install";

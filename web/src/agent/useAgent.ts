@@ -1,19 +1,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { AGENT_TOKEN_PATH, STATUS_PATH, STORE_APPS_PATH, STORE_INSTALL_PATH } from "../lib/apiPaths";
 import { apiGet, apiPost } from "../lib/bridge";
 import { runBusyCall, type BusyCallView } from "../lib/busyCall";
 import { asRecords, asText } from "../lib/serviceText";
 import { errorText } from "../lib/errorText";
 import { INSTALL_FAILED, installQueuedText, LOAD_FAILED, TOKEN_FAILED } from "./agentTexts";
-import {
-  AGENT_TOKEN_PATH,
-  STATUS_PATH,
-  STORE_APPS_PATH,
-  STORE_INSTALL_PATH,
-  type AgentDevice,
-  type AgentId,
-  type OsStatus,
-  type StoreApp,
-} from "./agentTypes";
+import type { AgentDevice, AgentId, OsStatus, StoreApp } from "./agentTypes";
 
 /** The device installs go to by default: the first paired one, else the first. */
 function defaultTarget(devices: readonly AgentDevice[]): AgentId | "" {

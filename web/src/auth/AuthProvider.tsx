@@ -1,4 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { LOGIN_PATH, LOGOUT_PATH, loginApprovalPath, ME_PATH, NEW_DEVICE_LOGIN_PATH } from "../lib/apiPaths";
 import { ApiError, apiGet, apiPost, hasSession } from "../lib/bridge";
 import { errorText } from "../lib/errorText";
 import { isRecord } from "../lib/serviceText";
@@ -66,7 +67,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   }, []);
 
   const refreshMe = useCallback(async () => {
-    const profile = await apiGet<Me>("/auth/me");
+    const profile = await apiGet<Me>(ME_PATH);
     setMe(profile);
   }, []);
 
@@ -86,7 +87,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       };
 
       const tick = () => {
-        apiGet<unknown>(`/auth/login/approval/${encodeURIComponent(approvalId)}`).then(
+        apiGet<unknown>(loginApprovalPath(approvalId)).then(
           (reply) => {
             if (!isLive()) return;
             const status = isRecord(reply) ? reply.status : undefined;
@@ -124,7 +125,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         // a failing profile load after it is an ordinary failure.
         let signedIn = false;
         try {
-          await apiPost("/auth/login", { eveltoAddress: identifier, password, clientName: CLIENT_NAME });
+          await apiPost(LOGIN_PATH, { eveltoAddress: identifier, password, clientName: CLIENT_NAME });
           signedIn = true;
         } catch (err) {
           if (!(err instanceof ApiError && err.code === "UNKNOWN_DEVICE")) throw err;
@@ -134,7 +135,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
           return;
         }
 
-        const reply = await apiPost<unknown>("/auth/login/new-device", {
+        const reply = await apiPost<unknown>(NEW_DEVICE_LOGIN_PATH, {
           identifier,
           password,
           clientName: CLIENT_NAME,
@@ -173,7 +174,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   const logout = useCallback(async () => {
     stopPoll();
     try {
-      await apiPost("/auth/logout");
+      await apiPost(LOGOUT_PATH);
     } catch {
       // Signed out locally whatever the service says; its cookies expire on their own.
     }
@@ -186,7 +187,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     (async () => {
       try {
         if (await hasSession()) {
-          const profile = await apiGet<Me>("/auth/me");
+          const profile = await apiGet<Me>(ME_PATH);
           if (active) setMe(profile);
         }
       } catch {

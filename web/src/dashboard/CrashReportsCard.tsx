@@ -1,11 +1,12 @@
 import { Fragment, useCallback, useEffect, useRef, useState } from "react";
+import { CRASH_REPORTS_PATH, crashReportPath } from "../lib/apiPaths";
 import { apiDelete, apiGet } from "../lib/bridge";
 import { copyText } from "../lib/clipboard";
 import { formatDateTime } from "../lib/dates";
 import type { NotificationItem } from "../lib/types";
 import { useNotifySubscription } from "../notify/useNotifySubscription";
 import { COPY_LOG, CRASH_TITLE, crashKindLabel, DELETE, HIDE, SHOW_LOG } from "./dashboardTexts";
-import { CRASH_REPORTS_PATH, crashReportPath, type CrashReport, type CrashReportDetail } from "./osDevices";
+import type { CrashReport, CrashReportDetail } from "./osDevices";
 import { asRecords, asText } from "../lib/serviceText";
 
 export interface CrashReportsCardProps {

@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { UNREAD_COUNT_PATH } from "../lib/apiPaths";
 import { apiGet } from "../lib/bridge";
 import { useNotify } from "../notify/NotifyContext";
 import { useSignals } from "../notify/useSignals";
 import { APPROVALS_SIGNAL_TOPICS, fetchPendingLists } from "./approvalRequests";
 import { COUNT_UNKNOWN, COUNTER_APPROVALS, COUNTER_MAIL, COUNTER_UNREAD } from "./dashboardTexts";
 
-export const MAIL_UNREAD_COUNT_PATH = "/mail/inbox/unread-count";
 const MAILBOX_SIGNAL_TOPICS: readonly string[] = ["velto_mail.mailbox"];
 
 export interface DashboardCountersProps {
@@ -32,7 +32,7 @@ export function DashboardCounters({ isApprovalDevice }: DashboardCountersProps) 
 
   const loadMail = useCallback(async () => {
     try {
-      const answer = await apiGet<{ count?: unknown }>(MAIL_UNREAD_COUNT_PATH);
+      const answer = await apiGet<{ count?: unknown }>(UNREAD_COUNT_PATH);
       if (typeof answer?.count === "number") setMailCount(answer.count);
     } catch {
       // The last count stays.

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { BOARDS_PATH } from "../lib/apiPaths";
 import { apiGet } from "../lib/bridge";
 import { copyText } from "../lib/clipboard";
 import { formatDateTime } from "../lib/dates";
@@ -21,7 +22,7 @@ import {
   REVEAL,
   UNLOCKED,
 } from "./dashboardTexts";
-import { boardPassword, BOARDS_PATH, maskedPassword, type EducationBoard } from "./osDevices";
+import { boardPassword, maskedPassword, type EducationBoard } from "./osDevices";
 import { asRecords, asText } from "../lib/serviceText";
 
 export interface EducationBoardsCardProps {

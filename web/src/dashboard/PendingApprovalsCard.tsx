@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
+import { decisionPath } from "../lib/apiPaths";
 import { apiPost } from "../lib/bridge";
 import { formatDateTime } from "../lib/dates";
 import { confirmDialog } from "../lib/shell";
@@ -7,7 +8,6 @@ import { useNotifySubscription } from "../notify/useNotifySubscription";
 import { useSignals } from "../notify/useSignals";
 import {
   APPROVALS_SIGNAL_TOPICS,
-  decisionPath,
   fetchPendingLists,
   type ApprovalDecision,
   type ApprovalKind,

@@ -1,7 +1,6 @@
+import { PENDING_LOGINS_PATH, PENDING_RESETS_PATH } from "../lib/apiPaths";
 import { apiGet } from "../lib/bridge";
 
-export const PENDING_RESETS_PATH = "/auth/password-reset/pending";
-export const PENDING_LOGINS_PATH = "/auth/login/approval/pending";
 export const APPROVALS_SIGNAL_TOPICS: readonly string[] = ["velto_id.approvals"];
 
 export type ApprovalKind = "password-reset" | "login";
@@ -15,14 +14,6 @@ export interface ApprovalRequest {
   createdAt: string;
   kind: ApprovalKind;
 }
-
-const KIND_PREFIX: Record<ApprovalKind, string> = {
-  "password-reset": "/auth/password-reset",
-  login: "/auth/login/approval",
-};
-
-export const decisionPath = (request: ApprovalRequest, decision: ApprovalDecision): string =>
-  `${KIND_PREFIX[request.kind]}/${request.id}/${decision}`;
 
 /**
  * The answers of both pending lists (password resets, then sign-ins),

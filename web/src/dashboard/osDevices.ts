@@ -1,8 +1,5 @@
 // What the account's VeltoOS devices report: crash reports and education boards.
 
-export const CRASH_REPORTS_PATH = "/velto-os/crash-reports";
-export const crashReportPath = (id: CrashReport["id"]): string => `${CRASH_REPORTS_PATH}/${id}`;
-export const BOARDS_PATH = "/velto-os/education/boards";
 
 export interface CrashReport {
   id: number | string;

@@ -10,6 +10,3 @@ export interface Device {
   lastSeenIp?: string | null;
 }
 
-export const DEVICES_PATH = "/devices";
-export const devicePath = (id: DeviceId): string => `/devices/${id}`;
-export const approvalRolePath = (id: DeviceId): string => `/devices/${id}/approval-device`;

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
+import { approvalRolePath, devicePath, DEVICES_PATH } from "../lib/apiPaths";
 import { apiDelete, apiGet, apiPatch } from "../lib/bridge";
 import { runBusyCall, type BusyCallView } from "../lib/busyCall";
 import { asRecords, asText } from "../lib/serviceText";
@@ -6,7 +7,7 @@ import { confirmDialog } from "../lib/shell";
 import { useSignals } from "../notify/useSignals";
 import { errorText } from "../lib/errorText";
 import { LOAD_FAILED, REMOVE_FAILED, removeQuestion, RENAME_FAILED, ROLE_FAILED } from "./deviceTexts";
-import { approvalRolePath, devicePath, DEVICES_PATH, type Device, type DeviceId } from "./deviceTypes";
+import type { Device, DeviceId } from "./deviceTypes";
 
 export const DEVICE_SIGNAL_TOPICS: readonly string[] = ["velto_id.devices"];
 

@@ -1,13 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useDownloads } from "../downloads";
-import { apiDelete, apiGet, apiPatch, apiPost } from "../lib/bridge";
-import { errorText } from "../lib/errorText";
-import { plainFileName } from "../lib/fileNames";
-import { asText } from "../lib/serviceText";
-import { confirmDialog, saveDialog } from "../lib/shell";
-import type { NotificationItem } from "../lib/types";
-import { useNotifySubscription } from "../notify/useNotifySubscription";
-import { useSignals } from "../notify/useSignals";
 import {
   attachmentPath,
   BLOCKED_PATH,
@@ -16,7 +8,15 @@ import {
   messagePath,
   unblockPath,
   UNREAD_COUNT_PATH,
-} from "./mailPaths";
+} from "../lib/apiPaths";
+import { apiDelete, apiGet, apiPatch, apiPost } from "../lib/bridge";
+import { errorText } from "../lib/errorText";
+import { plainFileName } from "../lib/fileNames";
+import { asText } from "../lib/serviceText";
+import { confirmDialog, saveDialog } from "../lib/shell";
+import type { NotificationItem } from "../lib/types";
+import { useNotifySubscription } from "../notify/useNotifySubscription";
+import { useSignals } from "../notify/useSignals";
 import {
   ATTACHMENT_FAILED,
   BLOCKED_LOAD_FAILED,

@@ -1,3 +1,4 @@
+import { PENDING_LOGINS_PATH, UNREAD_COUNT_PATH } from "../lib/apiPaths";
 import { announceBatch, type SystemNotice } from "./announceBatch";
 import { isRecord } from "../lib/serviceText";
 
@@ -26,7 +27,7 @@ export function signInRequestBody(deviceName: string): string {
 }
 
 async function pollMail(baselines: PollBaselines, deps: PollDeps, notices: SystemNotice[]): Promise<void> {
-  const reply = await deps.apiGet("/mail/inbox/unread-count");
+  const reply = await deps.apiGet(UNREAD_COUNT_PATH);
   const count = isRecord(reply) ? reply.count : undefined;
   if (typeof count !== "number" || !Number.isFinite(count)) return;
   if (baselines.mail !== null && count > baselines.mail) {
@@ -36,7 +37,7 @@ async function pollMail(baselines: PollBaselines, deps: PollDeps, notices: Syste
 }
 
 async function pollApprovals(baselines: PollBaselines, deps: PollDeps, notices: SystemNotice[]): Promise<void> {
-  const reply = await deps.apiGet("/auth/login/approval/pending");
+  const reply = await deps.apiGet(PENDING_LOGINS_PATH);
   if (!Array.isArray(reply)) return;
   const requests = reply.filter(isRecord).filter((r) => typeof r.id === "string" || typeof r.id === "number");
   const previous = baselines.approvals;

@@ -1,3 +1,4 @@
+import { NOTIFY_TOKEN_PATH } from "../lib/apiPaths";
 import { ApiError, apiPost, notifyServiceRequest, type NotifyMethod } from "../lib/bridge";
 import { isRecord } from "../lib/serviceText";
 import { asNotifyToken, type NotifyToken } from "./token";
@@ -10,7 +11,7 @@ export const NOTIFY_UNREACHABLE = "Bildirim servisine ulaşılamadı.";
 export async function fetchNotifyToken(): Promise<NotifyToken | null> {
   let reply: unknown;
   try {
-    reply = await apiPost("/notify/token");
+    reply = await apiPost(NOTIFY_TOKEN_PATH);
   } catch (err) {
     if (err instanceof ApiError && err.status === 503) return null;
     throw err;

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { ME_PATH } from "../lib/apiPaths";
 import { apiGet, closeRibbonWindow } from "../lib/bridge";
 import { asText } from "../lib/serviceText";
 import type { Me } from "../lib/types";
@@ -16,7 +17,7 @@ export function RibbonWindowRoot() {
   // Asked once: without a profile the strip only leaves out the session and device.
   useEffect(() => {
     let mounted = true;
-    apiGet<Me>("/auth/me").then(
+    apiGet<Me>(ME_PATH).then(
       (profile) => {
         if (mounted) setMe(profile);
       },

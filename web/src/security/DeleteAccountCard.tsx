@@ -1,9 +1,10 @@
 import { useRef, useState, type FormEvent } from "react";
 import { useAuth } from "../auth/AuthProvider";
 import { useDialog } from "../components/useDialog";
+import { ACCOUNT_PATH } from "../lib/apiPaths";
 import { apiDelete } from "../lib/bridge";
 import { errorText } from "../lib/errorText";
-import { ACCOUNT_PATH, DELETE_FAILED } from "./securityTexts";
+import { DELETE_FAILED } from "./securityTexts";
 
 export function DeleteAccountCard() {
   const { logout } = useAuth();

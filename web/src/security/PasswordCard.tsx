@@ -1,7 +1,8 @@
 import { useState, type FormEvent } from "react";
+import { PASSWORD_PATH } from "../lib/apiPaths";
 import { apiPatch } from "../lib/bridge";
 import { errorText } from "../lib/errorText";
-import { CHANGE_FAILED, PASSWORD_PATH } from "./securityTexts";
+import { CHANGE_FAILED } from "./securityTexts";
 
 export function PasswordCard() {
   const [currentPassword, setCurrentPassword] = useState("");

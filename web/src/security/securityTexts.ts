@@ -1,7 +1,3 @@
-
 // Shown when a failure is not an ApiError (whose own message wins).
 export const CHANGE_FAILED = "Şifre değiştirilemedi.";
 export const DELETE_FAILED = "Hesap silinemedi.";
-
-export const PASSWORD_PATH = "/account/password";
-export const ACCOUNT_PATH = "/account";

@@ -1,10 +1,11 @@
 import { useRef, useState, type ChangeEvent } from "react";
 import { useAuth } from "../auth/AuthProvider";
 import { Avatar } from "../components/Avatar";
+import { AVATAR_PATH } from "../lib/apiPaths";
 import { apiDelete, avatarUpload } from "../lib/bridge";
 import type { Me } from "../lib/types";
 import { downscaleImageToJpeg } from "./downscaleImage";
-import { AVATAR_ACCEPT, AVATAR_PATH, avatarErrorText } from "./settingsTexts";
+import { AVATAR_ACCEPT, avatarErrorText } from "./settingsTexts";
 
 export function AvatarCard() {
   const { me, refreshMe } = useAuth();

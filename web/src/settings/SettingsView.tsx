@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { LEGAL_PATHS } from "../lib/apiPaths";
 import { contactSupport, restartApp } from "../lib/bridge";
 import { errorText } from "../lib/errorText";
 import { appVersion, openUrl } from "../lib/shell";
@@ -14,7 +15,6 @@ import { UpdatesCard } from "./UpdatesCard";
 
 type OpenDoc = "kvkk" | "aydinlatma" | "changelog";
 
-const LEGAL_PATHS = { kvkk: "/legal/kvkk", aydinlatma: "/legal/aydinlatma" } as const;
 
 function SettingsRow({ title, desc, children }: { title: string; desc: string; children: ReactNode }) {
   return (

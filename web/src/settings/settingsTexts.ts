@@ -18,7 +18,6 @@ export const CONTACT_FAILED = "Mesaj gönderilemedi.";
 export const AVATAR_TOO_LARGE_TEXT = "Resim en fazla 2 MB olabilir.";
 export const AVATAR_INVALID_TYPE_TEXT = "Yalnızca JPEG, PNG veya WEBP yükleyebilirsiniz.";
 export const AVATAR_FAILED_TEXT = "Resim yüklenemedi. Tekrar deneyin.";
-export const AVATAR_PATH = "/account/avatar";
 export const AVATAR_ACCEPT = "image/jpeg,image/png,image/webp";
 
 /** The service's error code in the upload command's failure text, if it has one. */

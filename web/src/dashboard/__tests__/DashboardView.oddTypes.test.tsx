@@ -2,7 +2,7 @@ import { act, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Me } from "../../lib/types";
 import { makeProfile } from "../../test/profiles";
-import { PENDING_LOGINS_PATH, PENDING_RESETS_PATH } from "../approvalRequests";
+import { PENDING_LOGINS_PATH, PENDING_RESETS_PATH } from "../../lib/apiPaths";
 import { DashboardView } from "../DashboardView";
 import { installAccountService, renderWithNotify } from "./accountFixture";
 

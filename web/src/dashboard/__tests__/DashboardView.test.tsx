@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { formatDateTime } from "../../lib/dates";
 import type { Me } from "../../lib/types";
 import { makeProfile } from "../../test/profiles";
-import { PENDING_LOGINS_PATH, PENDING_RESETS_PATH } from "../approvalRequests";
+import { PENDING_LOGINS_PATH, PENDING_RESETS_PATH } from "../../lib/apiPaths";
 import { DashboardView } from "../DashboardView";
 import {
   advance,

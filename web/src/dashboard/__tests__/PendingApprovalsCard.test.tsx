@@ -2,7 +2,7 @@ import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it } from "vitest";
 import { formatDateTime } from "../../lib/dates";
-import { PENDING_LOGINS_PATH, PENDING_RESETS_PATH } from "../approvalRequests";
+import { PENDING_LOGINS_PATH, PENDING_RESETS_PATH } from "../../lib/apiPaths";
 import { APPROVALS_POLL_MS, PendingApprovalsCard } from "../PendingApprovalsCard";
 import {
   advance,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { formatBytes } from "../mailFormat";
-import { listPath, messagePath } from "../mailPaths";
+import { listPath, messagePath } from "../../lib/apiPaths";
 import type { MailFolder } from "../mailTypes";
 import { splitRecipients } from "../recipients";
 
