@@ -158,7 +158,8 @@ describe('updater', () => {
     ]);
     assert.equal(await readFile(exe, 'utf8'), await readFile(pkg, 'utf8'));
 
-    await app.driver.executeScript(`window.__VELTO_IPC__.op('process:restart')`).catch(() => {});
+    // The page restarts through restart_app, after an update too.
+    await app.driver.executeScript(`window.__VELTO_IPC__.invoke('restart_app')`).catch(() => {});
     const marker = join(home, 'new-version-ran');
     for (const end = Date.now() + 10000; !existsSync(marker) && Date.now() < end; )
       await new Promise((resolve) => setTimeout(resolve, 100));
