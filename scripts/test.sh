@@ -20,6 +20,7 @@ run() {
 }
 
 run scripts/check-format.sh
+run scripts/check-layers.sh
 run ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 run scripts/test-package.sh
 run npm test -w web

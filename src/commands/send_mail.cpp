@@ -7,11 +7,7 @@
 #include "lib/task_executor.hpp"
 #include "state/session_cookies.hpp"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <curl/curl.h>
-#include <deque>
+#include <vector>
 
 namespace velto {
 
@@ -20,53 +16,8 @@ namespace {
 struct Attachment {
     std::string file_name;
     std::string content_type;
-    std::string bytes;
-    std::size_t position = 0; // where curl is reading
+    std::string bytes; // streamed from here: the file is held once
 };
-
-// curl streams the part out of the read buffer: the file is held once.
-size_t read_attachment(char* buffer, size_t size, size_t count, void* arg) {
-    auto& a = *static_cast<Attachment*>(arg);
-    const std::size_t n = std::min(size * count, a.bytes.size() - a.position);
-    std::memcpy(buffer, a.bytes.data() + a.position, n);
-    a.position += n;
-    return n;
-}
-
-int seek_attachment(void* arg, curl_off_t offset, int origin) {
-    auto& a = *static_cast<Attachment*>(arg);
-    curl_off_t base = 0;
-    if (origin == SEEK_CUR) base = static_cast<curl_off_t>(a.position);
-    if (origin == SEEK_END) base = static_cast<curl_off_t>(a.bytes.size());
-    const curl_off_t target = base + offset;
-    if (target < 0 || target > static_cast<curl_off_t>(a.bytes.size())) return CURL_SEEKFUNC_FAIL;
-    a.position = static_cast<std::size_t>(target);
-    return CURL_SEEKFUNC_OK;
-}
-
-void add_text_part(curl_mime* form, const char* name, const std::string& text) {
-    curl_mimepart* part = curl_mime_addpart(form);
-    curl_mime_name(part, name);
-    curl_mime_data(part, text.data(), text.size());
-}
-
-curl_mime* build_form(CURL* handle, const std::string& recipients, const std::string& subject,
-                      const std::string& body, std::deque<Attachment>& attachments) {
-    curl_mime* form = curl_mime_init(handle);
-    add_text_part(form, "toEveltoAddresses", recipients);
-    add_text_part(form, "subject", subject);
-    add_text_part(form, "body", body);
-    for (auto& a : attachments) {
-        a.position = 0;
-        curl_mimepart* part = curl_mime_addpart(form);
-        curl_mime_name(part, "file");
-        curl_mime_data_cb(part, static_cast<curl_off_t>(a.bytes.size()), &read_attachment,
-                          &seek_attachment, nullptr, &a);
-        curl_mime_filename(part, a.file_name.c_str());
-        curl_mime_type(part, a.content_type.c_str());
-    }
-    return form;
-}
 
 } // namespace
 
@@ -78,7 +29,7 @@ CommandResult send_mail(AppState& state, const std::vector<std::string>& to_addr
 
     // One file at a time, off the command's thread; the first that cannot be
     // read ends the send before anything goes out.
-    std::deque<Attachment> attachments; // stable addresses for curl's callbacks
+    std::vector<Attachment> attachments;
     for (const auto& path : attachment_paths) {
         std::variant<std::string, FileReadError> read;
         try {
@@ -97,9 +48,9 @@ CommandResult send_mail(AppState& state, const std::vector<std::string>& to_addr
     request.method = "POST";
     request.url = base + "/mail/send";
     request.timeout = state.service.limits.mail;
-    request.mime = [&](CURL* handle) {
-        return build_form(handle, recipients, subject, body, attachments);
-    };
+    request.parts = {{"toEveltoAddresses", recipients}, {"subject", subject}, {"body", body}};
+    for (const auto& a : attachments)
+        request.parts.push_back({"file", a.bytes, a.file_name, a.content_type});
     if (auto cookie = session_cookie_header(state)) request.headers.push_back("Cookie: " + *cookie);
     // Cookies are taken in from the head, whatever the status.
     request.on_head = [&state, &base](const HttpResponse& head) {

@@ -2,8 +2,8 @@
 // One attempt of one download: request the service path, stream the body into
 // the save path, publish progress into the record at most every 150 ms, and end
 // as COMPLETED, FAILED or with a quiet stop when the stop flag is raised.
-#include "downloads/download_record.hpp"
 #include "lib/app_handle.hpp"
+#include "state/download_record.hpp"
 #include "state/service_endpoints.hpp"
 
 #include <chrono>

@@ -127,6 +127,51 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
+// Where curl is reading in one part of a multipart body.
+struct PartReader {
+    std::string_view data;
+    std::size_t position = 0;
+};
+
+size_t read_part(char* buffer, size_t size, size_t count, void* arg) {
+    auto& p = *static_cast<PartReader*>(arg);
+    const std::size_t n = std::min(size * count, p.data.size() - p.position);
+    if (n > 0) std::memcpy(buffer, p.data.data() + p.position, n);
+    p.position += n;
+    return n;
+}
+
+int seek_part(void* arg, curl_off_t offset, int origin) {
+    auto& p = *static_cast<PartReader*>(arg);
+    curl_off_t base = 0;
+    if (origin == SEEK_CUR) base = static_cast<curl_off_t>(p.position);
+    if (origin == SEEK_END) base = static_cast<curl_off_t>(p.data.size());
+    const curl_off_t target = base + offset;
+    if (target < 0 || target > static_cast<curl_off_t>(p.data.size())) return CURL_SEEKFUNC_FAIL;
+    p.position = static_cast<std::size_t>(target);
+    return CURL_SEEKFUNC_OK;
+}
+
+// The form of `parts` on handle `h`, each part read through its reader
+// (`readers` is sized once here: curl keeps their addresses).
+curl_mime* build_form(CURL* h, const std::vector<HttpPart>& parts,
+                      std::vector<PartReader>& readers) {
+    if (parts.empty()) return nullptr;
+    readers.assign(parts.size(), PartReader{});
+    curl_mime* form = curl_mime_init(h);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const HttpPart& p = parts[i];
+        readers[i].data = p.data;
+        curl_mimepart* part = curl_mime_addpart(form);
+        curl_mime_name(part, p.name.c_str());
+        curl_mime_data_cb(part, static_cast<curl_off_t>(p.data.size()), &read_part, &seek_part,
+                          nullptr, &readers[i]);
+        if (!p.filename.empty()) curl_mime_filename(part, p.filename.c_str());
+        if (!p.content_type.empty()) curl_mime_type(part, p.content_type.c_str());
+    }
+    return form;
+}
+
 bool method_defines_content(const std::string& method) {
     return method == "POST" || method == "PUT" || method == "PATCH";
 }
@@ -313,9 +358,9 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
         const bool has_type = std::any_of(headers.begin(), headers.end(), [](const auto& hd) {
             return hd.size() >= 13 && iequals(std::string_view(hd).substr(0, 13), "content-type:");
         });
-        if (!has_type && !request.mime) headers.emplace_back("Content-Type:");
+        if (!has_type && request.parts.empty()) headers.emplace_back("Content-Type:");
     }
-    if (request.body || request.mime) headers.emplace_back("Expect:");
+    if (request.body || !request.parts.empty()) headers.emplace_back("Expect:");
     for (const auto& line : headers) {
         curl_slist* next = curl_slist_append(header_list, line.c_str());
         if (!next) break;
@@ -323,7 +368,8 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list);
 
-    curl_mime* mime = request.mime ? request.mime(h) : nullptr;
+    std::vector<PartReader> readers;
+    curl_mime* mime = build_form(h, request.parts, readers);
     apply_method(h, request, mime);
 
     const CURLcode code = curl_easy_perform(h);

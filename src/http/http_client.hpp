@@ -17,8 +17,7 @@
 #include <utility>
 #include <vector>
 
-typedef void CURL;
-struct curl_mime;
+typedef void CURL; // the library's easy handle, kept inside the client
 
 namespace velto {
 
@@ -43,13 +42,23 @@ struct HttpResponse {
     std::vector<std::string> redirected_from = {};
 };
 
+// One part of a multipart/form-data body. Its bytes are streamed from the
+// caller's memory, never copied, so they must outlive perform; the file name
+// and the type are sent only when set.
+struct HttpPart {
+    std::string name;
+    std::string_view data;
+    std::string filename = {};
+    std::string content_type = {};
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
     std::vector<std::string> headers; // "Name: value"; "Name:" removes a default header
     std::optional<std::string> body;  // sent as is; no Content-Type is added for it
-    // Multipart body, built on the request's handle; the client frees it.
-    std::function<curl_mime*(CURL*)> mime;
+    // When not empty, the body is the multipart form of these parts.
+    std::vector<HttpPart> parts;
     // Limit for the whole exchange, from connecting to the last body byte.
     std::chrono::milliseconds timeout{0};
     // Ends the exchange once no byte has arrived for this long (whole seconds,

@@ -1,7 +1,6 @@
 #include "lib/dispatcher.hpp"
 
 #include "lib/command_args.hpp"
-#include "state/app_state.hpp"
 
 #include <exception>
 #include <future>

@@ -1,8 +1,8 @@
 #include "setup_hook.hpp"
 
+#include "app/setup_app.hpp"
 #include "backdrop.hpp"
 #include "fatal.hpp"
-#include "lib/setup_app.hpp"
 
 namespace velto::shell {
 

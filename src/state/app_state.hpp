@@ -3,9 +3,9 @@
 // never change after construction are read without locking; each mutable field
 // has its own mutex. Lock orders where two are needed: cookies, then
 // remember_me; download_entries, then cookies.
-#include "downloads/download_record.hpp"
 #include "lib/app_handle.hpp"
 #include "state/cookie_state.hpp"
+#include "state/download_record.hpp"
 #include "state/guarded.hpp"
 #include "state/service_endpoints.hpp"
 

@@ -1,6 +1,6 @@
 #include "state/rate_limit.hpp"
 
-#include "commands/command_errors.hpp"
+#include "lib/coded_error.hpp"
 
 #include <algorithm>
 

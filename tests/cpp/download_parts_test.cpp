@@ -1,6 +1,6 @@
 #include "downloads/download_file.hpp"
-#include "downloads/download_record.hpp"
 #include "downloads/http_reason_phrase.hpp"
+#include "state/download_record.hpp"
 #include "support/temp_dir.hpp"
 
 #include <filesystem>

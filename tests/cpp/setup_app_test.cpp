@@ -1,5 +1,5 @@
+#include "app/setup_app.hpp"
 #include "http/http_client.hpp"
-#include "lib/setup_app.hpp"
 #include "state/app_data_dir.hpp"
 #include "support/temp_dir.hpp"
 

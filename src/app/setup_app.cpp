@@ -1,4 +1,4 @@
-#include "lib/setup_app.hpp"
+#include "app/setup_app.hpp"
 
 #include "http/http_client.hpp"
 #include "state/app_data_dir.hpp"

@@ -1,4 +1,4 @@
-#include "downloads/download_record.hpp"
+#include "state/download_record.hpp"
 
 namespace velto {
 
