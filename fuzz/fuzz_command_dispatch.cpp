@@ -1,7 +1,6 @@
 // One invoke call from the page, through the bridge message reader and the
 // dispatcher into the program's commands. Input: the command name, a newline,
-// then the arguments' JSON text. When the message is refused as malformed,
-// the same text is sent again as a raw byte payload.
+// then the arguments' JSON text.
 //
 // The commands run for real against a state whose service is a closed port on
 // loopback (the fuzz build's service origin), a temporary data folder, and
@@ -66,11 +65,11 @@ struct Harness {
 
     // Sends one call and waits for its one reply; false when the name is not
     // a command.
-    bool call(std::string name, InvokePayload payload, CommandResult& out) {
+    bool call(std::string name, Json args, CommandResult& out) {
         auto replies = std::make_shared<std::atomic<int>>(0);
         auto promise = std::make_shared<std::promise<CommandResult>>();
         auto future = promise->get_future();
-        InvokeMessage msg{std::move(name), std::move(payload), "main",
+        InvokeMessage msg{std::move(name), std::move(args), "main",
                           [replies, promise](CommandResult r) {
                               FUZZ_CHECK(replies->fetch_add(1) == 0);
                               promise->set_value(std::move(r));
@@ -115,11 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CommandResult result;
     if (const auto* refused = std::get_if<std::string>(&read)) {
         FUZZ_CHECK(!refused->empty());
-        if (*refused != kMalformedCallText) return 0;
-        if (harness.call(name, std::vector<std::uint8_t>(args.begin(), args.end()), result)) {
-            // A byte payload suits only the commands that read no key.
-            check_reply(result);
-        }
         return 0;
     }
     const BridgeCall& call = std::get<BridgeCall>(read);

@@ -1,17 +1,13 @@
 #include "app/setup_app.hpp"
 
 #include "http/http_client.hpp"
-#include "state/app_data_dir.hpp"
 #include "state/session_file.hpp"
 
 namespace velto {
 
-SetupResult prepare_app_state(AppHandle app) {
-    AppDataDir dir = resolve_app_data_dir();
-    if (!dir.path) return {nullptr, "resolve app data dir: " + dir.error};
-
+SetupResult prepare_app_state(AppHandle app, std::filesystem::path data_dir) {
     // A missing, unreadable or damaged file only means that there is no session.
-    CookieState cookies = read_session_file(*dir.path);
+    CookieState cookies = read_session_file(data_dir);
 
     std::string client_error;
     auto client = HttpClient::create(client_error);
@@ -19,7 +15,7 @@ SetupResult prepare_app_state(AppHandle app) {
 
     auto state = std::make_shared<AppState>();
     state->app = std::move(app);
-    state->data_dir = std::move(*dir.path);
+    state->data_dir = std::move(data_dir);
     state->client = std::move(client);
     state->cookies.set(std::move(cookies));
     state->remember_me.set(true); // every start; the choice is not stored here

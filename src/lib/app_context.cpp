@@ -19,7 +19,6 @@ WindowConfig main_window() {
     w.min_width = 960;
     w.min_height = 640;
     w.transparent = true;
-    w.hidden_title = true;
     w.title_bar_style = TitleBarStyle::overlay;
     w.create_at_start = true;
     return w; // everything else keeps the defaults of WindowConfig
@@ -48,8 +47,6 @@ AppContext build_app_context() {
     ctx.support_address = SUPPORT_ADDRESS;
     ctx.csp = build_page_policy(SERVICE_ORIGIN);
     ctx.updater = {{std::string(UPDATE_ENDPOINT)}, UPDATE_PUBKEY};
-    ctx.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                        "icons/icon.icns", "icons/icon.ico"};
     ctx.window_icon = {generated::kWindowIconSize, generated::kWindowIconSize,
                        generated::kWindowIconRgba};
     ctx.assets = &embedded_assets();

@@ -24,28 +24,19 @@ struct ProductInfo {
     std::vector<std::string_view> authors;
 };
 
-enum class TitleBarStyle { visible, transparent, overlay };
-enum class WindowTheme { system, light, dark };
+enum class TitleBarStyle { visible, overlay };
 
+// The fields the shell reads when it opens the window at start.
 struct WindowConfig {
     std::string_view label;
     std::string_view page; // relative to the app origin: "index.html"
     std::string_view title;
     int width = 0, height = 0;
     int min_width = 0, min_height = 0;
-    std::optional<int> max_width, max_height; // none: no maximum
-    bool center = false;                      // no position: the system places it
     bool transparent = false;
-    bool hidden_title = false;
     TitleBarStyle title_bar_style = TitleBarStyle::visible;
     bool create_at_start = true;
-    bool visible = true, focused = true, resizable = true, maximizable = true, minimizable = true,
-         closable = true, decorated = true, shadow = true;
-    bool fullscreen = false, maximized = false, always_on_top = false, always_on_bottom = false,
-         visible_on_all_workspaces = false, content_protected = false, skip_taskbar = false,
-         accept_first_mouse = false;
-    WindowTheme theme = WindowTheme::system;
-    bool drag_drop_by_shell = true; // dropped files go to the shell, not the page
+    bool resizable = true, decorated = true, always_on_top = false;
 };
 
 struct UpdaterConfig {
@@ -74,7 +65,6 @@ struct AppContext {
 
     ContentSecurityPolicy csp; // script-src is extended with the bundle hash when serving
     UpdaterConfig updater;
-    std::vector<std::string_view> bundle_icons; // "icons/32x32.png", …
     WindowIcon window_icon;
 
     const AssetTable* assets = nullptr;

@@ -56,14 +56,9 @@ void CommandArgs::fail(std::string_view key, const std::string& detail) const {
 }
 
 const Json* CommandArgs::lookup(std::string_view key, bool optional) const {
-    if (std::holds_alternative<std::vector<std::uint8_t>>(payload_)) {
-        fail(key, "command " + std::string(command_) + " expected a value for key " +
-                      std::string(key) + " but the IPC call used a bytes payload");
-    }
-    const Json& args = std::get<Json>(payload_);
-    if (args.is_object()) {
-        auto it = args.find(key);
-        if (it != args.end()) return &*it;
+    if (args_.is_object()) {
+        auto it = args_.find(key);
+        if (it != args_.end()) return &*it;
     }
     if (optional) return nullptr;
     fail(key, "command " + std::string(command_) + " missing required key " + std::string(key));

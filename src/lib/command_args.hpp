@@ -1,5 +1,5 @@
 #pragma once
-// Decodes one command's arguments from the invoke payload, key by key, with the
+// Decodes one command's arguments from the invoke arguments, key by key, with the
 // bridge's failure texts. A failure throws ArgumentError, which the dispatcher
 // turns into the call's failure reply; it never leaves the dispatcher.
 #include "lib/invoke.hpp"
@@ -20,8 +20,7 @@ class ArgumentError : public std::runtime_error {
 
 class CommandArgs {
   public:
-    CommandArgs(std::string_view command, const InvokePayload& payload)
-        : command_(command), payload_(payload) {}
+    CommandArgs(std::string_view command, const Json& args) : command_(command), args_(args) {}
 
     std::string text(std::string_view key) const;
     bool boolean(std::string_view key) const;
@@ -32,12 +31,12 @@ class CommandArgs {
 
   private:
     // The value under `key`; null when absent and `optional`. Throws the
-    // missing-key or bytes-payload failure otherwise.
+    // missing-key failure otherwise.
     const Json* lookup(std::string_view key, bool optional) const;
     [[noreturn]] void fail(std::string_view key, const std::string& detail) const;
 
     std::string_view command_;
-    const InvokePayload& payload_;
+    const Json& args_;
 };
 
 // "invalid type: string, expected a boolean" — names the JSON type found.

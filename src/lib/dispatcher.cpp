@@ -33,7 +33,7 @@ CommandResult run_command(const CommandEntry& entry, const InvokeMessage& msg,
     if (entry.needs_state && !state)
         return CommandResult::failure(state_not_registered_text(entry.name));
     try {
-        CommandArgs args(entry.name, msg.payload);
+        CommandArgs args(entry.name, msg.args);
         return entry.run(args, state.get(), app);
     } catch (const ArgumentError& e) {
         return CommandResult::failure(e.what());
@@ -74,11 +74,11 @@ bool dispatch_command(InvokeMessage&& msg, DispatchContext& ctx,
     return true;
 }
 
-CommandResult call_command(DispatchContext& ctx, std::string name, InvokePayload payload,
+CommandResult call_command(DispatchContext& ctx, std::string name, Json args,
                            std::string window_label) {
     auto promise = std::make_shared<std::promise<CommandResult>>();
     auto future = promise->get_future();
-    InvokeMessage msg{name, std::move(payload), std::move(window_label),
+    InvokeMessage msg{name, std::move(args), std::move(window_label),
                       [promise](CommandResult r) { promise->set_value(std::move(r)); }};
     if (!dispatch_command(std::move(msg), ctx)) {
         return CommandResult::failure(command_not_found_text(name));

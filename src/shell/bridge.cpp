@@ -90,6 +90,15 @@ struct Endpoint {
     std::string secret;
 };
 
+// A program command goes to the dispatcher; a name that is not a command is
+// answered "Command … not found".
+void dispatch_invoke(InvokeMessage&& message) {
+    std::string name = message.command;
+    ReplyFn reply = message.reply;
+    if (!dispatch_command(std::move(message), *the_shell().dispatch))
+        reply(CommandResult::failure(command_not_found_text(name)));
+}
+
 void handle_message(const Endpoint& endpoint, ShellWindow& window, const std::string& uri,
                     JSCValue* value, WebKitScriptMessageReply* reply) {
     if (!jsc_value_is_string(value)) {
@@ -108,7 +117,7 @@ void handle_message(const Endpoint& endpoint, ShellWindow& window, const std::st
     try {
         if (call.kind == BridgeKind::invoke) {
             InvokeMessage message{call.name, std::move(call.args), window.label, respond};
-            the_shell().command_handler(std::move(message));
+            dispatch_invoke(std::move(message));
         } else {
             run_op(OpCall{call.name, window.label, &window, std::move(call.args), respond},
                    origin_of(uri));
@@ -219,13 +228,6 @@ void run_op(OpCall&& call, const std::string& origin) {
         return;
     }
     handler->second(std::move(call));
-}
-
-void invoke_handler_entry(InvokeMessage&& message) {
-    std::string name = message.command;
-    ReplyFn reply = message.reply;
-    if (!dispatch_command(std::move(message), *the_shell().dispatch))
-        reply(CommandResult::failure(command_not_found_text(name)));
 }
 
 } // namespace velto::shell

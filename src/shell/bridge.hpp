@@ -1,7 +1,7 @@
 #pragma once
 // The invoke bridge: the script message handler "velto" with reply. Calls come
-// only from pages of the app's own origin; program commands go to the command
-// handler, built-in operations through the permission check to their handler.
+// only from pages of the app's own origin; program commands go to the
+// dispatcher, built-in operations through the permission check to their handler.
 #include "shell.hpp"
 
 namespace velto::shell {
@@ -11,10 +11,6 @@ void install_bridge(ShellWindow& window);
 
 // Runs one built-in operation for a page of `origin` (permission check first).
 void run_op(OpCall&& call, const std::string& origin);
-
-// The shell's command handler: hands the call to the dispatcher and answers
-// "Command … not found" for a name that is not a command.
-void invoke_handler_entry(InvokeMessage&& message);
 
 // Runs `work` on the main thread: now when called there, else from the loop.
 void post_to_main(std::function<void()> work);

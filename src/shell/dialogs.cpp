@@ -7,7 +7,6 @@
 #include "lib/config.hpp"
 #include "lib/text_clip.hpp"
 #include "ops.hpp"
-#include "page_scripts.hpp"
 #include "shell.hpp"
 
 #include <filesystem>
@@ -213,7 +212,9 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
     return TRUE;
 }
 
-void install(OpTable& ops) {
+} // namespace
+
+void install_dialog_ops(OpTable& ops) {
     ops["dialog:message"] = [](OpCall&& call) {
         show_message_dialog(std::move(call), GTK_MESSAGE_INFO, GTK_BUTTONS_OK, false);
     };
@@ -223,8 +224,6 @@ void install(OpTable& ops) {
     ops["dialog:open"] = [](OpCall&& call) { show_file_chooser(std::move(call), false); };
     ops["dialog:save"] = [](OpCall&& call) { show_file_chooser(std::move(call), true); };
 }
-
-} // namespace
 
 void choose_files_for_page(GtkWindow* parent, bool multiple, GtkFileFilter* filter,
                            std::function<void(const std::vector<std::string>&)> done) {
@@ -268,10 +267,6 @@ void remember_chosen(const Json& answer, bool directories) {
             remember(path);
     else
         remember(answer);
-}
-
-ShellPlugin dialogs_plugin() {
-    return {"dialog", page_scripts::dialogs, install};
 }
 
 } // namespace velto::shell

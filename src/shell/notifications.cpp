@@ -4,7 +4,6 @@
 #include "lib/config.hpp"
 #include "lib/text_clip.hpp"
 #include "ops.hpp"
-#include "page_scripts.hpp"
 #include "shell.hpp"
 
 #include <gio/gio.h>
@@ -173,7 +172,9 @@ void reads_body_markup(std::function<void(bool)> done) {
                  });
 }
 
-void install(OpTable& ops) {
+} // namespace
+
+void install_notification_ops(OpTable& ops) {
     ops["notification:is_permission_granted"] = [](OpCall&& call) {
         service_reachable([reply = std::move(call.reply)](bool reachable) {
             reply(CommandResult::success(reachable));
@@ -212,12 +213,6 @@ void install(OpTable& ops) {
                          });
         });
     };
-}
-
-} // namespace
-
-ShellPlugin notifications_plugin() {
-    return {"notification", page_scripts::notifications, install};
 }
 
 } // namespace velto::shell

@@ -2,7 +2,6 @@
 
 #include "lib/permissions.hpp"
 #include "ops.hpp"
-#include "page_scripts.hpp"
 #include "shell.hpp"
 
 #include <gio/gio.h>
@@ -23,13 +22,13 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
     delete reply;
 }
 
-void install(OpTable& ops) {
+} // namespace
+
+void install_opener_ops(OpTable& ops) {
     ops["opener:open_url"] = [](OpCall&& call) {
         open_url(string_arg(call.args, "url"), std::move(call.reply));
     };
 }
-
-} // namespace
 
 void open_url(const std::string& url, ReplyFn reply) {
     const Shell& shell = the_shell();
@@ -44,10 +43,6 @@ void open_url(const std::string& url, ReplyFn reply) {
     g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
                                             on_launched, new ReplyFn(std::move(reply)));
     g_object_unref(launch);
-}
-
-ShellPlugin url_opener_plugin() {
-    return {"opener", page_scripts::opener, install};
 }
 
 } // namespace velto::shell

@@ -1,6 +1,6 @@
 #pragma once
-// Built-in shell operations ("app:version", "dialog:open", …) and the plugins
-// that bring them, each with the script it adds to every page.
+// Built-in shell operations ("app:version", "dialog:open", …): a table from
+// name to handler, filled by one installer per service.
 #include "lib/command_result.hpp"
 #include "lib/invoke.hpp"
 
@@ -24,20 +24,12 @@ struct OpCall {
 using OpHandler = std::function<void(OpCall&&)>;
 using OpTable = std::map<std::string, OpHandler, std::less<>>;
 
-struct ShellPlugin {
-    std::string_view name;
-    std::string_view page_script; // empty: none
-    void (*install)(OpTable&);
-};
-
-// The plugins, in the order they are registered.
-ShellPlugin url_opener_plugin();
-ShellPlugin dialogs_plugin();
-ShellPlugin notifications_plugin();
-ShellPlugin updater_plugin();
-ShellPlugin process_control_plugin();
-
-// The shell's own services: application information, events, windows.
+// The built-in operations, one installer per service.
+void install_opener_ops(OpTable& ops);
+void install_dialog_ops(OpTable& ops);
+void install_notification_ops(OpTable& ops);
+void install_updater_ops(OpTable& ops);
+void install_process_ops(OpTable& ops);
 void install_app_ops(OpTable& ops);
 void install_event_ops(OpTable& ops);
 void install_window_ops(OpTable& ops);

@@ -41,14 +41,14 @@ void mark_descriptors_close_on_exec() {
     closedir(dir);
 }
 
-void install(OpTable& ops) {
+} // namespace
+
+void install_process_ops(OpTable& ops) {
     ops["process:restart"] = [](OpCall&& call) {
         // Answered only when the restart could not happen.
         call.reply(CommandResult::failure(restart_process()));
     };
 }
-
-} // namespace
 
 void adopt_children_of_previous_image() {
     // After a restart the processes of the old image are still our children;
@@ -94,10 +94,6 @@ std::string restart_process() {
     for (auto& window : the_shell().windows)
         if (window->view) webkit_web_view_reload(window->view);
     return error;
-}
-
-ShellPlugin process_control_plugin() {
-    return {"process", {}, install};
 }
 
 } // namespace velto::shell

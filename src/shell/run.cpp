@@ -1,6 +1,7 @@
 #include "run.hpp"
 
 #include "app_handle.hpp"
+#include "app_setup.hpp"
 #include "bridge.hpp"
 #include "fatal.hpp"
 #include "inspector_guard.hpp"
@@ -8,11 +9,9 @@
 #include "process_control.hpp"
 #include "quit.hpp"
 #include "render_guard.hpp"
-#include "setup_hook.hpp"
 #include "shell.hpp"
 #include "single_instance.hpp"
 #include "state/app_data_dir.hpp"
-#include "user_dirs.hpp"
 #include "web_context.hpp"
 #include "window.hpp"
 
@@ -22,11 +21,6 @@
 namespace velto::shell {
 
 namespace {
-
-void register_plugin(Shell& shell, const ShellPlugin& plugin) {
-    plugin.install(shell.ops);
-    if (!plugin.page_script.empty()) shell.page_scripts.push_back(plugin.page_script);
-}
 
 WindowSpec spec_from_config(const WindowConfig& config) {
     WindowSpec spec;
@@ -55,8 +49,8 @@ GdkPixbuf* window_icon(const AppContext& app) {
     return pixbuf;
 }
 
-// The first time the loop is ready: the configured windows, then the setup
-// hook. Nothing else runs in between, so every page call finds the state.
+// The first time the loop is ready: the configured windows, then the
+// program's own setup. Nothing else runs in between, so every page call finds the state.
 gboolean on_first_ready(gpointer) {
     Shell& shell = the_shell();
     for (const WindowConfig& config : shell.app.windows) {
@@ -65,7 +59,7 @@ gboolean on_first_ready(gpointer) {
         if (!create_window(spec_from_config(config), &error))
             fatal_stop("Failed to setup app: " + error);
     }
-    shell.setup_hook(shell);
+    setup_app(shell);
     return G_SOURCE_REMOVE;
 }
 
@@ -78,39 +72,32 @@ void run(int argc, char** argv) {
     refuse_remote_inspector(VELTO_AUTOMATION);
     Shell& shell = the_shell();
 
-    // Plugins, in order, then the program's own hooks.
-    shell.page_scripts.push_back(page_scripts::ipc);
-    register_plugin(shell, url_opener_plugin());
-    register_plugin(shell, dialogs_plugin());
-    register_plugin(shell, notifications_plugin());
-    register_plugin(shell, updater_plugin());
-    register_plugin(shell, process_control_plugin());
-    shell.setup_hook = setup_app;
-    shell.window_event_handler = handle_window_event;
-    shell.command_handler = invoke_handler_entry;
-
     // The context is built off the main thread's stack, on a thread of 8 MiB.
     BigStackBuild built = build_app_context_on_big_stack();
     if (!built.context) fatal_stop(built.error);
     shell.app = std::move(*built.context);
 
-    auto resolved = resolve_user_dirs();
-    if (auto* error = std::get_if<std::string>(&resolved))
-        fatal_stop("resolve app data dir: " + *error);
-    const UserDirs& dirs = std::get<UserDirs>(resolved);
+    // Resolved once here: the lock file, WebKit's storage and the session
+    // file always agree on one folder.
+    const AppDataDir data = resolve_app_data_dir();
+    if (!data.path) fatal_stop("resolve app data dir: " + data.error);
+    const AppDataDir cache = resolve_app_cache_dir();
+    if (!cache.path) fatal_stop("resolve app data dir: " + cache.error);
+    const std::string data_dir = data.path->string();
+    const std::string cache_dir = cache.path->string();
     // The data folder holds the session and the instance lock: one that is
     // not the user's alone could have been made by someone else to hold the
     // lock or plant files, so it is refused rather than used. One that cannot
     // be made (a read-only home) only means nothing is kept, as before.
-    if (std::string error = create_private_dir(dirs.data); !error.empty())
+    if (std::string error = create_private_dir(data_dir); !error.empty())
         std::fprintf(stderr, "velto: create app data dir: %s\n", error.c_str());
-    else if (std::string refusal = check_private_dir(dirs.data); !refusal.empty())
+    else if (std::string refusal = check_private_dir(data_dir); !refusal.empty())
         fatal_stop("check app data dir: " + refusal);
     // WebKit would make its cache folder open to all; it is made first here.
-    if (std::string error = create_private_dir(dirs.cache); !error.empty())
+    if (std::string error = create_private_dir(cache_dir); !error.empty())
         std::fprintf(stderr, "velto: create app cache dir: %s\n", error.c_str());
-    shell.data_dir = dirs.data;
-    if (!acquire_instance_lock(dirs.data)) {
+    shell.data_dir = data_dir;
+    if (!acquire_instance_lock(data_dir)) {
         std::printf("%s is already running.\n", std::string(shell.app.product.name).c_str());
         std::exit(0);
     }
@@ -124,16 +111,23 @@ void run(int argc, char** argv) {
         fatal_stop("error while building the application: cannot open the display");
     gdk_set_program_class(app_id.c_str());
     g_set_application_name(std::string(shell.app.product.name).c_str());
+    install_opener_ops(shell.ops);
+    install_dialog_ops(shell.ops);
+    install_notification_ops(shell.ops);
+    install_updater_ops(shell.ops);
+    install_process_ops(shell.ops);
     install_app_ops(shell.ops);
     install_event_ops(shell.ops);
     install_window_ops(shell.ops);
     install_test_ops(shell.ops);
-    shell.page_scripts.push_back(page_scripts::drag_regions);
+    // Every page gets these, in this order: the bridge's own first.
+    shell.page_scripts = {page_scripts::ipc, page_scripts::opener, page_scripts::dialogs,
+                          page_scripts::notifications, page_scripts::drag_regions};
     shell.handle = make_app_handle();
     shell.dispatch = std::make_unique<DispatchContext>(
         DispatchContext{nullptr, task_executor(), blocking_executor(), shell.handle});
     shell.automation = VELTO_AUTOMATION;
-    shell.context = create_web_context(dirs.data, dirs.cache, shell.automation);
+    shell.context = create_web_context(data_dir, cache_dir, shell.automation);
     // Installed, the windows name the themed icon (every installed size, the
     // one the menu shows); run from the build folder, they carry the built-in one.
     const bool themed_icon = gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), app_id.c_str());

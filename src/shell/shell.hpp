@@ -1,6 +1,6 @@
 #pragma once
 // The running shell: one web context, the open windows, the built-in operations
-// and the hooks into the portable core. One per process, used on the main
+// and the portable core's dispatch context. One per process, used on the main
 // thread only (other threads reach it through AppHandle::run_on_main).
 #include "lib/app_context.hpp"
 #include "lib/app_handle.hpp"
@@ -9,7 +9,6 @@
 #include "ops.hpp"
 
 #include <cstdint>
-#include <functional>
 #include <gtk/gtk.h>
 #include <map>
 #include <memory>
@@ -37,24 +36,17 @@ struct ShellWindow {
     std::map<std::int64_t, std::string> listeners; // listener id -> event name
 };
 
-enum class WindowEvent { close_requested };
-
 struct Shell {
     AppContext app;
     WebKitWebContext* context = nullptr;
     std::string data_dir;
     std::vector<std::unique_ptr<ShellWindow>> windows;
     OpTable ops;
-    std::vector<std::string_view> page_scripts; // in plugin order, after the bridge's own
+    std::vector<std::string_view> page_scripts; // added to every page, in order
     std::unique_ptr<DispatchContext> dispatch;
     AppHandle handle;
     bool automation = false;
     std::int64_t next_listener_id = 1;
-
-    // The program's own code that the shell calls back.
-    std::function<void(Shell&)> setup_hook;
-    std::function<void(ShellWindow&, WindowEvent, bool& prevent_default)> window_event_handler;
-    std::function<void(InvokeMessage&&)> command_handler;
 };
 
 Shell& the_shell();

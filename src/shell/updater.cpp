@@ -162,7 +162,9 @@ void download_and_install(OpCall&& call) {
         });
 }
 
-void install(OpTable& ops) {
+} // namespace
+
+void install_updater_ops(OpTable& ops) {
     ops["updater:check"] = check;
     ops["updater:download_and_install"] = download_and_install;
     // Downloading without installing, and installing a download later, are
@@ -171,12 +173,6 @@ void install(OpTable& ops) {
         ops[name] = [name](OpCall&& call) {
             call.reply(CommandResult::failure(std::string(name) + " is not supported"));
         };
-}
-
-} // namespace
-
-ShellPlugin updater_plugin() {
-    return {"updater", {}, install};
 }
 
 } // namespace velto::shell

@@ -1,6 +1,7 @@
 #include "window.hpp"
 
 #include "app_origin.hpp"
+#include "app_setup.hpp"
 #include "bridge.hpp"
 #include "dialogs.hpp"
 #include "events.hpp"
@@ -81,9 +82,7 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer view) {
     ShellWindow* window = find_window(static_cast<WebKitWebView*>(view));
     if (!window) return FALSE;
     forget_first_show(window->window); // closed or hidden: its page must not show it again
-    bool prevent = false;
-    the_shell().window_event_handler(*window, WindowEvent::close_requested, prevent);
-    return prevent ? TRUE : FALSE;
+    return hide_instead_of_close(*window) ? TRUE : FALSE;
 }
 
 // window.close() from the page or a driver's close request.
@@ -192,9 +191,7 @@ void page_rendered(ShellWindow& window) {
 
 void request_close(ShellWindow& window) {
     forget_first_show(window.window);
-    bool prevent = false;
-    the_shell().window_event_handler(window, WindowEvent::close_requested, prevent);
-    if (!prevent) gtk_widget_destroy(GTK_WIDGET(window.window));
+    if (!hide_instead_of_close(window)) gtk_widget_destroy(GTK_WIDGET(window.window));
 }
 
 } // namespace velto::shell

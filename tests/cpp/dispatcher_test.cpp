@@ -20,8 +20,8 @@ struct Harness {
     TaskExecutor blocking;
     DispatchContext ctx{nullptr, tasks, blocking, {}};
 
-    CommandResult call(std::string name, InvokePayload payload = Json::object()) {
-        return call_command(ctx, std::move(name), std::move(payload));
+    CommandResult call(std::string name, Json args = Json::object()) {
+        return call_command(ctx, std::move(name), std::move(args));
     }
 };
 
@@ -35,7 +35,7 @@ TEST(Dispatcher, DecodeFailuresNameKeyCommandAndDetail) {
     h.ctx.adopt_state(std::make_shared<AppState>());
     struct Case {
         const char* command;
-        InvokePayload payload;
+        Json payload;
         std::string expected;
     };
     const Case cases[] = {
@@ -45,14 +45,6 @@ TEST(Dispatcher, DecodeFailuresNameKeyCommandAndDetail) {
          invalid("path", "api_get", "invalid type: null, expected a string")},
         {"api_get", Json{{"path", 5}},
          invalid("path", "api_get", "invalid type: integer, expected a string")},
-        {"api_get", Bytes{1, 2, 3},
-         invalid("path", "api_get",
-                 "command api_get expected a value for key path but the IPC call used a bytes "
-                 "payload")},
-        {"api_post", Bytes{}, // the optional body is never reached
-         invalid("path", "api_post",
-                 "command api_post expected a value for key path but the IPC call used a bytes "
-                 "payload")},
         {"set_remember_me", Json{{"enabled", "yes"}},
          invalid("enabled", "set_remember_me", "invalid type: string, expected a boolean")},
         {"set_remember_me", Json{{"enabled", 1}},
@@ -94,7 +86,7 @@ TEST(Dispatcher, DecodeFailuresNameKeyCommandAndDetail) {
 }
 
 TEST(Dispatcher, ArgumentTypesDecodeTheirValues) {
-    const InvokePayload payload =
+    const Json payload =
         Json{{"text", "ü"},     {"flag", false},      {"list", {"a", ""}}, {"bytes", {0, 7, 255}},
              {"null", nullptr}, {"body", {{"k", 1}}}, {"extra", "ignored"}};
     CommandArgs args("api_post", payload);
@@ -107,14 +99,10 @@ TEST(Dispatcher, ArgumentTypesDecodeTheirValues) {
     EXPECT_EQ(args.optional_json("body"), (Json{{"k", 1}}));
 
     // The bridge hands over parsed JSON, whose non-negative numbers are unsigned.
-    const InvokePayload parsed = Json::parse(R"({"bytes":[0,128,255],"neg":[-3]})");
+    const Json parsed = Json::parse(R"({"bytes":[0,128,255],"neg":[-3]})");
     CommandArgs parsed_args("avatar_upload", parsed);
     EXPECT_EQ(parsed_args.bytes("bytes"), (Bytes{0, 128, 255}));
     EXPECT_THROW(parsed_args.bytes("neg"), ArgumentError);
-
-    const InvokePayload raw = Bytes{1};
-    CommandArgs raw_args("api_post", raw);
-    EXPECT_THROW(raw_args.optional_json("body"), ArgumentError);
 }
 
 TEST(Dispatcher, NamesMatchExactlyOrAreNotFound) {

@@ -36,6 +36,12 @@ class SetupApp : public ::testing::Test {
         }
         ::setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
     }
+    // The folder the shell resolves at start and hands to the setup.
+    static std::filesystem::path data_dir() {
+        const AppDataDir dir = resolve_app_data_dir();
+        EXPECT_TRUE(dir.path) << dir.error;
+        return dir.path.value_or("");
+    }
     void TearDown() override {
         if (had)
             ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
@@ -45,7 +51,7 @@ class SetupApp : public ::testing::Test {
 };
 
 TEST_F(SetupApp, NoFileGivesNoSessionAndCreatesNothing) {
-    const auto result = prepare_app_state({});
+    const auto result = prepare_app_state({}, data_dir());
     ASSERT_TRUE(result.state) << result.fatal;
     EXPECT_EQ(result.state->data_dir, tmp.path() / "com.velto.panel");
     EXPECT_FALSE(std::filesystem::exists(result.state->data_dir));
@@ -58,7 +64,7 @@ TEST_F(SetupApp, NoFileGivesNoSessionAndCreatesNothing) {
 TEST_F(SetupApp, ReadsTheStoredRecord) {
     std::filesystem::create_directories(tmp.path() / "com.velto.panel");
     std::ofstream(tmp.path() / "com.velto.panel" / "session.json") << R"({"session":"abc"})";
-    const auto result = prepare_app_state({});
+    const auto result = prepare_app_state({}, data_dir());
     ASSERT_TRUE(result.state) << result.fatal;
     EXPECT_EQ(result.state->cookies.get(), (CookieState{"abc", std::nullopt}));
 }

@@ -134,12 +134,12 @@ export async function checkUpdate(timeoutMs: number): Promise<UpdateOffer | null
   return offer ?? null;
 }
 
-/** Downloads, verifies and installs the offer; `onEvent` sees its progress. */
-export async function downloadAndInstall(offer: UpdateOffer, onEvent: (event: UpdateEvent) => void): Promise<void> {
+/** Downloads, verifies and installs the offer of the last check; `onEvent` sees its progress. */
+export async function downloadAndInstall(onEvent: (event: UpdateEvent) => void): Promise<void> {
   // Listening first, so the download's first event cannot arrive unheard.
   const unlisten = await listen<UpdateEvent>(UPDATE_EVENT, onEvent);
   try {
-    await op("updater:download_and_install", { version: offer.version });
+    await op("updater:download_and_install");
   } finally {
     unlisten();
   }

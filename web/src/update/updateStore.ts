@@ -92,7 +92,7 @@ async function runCheck(): Promise<void> {
     }
   };
   try {
-    await downloadAndInstall(offer, onEvent);
+    await downloadAndInstall(onEvent);
   } catch (err) {
     setUpdateState({ kind: "error", message: INSTALL_FAILED + failureText(err) });
     return;

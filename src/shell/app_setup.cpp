@@ -1,4 +1,4 @@
-#include "setup_hook.hpp"
+#include "app_setup.hpp"
 
 #include "app/setup_app.hpp"
 #include "backdrop.hpp"
@@ -11,7 +11,7 @@ constexpr int kMainCornerRadius = 12;
 } // namespace
 
 void setup_app(Shell& shell) {
-    SetupResult prepared = prepare_app_state(shell.handle);
+    SetupResult prepared = prepare_app_state(shell.handle, shell.data_dir);
     if (!prepared.state) fatal_stop(prepared.fatal);
     // A state set before stays; the new one is released.
     shell.dispatch->adopt_state(std::move(prepared.state));
@@ -22,11 +22,11 @@ void setup_app(Shell& shell) {
     apply_backdrop(main->window, kMainCornerRadius);
 }
 
-void handle_window_event(ShellWindow& window, WindowEvent event, bool& prevent_default) {
-    if (window.label != "main" || event != WindowEvent::close_requested) return;
+bool hide_instead_of_close(ShellWindow& window) {
+    if (window.label != "main") return false;
     // The main window lives as long as the process: closing only hides it.
-    prevent_default = true;
     gtk_widget_hide(GTK_WIDGET(window.window));
+    return true;
 }
 
 } // namespace velto::shell
