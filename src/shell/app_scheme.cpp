@@ -1,6 +1,7 @@
 #include "app_scheme.hpp"
 
 #include "app_origin.hpp"
+#include "g_object_ptr.hpp"
 #include "lib/assets.hpp"
 #include "lib/config.hpp"
 #include "shell.hpp"
@@ -36,21 +37,19 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer) {
     GBytes* bytes = g_bytes_new_with_free_func(
         served.body->data(), served.body->size(),
         [](gpointer data) { delete static_cast<AssetBytes*>(data); }, keep);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
+    g_object_ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    g_object_ptr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response.get(), served.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (served.csp)
         soup_message_headers_append(headers, "Content-Security-Policy", served.csp->c_str());
     // The headers replace what set_content_type gave; name the type here too.
     soup_message_headers_append(headers, "Content-Type", served.content_type.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-    webkit_uri_scheme_response_set_http_headers(response, headers); // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
     g_bytes_unref(bytes);
 }
 

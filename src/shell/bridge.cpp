@@ -200,15 +200,15 @@ void install_bridge(ShellWindow& window) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(window.content, script);
+    webkit_user_content_manager_add_script(window.content.get(), script);
     webkit_user_script_unref(script);
 
-    webkit_user_content_manager_register_script_message_handler_with_reply(window.content,
+    webkit_user_content_manager_register_script_message_handler_with_reply(window.content.get(),
                                                                            kHandlerName, nullptr);
     g_signal_connect_data(
-        window.content, "script-message-with-reply-received::velto", G_CALLBACK(on_script_message),
-        endpoint, [](gpointer data, GClosure*) { delete static_cast<Endpoint*>(data); },
-        GConnectFlags{});
+        window.content.get(), "script-message-with-reply-received::velto",
+        G_CALLBACK(on_script_message), endpoint,
+        [](gpointer data, GClosure*) { delete static_cast<Endpoint*>(data); }, GConnectFlags{});
 }
 
 void run_op(OpCall&& call, const std::string& origin) {

@@ -1,6 +1,7 @@
 // Desktop notifications over the freedesktop notification service (D-Bus,
 // asynchronous through GIO). Linux has no per-application permission: it counts
 // as granted whenever a notification service answers.
+#include "g_object_ptr.hpp"
 #include "lib/config.hpp"
 #include "lib/text_clip.hpp"
 #include "ops.hpp"
@@ -30,7 +31,7 @@ using Done = std::function<void(GDBusConnection*, const char* error)>;
 // GIO ends the whole process. This one only closes; the next call opens a new
 // one. Main thread only.
 struct Bus {
-    GDBusConnection* connection = nullptr;
+    g_object_ptr<GDBusConnection> connection;
     bool connecting = false;
     std::vector<Done> waiting;
 };
@@ -41,16 +42,13 @@ Bus& bus() {
 }
 
 void on_closed(GDBusConnection* connection, gboolean, GError*, gpointer) {
-    if (bus().connection != connection) return;
-    bus().connection = nullptr;
-    g_object_unref(connection);
+    if (bus().connection.get() == connection) bus().connection.reset();
 }
 
 void finish_connecting(GDBusConnection* connection, const char* error) {
     Bus& state = bus();
     state.connecting = false;
-    if (state.connection) g_object_unref(state.connection);
-    state.connection = connection;
+    state.connection.reset(connection);
     std::vector<Done> waiting = std::move(state.waiting);
     state.waiting.clear();
     for (Done& next : waiting)
@@ -89,8 +87,8 @@ void on_address_found(GObject*, GAsyncResult* result, gpointer) {
 
 void with_connection(Done done) {
     Bus& state = bus();
-    if (state.connection && !g_dbus_connection_is_closed(state.connection)) {
-        done(state.connection, nullptr);
+    if (state.connection && !g_dbus_connection_is_closed(state.connection.get())) {
+        done(state.connection.get(), nullptr);
         return;
     }
     state.waiting.push_back(std::move(done));

@@ -1,5 +1,6 @@
 #include "opener.hpp"
 
+#include "g_object_ptr.hpp"
 #include "lib/permissions.hpp"
 #include "ops.hpp"
 #include "shell.hpp"
@@ -39,10 +40,10 @@ void open_url(const std::string& url, ReplyFn reply) {
         return;
     }
     // GIO hands the address to the desktop's default handler; no shell command.
-    GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
-    g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
-                                            on_launched, new ReplyFn(std::move(reply)));
-    g_object_unref(launch);
+    const g_object_ptr<GdkAppLaunchContext> launch(
+        gdk_display_get_app_launch_context(gdk_display_get_default()));
+    g_app_info_launch_default_for_uri_async(url.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()),
+                                            nullptr, on_launched, new ReplyFn(std::move(reply)));
 }
 
 } // namespace velto::shell

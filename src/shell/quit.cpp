@@ -1,5 +1,7 @@
 #include "quit.hpp"
 
+#include "g_object_ptr.hpp"
+
 #include <glib-unix.h>
 #include <signal.h>
 
@@ -34,11 +36,10 @@ void install_quit_signals() {
 }
 
 void add_quit_shortcut(GtkWindow* window) {
-    GtkAccelGroup* group = gtk_accel_group_new();
-    gtk_accel_group_connect(group, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
+    const g_object_ptr<GtkAccelGroup> group(gtk_accel_group_new());
+    gtk_accel_group_connect(group.get(), GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
                             g_cclosure_new(G_CALLBACK(on_quit_shortcut), nullptr, nullptr));
-    gtk_window_add_accel_group(window, group);
-    g_object_unref(group);
+    gtk_window_add_accel_group(window, group.get());
 }
 
 // GtkStatusIcon is deprecated but is still the one tray API GTK 3 has; on

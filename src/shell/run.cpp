@@ -4,6 +4,7 @@
 #include "app_setup.hpp"
 #include "bridge.hpp"
 #include "fatal.hpp"
+#include "g_object_ptr.hpp"
 #include "inspector_guard.hpp"
 #include "page_scripts.hpp"
 #include "process_control.hpp"
@@ -39,12 +40,12 @@ WindowSpec spec_from_config(const WindowConfig& config) {
     return spec;
 }
 
-GdkPixbuf* window_icon(const AppContext& app) {
+g_object_ptr<GdkPixbuf> window_icon(const AppContext& app) {
     const WindowIcon& icon = app.window_icon;
     if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return nullptr;
     GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                  icon.height, icon.width * 4);
+    g_object_ptr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
     g_bytes_unref(bytes);
     return pixbuf;
 }
@@ -132,13 +133,9 @@ void run(int argc, char** argv) {
     // one the menu shows); run from the build folder, they carry the built-in one.
     const bool themed_icon = gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), app_id.c_str());
     if (themed_icon) gtk_window_set_default_icon_name(app_id.c_str());
-    if (GdkPixbuf* icon = window_icon(shell.app)) {
-        if (!themed_icon) gtk_window_set_default_icon(icon);
-        install_status_icon(icon);
-        g_object_unref(icon);
-    } else {
-        install_status_icon(nullptr);
-    }
+    const g_object_ptr<GdkPixbuf> icon = window_icon(shell.app);
+    if (icon && !themed_icon) gtk_window_set_default_icon(icon.get());
+    install_status_icon(icon.get());
     install_quit_signals();
 
     g_idle_add_full(G_PRIORITY_HIGH, on_first_ready, nullptr, nullptr);

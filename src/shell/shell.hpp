@@ -2,6 +2,7 @@
 // The running shell: one web context, the open windows, the built-in operations
 // and the portable core's dispatch context. One per process, used on the main
 // thread only (other threads reach it through AppHandle::run_on_main).
+#include "g_object_ptr.hpp"
 #include "lib/app_context.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/dispatcher.hpp"
@@ -23,7 +24,7 @@ struct ShellWindow {
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
-    WebKitUserContentManager* content = nullptr; // one per view: it names the caller
+    g_object_ptr<WebKitUserContentManager> content; // one per view: it names the caller
 
     // The last button press on the page; a drag started by the page uses it.
     struct Press {

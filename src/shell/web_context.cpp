@@ -2,6 +2,7 @@
 
 #include "app_scheme.hpp"
 #include "automation.hpp"
+#include "g_object_ptr.hpp"
 
 namespace velto::shell {
 
@@ -9,10 +10,9 @@ WebKitWebContext* create_web_context(const std::string& data_dir, const std::str
                                      [[maybe_unused]] bool automation) {
     const std::string storage = data_dir + "/webkit";
     const std::string cache = cache_dir + "/webkit";
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
+    const g_object_ptr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+        "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
     // One app, a few pages from memory: no need for a large page cache.
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_app_scheme(context);

@@ -98,7 +98,6 @@ void on_destroy(GtkWidget* widget, gpointer view) {
     });
     if (it == windows.end()) return;
     std::string label = (*it)->label;
-    g_object_unref((*it)->content);
     windows.erase(it);
     emit_to_pages("window://destroyed", Json{{"label", label}});
 }
@@ -130,8 +129,8 @@ ShellWindow* create_window(const WindowSpec& spec, std::string* error) {
     }
     auto window = std::make_unique<ShellWindow>();
     window->label = spec.label;
-    window->content = webkit_user_content_manager_new(); // the bridge adds the page scripts
-    window->view = new_view(window->content);
+    window->content.reset(webkit_user_content_manager_new()); // the bridge adds the page scripts
+    window->view = new_view(window->content.get());
     window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* gtk_window = window->window;
 

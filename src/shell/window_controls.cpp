@@ -1,5 +1,7 @@
 #include "window_controls.hpp"
 
+#include "g_object_ptr.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,11 +32,10 @@ void install_controls_css(GdkScreen* screen) {
     static bool done = false;
     if (done) return;
     done = true;
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, kControlsCss, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+    const g_object_ptr<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), kControlsCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider.get()),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
 }
 
 GtkWidget* control_button(const char* style_class, const char* tooltip, GCallback on_click,
