@@ -50,8 +50,8 @@ g_object_ptr<GdkPixbuf> window_icon(const AppContext& app) {
     return pixbuf;
 }
 
-// The first time the loop is ready: the configured windows, then the
-// program's own setup. Nothing else runs in between, so every page call finds the state.
+// The first time the loop is ready: the configured windows, then the program's
+// own setup. Nothing else runs in between, so every page call finds the state.
 gboolean on_first_ready(gpointer) {
     Shell& shell = the_shell();
     for (const WindowConfig& config : shell.app.windows) {

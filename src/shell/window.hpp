@@ -30,8 +30,8 @@ ShellWindow* create_window(const WindowSpec& spec, std::string* error = nullptr)
 // still waiting for that (not when it was shown, hidden or closed meanwhile).
 void page_rendered(ShellWindow& window);
 
-// The shell's close request: the window-event handler may prevent it; otherwise
-// the window is destroyed (and window://destroyed is emitted).
+// The shell's close request: the main window is only hidden; any other window
+// is destroyed (and window://destroyed is emitted).
 void request_close(ShellWindow& window);
 
 } // namespace velto::shell
