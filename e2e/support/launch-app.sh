@@ -10,6 +10,8 @@ export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.ca
   XDG_CONFIG_HOME="$home/.config"
 unset XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
 if [ -n "${2:-}" ]; then export DBUS_SESSION_BUS_ADDRESS="$2"; fi
+# A test that compares both ways of painting names one in the home folder.
+if [ -f "$home/rendering" ]; then VELTO_E2E_RENDERING=$(cat "$home/rendering") && export VELTO_E2E_RENDERING; fi
 # A test that lets the program replace its own file (the updater) puts a copy
 # of it in the home folder.
 app="$VELTO_E2E_APP"

@@ -90,9 +90,9 @@ export async function signIn(driver, { identifier, password, remember = true }) 
 }
 
 /** The demo data afresh and a new program signed in as the account that needs no approval. */
-export async function startSignedIn({ frameTimeout = TIMEOUT } = {}) {
+export async function startSignedIn({ frameTimeout = TIMEOUT, home } = {}) {
   await resetService();
-  const app = await startApp();
+  const app = await startApp({ home });
   await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
   await waitForScreen(app.driver, 'frame', frameTimeout);
   return app;

@@ -8,4 +8,5 @@ extern const std::string_view opener;
 extern const std::string_view dialogs;
 extern const std::string_view notifications;
 extern const std::string_view drag_regions;
+extern const std::string_view software_rendering;
 } // namespace velto::page_scripts

@@ -10,6 +10,7 @@
 #include "process_control.hpp"
 #include "quit.hpp"
 #include "render_guard.hpp"
+#include "render_mode.hpp"
 #include "shell.hpp"
 #include "single_instance.hpp"
 #include "state/app_data_dir.hpp"
@@ -17,6 +18,8 @@
 #include "window.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 namespace velto::shell {
@@ -128,6 +131,13 @@ void run(int argc, char** argv) {
     shell.dispatch = std::make_unique<DispatchContext>(
         DispatchContext{nullptr, task_executor(), blocking_executor(), shell.handle});
     shell.automation = VELTO_AUTOMATION;
+    shell.software_rendering = renders_without_gpu();
+#if VELTO_AUTOMATION
+    // The tests compare both ways of painting on one machine.
+    if (const char* forced = std::getenv("VELTO_E2E_RENDERING"))
+        shell.software_rendering = std::string_view(forced) == "software";
+#endif
+    if (shell.software_rendering) shell.page_scripts.push_back(page_scripts::software_rendering);
     shell.context = create_web_context(data_dir, cache_dir, shell.automation);
     // Installed, the windows name the themed icon (every installed size, the
     // one the menu shows); run from the build folder, they carry the built-in one.

@@ -1,6 +1,13 @@
 #include "shell.hpp"
 
+#include <climits>
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <unistd.h>
 
 namespace velto::shell {
 
@@ -29,6 +36,23 @@ ShellWindow* find_window(WebKitWebView* view) {
 void end_web_processes() {
     for (auto& window : the_shell().windows)
         if (window->view) webkit_web_view_terminate_web_process(window->view);
+    // Web processes that no window shows any more (kept by WebKit for reuse,
+    // or left behind by a page that moved on) are ours to end as well.
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return;
+    while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream children(std::string("/proc/self/task/") + task->d_name + "/children");
+        for (pid_t child = 0; children >> child;) {
+            char exe[PATH_MAX];
+            const std::string link = "/proc/" + std::to_string(child) + "/exe";
+            const ssize_t n = readlink(link.c_str(), exe, sizeof exe - 1);
+            if (n <= 0) continue;
+            const std::string_view path(exe, static_cast<std::size_t>(n));
+            if (path.substr(path.rfind('/') + 1) == "WebKitWebProcess") kill(child, SIGKILL);
+        }
+    }
+    closedir(tasks);
 }
 
 bool on_main_thread() {

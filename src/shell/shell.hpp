@@ -47,6 +47,7 @@ struct Shell {
     std::unique_ptr<DispatchContext> dispatch;
     AppHandle handle;
     bool automation = false;
+    bool software_rendering = false; // painted without a GPU: no compositing
     std::int64_t next_listener_id = 1;
 };
 
@@ -55,7 +56,7 @@ Shell& the_shell();
 ShellWindow* find_window(std::string_view label);
 ShellWindow* find_window(WebKitWebView* view);
 
-// Ends the web processes of every window at once (main thread), for an exit
+// Ends every web process of the program at once (main thread), for an exit
 // or a restart: left to notice their peer has gone, one still busy (a page in
 // a long script, a loaded machine painting without a GPU) can take over ten
 // seconds, and WebKit then aborts it on purpose, leaving a crash report.

@@ -55,9 +55,17 @@ void wait_for_first_render(GtkWindow* window) {
 }
 
 WebKitSettings* shared_settings() {
-    static WebKitSettings* settings = webkit_settings_new_with_settings(
-        "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras",
-        VELTO_AUTOMATION ? TRUE : FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
+    static WebKitSettings* settings = [] {
+        WebKitSettings* made = webkit_settings_new_with_settings(
+            "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras",
+            VELTO_AUTOMATION ? TRUE : FALSE, "enable-back-forward-navigation-gestures", FALSE,
+            nullptr);
+        // Without a GPU, compositing means software GL for every frame.
+        if (the_shell().software_rendering)
+            webkit_settings_set_hardware_acceleration_policy(
+                made, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        return made;
+    }();
     return settings;
 }
 
