@@ -14,6 +14,7 @@ import { generatedPath, openDownloads, pressRowButton, startDownload } from '../
 import { pssOfTree } from '../../e2e/support/processes.mjs';
 import { DIRECT, NEEDS_APPROVAL, resetService } from '../../e2e/support/service.mjs';
 import { clickByText, currentScreen, signIn, waitForScreen } from '../../e2e/support/ui.mjs';
+import { stopProgram } from './program.mjs';
 import { windowsOf } from '../../e2e/support/x11.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -145,18 +146,6 @@ async function startProgram(binary, mode) {
   await driver.manage().setTimeouts({ script: 15000 });
   const pid = Number((await readFile(join(home, 'pid'), 'utf8')).trim());
   return { driver, home, pid };
-}
-
-async function endProgram({ driver, home, pid }) {
-  await driver.quit().catch(() => {});
-  for (const end = Date.now() + 5000; Date.now() < end; await pause(50)) {
-    try {
-      process.kill(pid, 0);
-    } catch {
-      break;
-    }
-  }
-  await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }
 
 /** Every sample: { app, mode, round, screen, total, byName, xServer, requests }; and PSS figures. */
@@ -365,7 +354,7 @@ for (let round = 1; round <= ROUNDS; round++) {
       try {
         await walk({ ...started, app: app.label, mode, round });
       } finally {
-        await endProgram(started);
+        await stopProgram(started);
       }
     }
   }
