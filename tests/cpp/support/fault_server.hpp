@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -142,8 +144,11 @@ class FaultServer {
         }
     }
 
-    // Reads one request head (and whatever body bytes came with it); returns
-    // the request target, or "" when the peer went away first.
+    // Reads one request, its head and the body it announces; returns the
+    // request target, or "" when the peer went away first. The body is read
+    // too: closing with request bytes unread makes the kernel reset the
+    // connection, and the reset can overtake the answer before the client
+    // has read it (an upload then loses a close-delimited answer).
     std::string read_head(int fd) {
         std::string request;
         char buffer[8192];
@@ -152,7 +157,14 @@ class FaultServer {
             if (n <= 0) return {};
             request.append(buffer, static_cast<std::size_t>(n));
         }
-        const std::string head = request.substr(0, request.find("\r\n\r\n"));
+        const std::size_t head_end = request.find("\r\n\r\n");
+        const std::string head = request.substr(0, head_end);
+        for (const std::size_t length = announced_length(head);
+             request.size() - (head_end + 4) < length;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return {};
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
         {
             std::lock_guard lock(mutex_);
             heads_.push_back(head);
@@ -160,6 +172,17 @@ class FaultServer {
         const auto first = head.find(' ');
         const auto second = head.find(' ', first + 1);
         return head.substr(first + 1, second - first - 1);
+    }
+
+    // The Content-Length of a request head (0 without one).
+    static std::size_t announced_length(const std::string& head) {
+        std::string lower(head);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string field = "\r\ncontent-length:";
+        const auto at = lower.find(field);
+        if (at == std::string::npos) return 0;
+        return std::strtoull(lower.c_str() + at + field.size(), nullptr, 10);
     }
 
     static bool send_all(int fd, const std::string& bytes) {
