@@ -72,7 +72,12 @@ describe('strip window commands', () => {
       return g.X === x && g.Y === y && g.WIDTH === width && g.HEIGHT === 30;
     }, `strip at ${JSON.stringify(geometry(strip))}, not ${x},${y} ${width}x30`);
     assert.match(xprop('-id', strip, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DOCK/);
-    assert.match(xprop('-id', strip, '_NET_WM_STATE'), /_NET_WM_STATE_ABOVE/);
+    // The window manager writes the state once it has taken the request (late on a busy machine).
+    await until(
+      () => /_NET_WM_STATE_ABOVE/.test(xprop('-id', strip, '_NET_WM_STATE')),
+      `the strip's state is ${xprop('-id', strip, '_NET_WM_STATE').trim()}, not above`,
+      15000,
+    );
     assert.deepEqual(numbers(xprop('-id', strip, '_NET_WM_STRUT_PARTIAL')), [0, 0, y + 30, 0, 0, 0, 0, 0, x, x + width - 1, 0, 0]);
     // Maximised windows now start below it.
     await until(() => workArea()[1] === y + 30, `work area ${workArea()} does not leave the strip's band`);
