@@ -4,7 +4,7 @@ import { mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { appPid, isRunning, startApp } from './app.mjs';
+import { appPid, isRunning, op, startApp } from './app.mjs';
 import { DIRECT, resetService } from './service.mjs';
 
 const TIMEOUT = 15000;
@@ -127,13 +127,17 @@ const RECORD_SCREENS = `
 /**
  * Reloads the page and returns the screens it went through until it showed
  * `last`, recorded from before the page's own script rendered anything.
- * The driver runs the first script only once the new page has loaded, which is
- * sometimes after a fast boot has ended (about one reload in four); such a
- * reload tells nothing and is retried.
+ * The driver runs the first script only once the new page has loaded; the
+ * boot's first question to the program (whether a session is kept) is held
+ * back for a while by the test build, so the splash shown meanwhile is there
+ * when the recording starts, however busy the machine. A reload whose
+ * recording still started late tells nothing and is retried.
  */
-export async function screensOfReload(driver, last, attempts = 15) {
+export async function screensOfReload(driver, last, attempts = 5) {
   let screens;
   for (let attempt = 0; attempt < attempts; attempt++) {
+    const hold = await op(driver, 'e2e:hold_next_invoke', { command: 'has_session', ms: 1500 });
+    if (!hold.ok) throw new Error(`the boot could not be held: ${hold.error}`);
     await driver.executeScript('window.__oldDocument = true; location.reload()');
     // While the document is replaced a script may fail; the next try runs in the new one.
     const record = () => driver.executeScript(RECORD_SCREENS).catch(() => null);

@@ -4,6 +4,7 @@
 #include "fatal.hpp"
 #include "lib/bridge_message.hpp"
 #include "lib/permissions.hpp"
+#include "ops.hpp"
 #include "page_scripts.hpp"
 
 #include <atomic>
@@ -92,11 +93,35 @@ struct Endpoint {
 
 // A program command goes to the dispatcher; a name that is not a command is
 // answered "Command … not found".
-void dispatch_invoke(InvokeMessage&& message) {
+void dispatch_now(InvokeMessage&& message) {
     std::string name = message.command;
     ReplyFn reply = message.reply;
     if (!dispatch_command(std::move(message), *the_shell().dispatch))
         reply(CommandResult::failure(command_not_found_text(name)));
+}
+
+// A test build may hold a command's call back for a while first.
+void dispatch_invoke(InvokeMessage&& message) {
+    if (const unsigned hold_ms = take_invoke_hold_ms(message.command)) {
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, hold_ms,
+            [](gpointer data) -> gboolean {
+                auto* held = static_cast<InvokeMessage*>(data);
+                ReplyFn reply = held->reply;
+                try {
+                    dispatch_now(std::move(*held));
+                } catch (const std::exception& e) {
+                    reply(CommandResult::failure(std::string("failed: ") + e.what()));
+                } catch (...) {
+                    reply(CommandResult::failure("failed"));
+                }
+                return G_SOURCE_REMOVE;
+            },
+            new InvokeMessage(std::move(message)),
+            [](gpointer data) { delete static_cast<InvokeMessage*>(data); });
+        return;
+    }
+    dispatch_now(std::move(message));
 }
 
 void handle_message(const Endpoint& endpoint, ShellWindow& window, const std::string& uri,

@@ -35,6 +35,9 @@ void install_event_ops(OpTable& ops);
 void install_window_ops(OpTable& ops);
 // Test build only: operations the end-to-end tests use to set up windows.
 void install_test_ops(OpTable& ops);
+// Test build only: how long the next call of a program command is to wait
+// before it runs, as a test asked with "e2e:hold_next_invoke" (0: not held).
+unsigned take_invoke_hold_ms(std::string_view command);
 
 // Reads an optional string argument ("" when absent or not a string).
 std::string string_arg(const Json& args, std::string_view key);

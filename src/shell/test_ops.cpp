@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -26,6 +27,12 @@ struct DialogAnswers {
 DialogAnswers& dialog_answers() {
     static DialogAnswers answers;
     return answers;
+}
+
+// Commands whose next call a test holds back, and for how long (main thread only).
+std::map<std::string, unsigned, std::less<>>& invoke_holds() {
+    static std::map<std::string, unsigned, std::less<>> holds;
+    return holds;
 }
 
 bool is_path_list(const Json& value) {
@@ -117,6 +124,19 @@ OrderedJson describe_dialog(GtkDialog* dialog) {
 
 } // namespace
 #endif
+
+unsigned take_invoke_hold_ms([[maybe_unused]] std::string_view command) {
+#if VELTO_AUTOMATION
+    auto& holds = invoke_holds();
+    auto found = holds.find(command);
+    if (found == holds.end()) return 0;
+    const unsigned ms = found->second;
+    holds.erase(found);
+    return ms;
+#else
+    return 0;
+#endif
+}
 
 void install_test_ops([[maybe_unused]] OpTable& ops) {
 #if VELTO_AUTOMATION
@@ -227,6 +247,21 @@ void install_test_ops([[maybe_unused]] OpTable& ops) {
     };
     // An operation that fails by throwing, as a bug would.
     ops["e2e:throw"] = [](OpCall&&) { throw std::runtime_error("thrown on purpose"); };
+    // Holds the next call of a program command for {command, ms} before it
+    // runs, so a test can see what the page shows while it waits (the boot
+    // splash waits for "has_session", which answers at once otherwise).
+    ops["e2e:hold_next_invoke"] = [](OpCall&& call) {
+        const std::string command = string_arg(call.args, "command");
+        const Json& ms =
+            call.args.is_object() && call.args.contains("ms") ? call.args["ms"] : Json();
+        if (command.empty() || !ms.is_number_unsigned() || ms.get<unsigned>() > 60000) {
+            call.reply(
+                CommandResult::failure("e2e:hold_next_invoke needs a command and 0..60000 ms"));
+            return;
+        }
+        invoke_holds()[command] = ms.get<unsigned>();
+        call.reply(CommandResult::success(nullptr));
+    };
     // Whether a window is shown on screen.
     ops["e2e:window_visible"] = [](OpCall&& call) {
         ShellWindow* window = find_window(string_arg(call.args, "label"));
