@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect } from "react";
+import { Suspense, use, useEffect } from "react";
 import { AuthProvider, useAuth } from "../auth/AuthProvider";
 import { LoginScreen } from "../auth/LoginScreen";
 import { BootSplash } from "./BootSplash";
@@ -7,8 +7,15 @@ import { BootSplash } from "./BootSplash";
 // out of it and loads (from the app's own files) once that screen is up, while
 // the user types or waits for the approval, so that signing in finds it ready.
 let frameModule: ReturnType<typeof importFrame> | null = null;
+// The frame's component once its module is in. A lazy component would suspend
+// on its first render even with its module loaded long before, and React then
+// holds the splash it fell back to for its throttle (300 ms) before the frame.
+let LoadedFrame: (typeof import("./SignedInFrame"))["default"] | null = null;
 function importFrame() {
-  return import("./SignedInFrame");
+  return import("./SignedInFrame").then((module) => {
+    LoadedFrame = module.default;
+    return module;
+  });
 }
 
 /** The frame's module, loaded once; a failed load is tried again on the next call. */
@@ -23,10 +30,27 @@ export function loadSignedInFrame(): Promise<typeof import("./SignedInFrame")> {
   return frameModule;
 }
 
-const SignedInFrame = lazy(loadSignedInFrame);
+/** The frame, or a wait for its module (under a Suspense boundary) when it is not in yet. */
+function SignedInFrame() {
+  const Frame = LoadedFrame ?? use(loadSignedInFrame()).default;
+  return <Frame />;
+}
 
 /**
- * Loads the frame's module once the sign-in screen has been painted (its fonts
+ * Reads every font face the style sheet declares (the app's own files, a few
+ * dozen KB each): the frame uses weights the sign-in screen does not, and a
+ * face read only when the frame first asks for it shows its text in the
+ * fallback font for a moment and lays the frame out twice.
+ */
+function loadAllFaces() {
+  if (!document.fonts) return;
+  for (const face of document.fonts) {
+    if (face.status === "unloaded") void face.load().catch(() => undefined);
+  }
+}
+
+/**
+ * Loads the frame's module (and the fonts it uses) once the sign-in screen has been painted (its fonts
  * in, one frame drawn): reading the module must not hold up that first frame.
  * Returns the function that cancels a load not yet started.
  */
@@ -37,7 +61,10 @@ function preloadAfterFirstPaint(): () => void {
   void Promise.resolve(document.fonts?.ready).then(() => {
     if (cancelled) return;
     frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => void loadSignedInFrame().catch(() => undefined), 0);
+      timer = setTimeout(() => {
+        void loadSignedInFrame().catch(() => undefined);
+        loadAllFaces();
+      }, 0);
     });
   });
   return () => {
