@@ -14,7 +14,8 @@
 // main thread, so it is a lower bound for pixels on the display.
 //
 // Figures: median, min and max over the runs, for a received folder (SPAM)
-// and for SENT with 2,000 messages each, and for TRASH with the demo's few
+// and for SENT with 2,000 messages each, the frame rate while SENT's list
+// scrolls (100 and 600 px a frame, as far as 120 frames go), and for TRASH with the demo's few
 // messages as a yardstick; then a frame with nothing changed, and the list
 // request alone (api_get from the page), to tell the request and the frame
 // from the rendering of the list. Page clock: 1 ms. The machine's load moves
@@ -49,6 +50,35 @@ const IDLE_FRAME = `
     channel.port1.onmessage = () => done(performance.now() - t0);
     channel.port2.postMessage(null);
   });`;
+
+// Scrolls the open folder's list down from the top, arguments[0] px a frame
+// for at most arguments[1] frames: the frame intervals meanwhile.
+const SCROLL = `
+  const [step, frames, done] = arguments;
+  const box = document.querySelector('.mail-list-scroll');
+  box.scrollTop = 0;
+  const intervals = [];
+  let last = null;
+  const frame = (t) => {
+    if (last !== null) intervals.push(t - last);
+    last = t;
+    if (intervals.length >= frames || box.scrollTop + box.clientHeight >= box.scrollHeight - 1) {
+      box.scrollTop = 0;
+      return done({ intervals });
+    }
+    box.scrollTop += step;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);`;
+
+async function reportScroll(driver, step, frames) {
+  const { intervals } = await driver.executeAsyncScript(SCROLL, step, frames);
+  const sorted = [...intervals].sort((x, y) => x - y);
+  const fps = 1000 / (intervals.reduce((a, b) => a + b, 0) / intervals.length);
+  console.log(`  scroll, ${step} px a frame: ${intervals.length} frames, ${fps.toFixed(1)} fps, ` +
+    `interval p50 ${ms(median(intervals))}, p95 ${ms(sorted[Math.floor(sorted.length * 0.95)])}, max ${ms(sorted.at(-1))}`);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+}
 
 // One run: click the tab labelled arguments[0], wait for arguments[1] as the
 // first subject, report the three times relative to the click.
@@ -131,6 +161,9 @@ try {
   await measureFolder(driver, 'Gönderilenler', 1);
   report(`SPAM (${COUNT} + the demo's)`, await measureFolder(driver, 'Spam', RUNS));
   report(`SENT (${COUNT} + the demo's)`, await measureFolder(driver, 'Gönderilenler', RUNS));
+  console.log(`SENT list scrolled (${COUNT} + the demo's):`);
+  await reportScroll(driver, 100, 120);
+  await reportScroll(driver, 600, 120);
   // For comparison: a folder of the demo's few messages.
   const trash = (await mailbox(DIRECT.address)).received.filter((m) => m.folder === 'TRASH');
   await measureFolder(driver, 'Çöp Kutusu', 1, trash[0].subject);
