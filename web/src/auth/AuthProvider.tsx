@@ -184,7 +184,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     let active = true;
-    (async () => {
+    void (async () => {
       try {
         if (await hasSession()) {
           const profile = await apiGet<Me>(ME_PATH);

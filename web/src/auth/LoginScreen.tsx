@@ -57,7 +57,7 @@ export function LoginScreen() {
         ) : (
           <>
             <p className="login-subtitle">E-Velto adresiniz veya kullanıcı adınızla giriş yapın.</p>
-            <form className="login-form" onSubmit={onSubmit}>
+            <form className="login-form" onSubmit={(event) => void onSubmit(event)}>
               <div className="field">
                 <label htmlFor="identifier">E-Velto Adresi / Kullanıcı Adı</label>
                 <input

@@ -34,6 +34,12 @@ function canTakeFocus(element: Element | null): element is HTMLElement {
   return element instanceof HTMLElement && element.isConnected && !element.matches(":disabled");
 }
 
+// Read when the dialog closes, not when it opened: the element the caller names
+// may have been replaced while the dialog showed.
+function returnTarget(returnFocusTo: RefObject<HTMLElement | null> | undefined, openedFrom: Element | null) {
+  return returnFocusTo ? returnFocusTo.current : openedFrom;
+}
+
 export interface DialogOptions {
   /** False while a dialog that stays mounted is closed. */
   open?: boolean;
@@ -77,7 +83,7 @@ export function useDialog(box: RefObject<HTMLElement | null>, onEscape: () => vo
       const focused = document.activeElement;
       const focusLeftWithBox = focused === null || focused === document.body || !focused.isConnected;
       if (!focusLeftWithBox) return;
-      const target = returnFocusTo ? returnFocusTo.current : openedFrom;
+      const target = returnTarget(returnFocusTo, openedFrom);
       if (canTakeFocus(target)) target.focus({ preventScroll: true });
     };
   }, [open, box, returnFocusTo, openedFrom]);

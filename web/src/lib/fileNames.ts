@@ -6,7 +6,7 @@ import { asText } from "./serviceText";
 // "fatura\u202Efdp.exe" would read as "faturaexe.pdf".
 const BIDI_CONTROLS = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
 // C0, DEL, C1, and the line and paragraph separators.
-const CONTROLS = /[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g;
+const CONTROLS = /[\p{Cc}\u2028\u2029]/gu;
 /** The longest name most Linux file systems take. */
 export const MAX_FILE_NAME_BYTES = 255;
 /** A longer "extension" is just part of the name and is cut like the rest. */

@@ -74,7 +74,9 @@ function WindowedList(props: NotificationListProps) {
   const [scrollMargin, setScrollMargin] = useState(0);
 
   // Where the list starts inside the scrolling box moves with what is above it
-  // (toolbar, error line), so it is taken again after every render.
+  // (toolbar, error line), so it is taken again after every render; the setters
+  // bail out when nothing moved, so this ends.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- after every render, on purpose (above)
   useLayoutEffect(() => {
     const list = listRef.current;
     if (!list) return;

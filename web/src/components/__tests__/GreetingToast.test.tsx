@@ -14,18 +14,26 @@ describe("GreetingToast", () => {
     expect(toast).toHaveClass("greeting-toast", "glass-strong");
     expect(GREETINGS).toContain(toast.querySelector(".greeting-toast-text")?.textContent);
 
-    act(() => vi.advanceTimersByTime(5999));
+    act(() => {
+      vi.advanceTimersByTime(5999);
+    });
     expect(screen.queryByRole("button")).toBeInTheDocument();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(screen.queryByRole("button")).not.toBeInTheDocument();
   });
 
   it("hides at once when pressed and stays hidden", () => {
     render(<GreetingToast />);
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
     fireEvent.click(screen.getByRole("button"));
     expect(screen.queryByRole("button")).not.toBeInTheDocument();
-    act(() => vi.advanceTimersByTime(6000));
+    act(() => {
+      vi.advanceTimersByTime(6000);
+    });
     expect(screen.queryByRole("button")).not.toBeInTheDocument();
   });
 

@@ -611,9 +611,8 @@ describe("a message handed over by the frame", () => {
 
   it("switches to INBOX first when another folder shows", async () => {
     // As the frame does: the handled id is cleared.
-    let view: ReturnType<typeof renderMail>;
     const onFocusHandled = vi.fn(() => queueMicrotask(() => view.rerender({ focusMessageId: null, onFocusHandled })));
-    view = await mount({ onFocusHandled });
+    const view = await mount({ onFocusHandled });
     await chooseFolder("Spam", "Kampanya");
     view.rerender({ focusMessageId: "m1", onFocusHandled });
     await screen.findByRole("heading", { level: 3, name: "Toplantı notları" });

@@ -65,11 +65,10 @@ export function installCanvasDouble(
     vi.fn(async (file: Blob) => ({ ...sizeOf(file), close: () => void double.closed++ })),
   );
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
-    const canvas = this;
     return {
       drawImage: (_image: unknown, x: number, y: number, width: number, height: number) => {
-        if (x !== 0 || y !== 0 || width !== canvas.width || height !== canvas.height) {
-          throw new Error(`drawn at ${x},${y} ${width}x${height} on a ${canvas.width}x${canvas.height} canvas`);
+        if (x !== 0 || y !== 0 || width !== this.width || height !== this.height) {
+          throw new Error(`drawn at ${x},${y} ${width}x${height} on a ${this.width}x${this.height} canvas`);
         }
         double.drawn.push({ width, height });
       },
