@@ -21,6 +21,7 @@ run() {
 
 run scripts/check-format.sh
 run scripts/check-layers.sh
+run scripts/check-lint.sh
 run ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 run scripts/test-package.sh
 run npm test -w web
