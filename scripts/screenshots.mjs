@@ -138,8 +138,8 @@ test('README screenshots', { timeout: 180000 }, async () => {
     await openSection(driver, 'Ayarlar');
     await (await findByText(driver, 'button', 'Ekranın Üstüne Sabitle')).click();
     await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000);
-    const strip = (await driver.getAllWindowHandles()).find((h) => h !== main);
-    await driver.switchTo().window(strip);
+    const ribbon = (await driver.getAllWindowHandles()).find((h) => h !== main);
+    await driver.switchTo().window(ribbon);
     await waitForPage(driver);
     await driver.wait(
       () => driver.executeScript('return !document.querySelector(".ribbon-set .ribbon-item").classList.contains("warn")'),

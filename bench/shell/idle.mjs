@@ -33,7 +33,7 @@ const TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).
 const SECTIONS = ['Panel', 'Bildirimler', 'Velto Mail', 'Cihazlar', 'Velto Agent', 'Güvenlik', 'Ayarlar'];
 // Sections measured with and without the strip; the others only on request.
 const MAIN_SECTIONS = ['Panel', 'Bildirimler', 'Velto Mail', 'Velto Agent'];
-const NO_STRIP = ' (no strip)';
+const NO_RIBBON = ' (no strip)';
 
 /** The programs to compare: another build's (IDLE_OTHER), if given, and this build's. */
 const APPS = [
@@ -48,7 +48,7 @@ const SCREENS = [
   ...SECTIONS.map((s) => ({ name: `frame: ${s}`, extra: !MAIN_SECTIONS.includes(s) })),
   { name: 'pinned strip' },
   { name: 'dock bar' },
-  ...MAIN_SECTIONS.map((s) => ({ name: `frame: ${s}${NO_STRIP}` })),
+  ...MAIN_SECTIONS.map((s) => ({ name: `frame: ${s}${NO_RIBBON}` })),
   { name: 'minimised' },
   { name: 'boot splash', extra: true },
   { name: 'downloading (panel open)' },
@@ -223,13 +223,13 @@ async function walk(run) {
     await clickByText(driver, 'button', 'Sabitlemeyi Kaldır');
   }
 
-  if (wants(...MAIN_SECTIONS.map((s) => `frame: ${s}${NO_STRIP}`))) {
+  if (wants(...MAIN_SECTIONS.map((s) => `frame: ${s}${NO_RIBBON}`))) {
     await openSection(driver, 'Ayarlar');
     await flipSetting(driver, 'Üst çubuğu göster');
     for (const label of MAIN_SECTIONS) {
-      if (!wants(`frame: ${label}${NO_STRIP}`)) continue;
+      if (!wants(`frame: ${label}${NO_RIBBON}`)) continue;
       await openSection(driver, label);
-      await measure(run, `frame: ${label}${NO_STRIP}`);
+      await measure(run, `frame: ${label}${NO_RIBBON}`);
     }
     await openSection(driver, 'Ayarlar');
     await flipSetting(driver, 'Üst çubuğu göster');

@@ -207,7 +207,7 @@ for (const [desktop, dark] of Object.entries(DESKTOPS)) {
       // The strip fills its window with its own tint over the backdrop (dark,
       // #060e1e8c; light, #fffdf6b8, in the light theme); its items sit on the
       // middle line, so its top rows are bare.
-      const stripTint = (theme) => (theme === 'kagit' ? [0xff, 0xfd, 0xf6, 0xb8 / 255] : [0x06, 0x0e, 0x1e, 0x8c / 255]);
+      const ribbonTint = (theme) => (theme === 'kagit' ? [0xff, 0xfd, 0xf6, 0xb8 / 255] : [0x06, 0x0e, 0x1e, 0x8c / 255]);
       const ribbonPoints = async () => {
         const w = await driver.executeScript('return innerWidth');
         const points = await driver.executeScript(BARE_POINTS, ['.ribbon', '.ribbon-track', '.ribbon-set'], [[w / 2, 2], [w / 3, 2]]);
@@ -229,7 +229,7 @@ for (const [desktop, dark] of Object.entries(DESKTOPS)) {
             5000,
             `${name} did not take ${theme}`,
           );
-          const expected = handle === ribbon ? over(stripTint(theme), bg) : bg;
+          const expected = handle === ribbon ? over(ribbonTint(theme), bg) : bg;
           const at = (await points(driver)).map(([x, y]) => ({ name: `${x},${y}`, x, y, expected }));
           await expectOnScreen(driver, at, `${theme} ${name} on a ${desktop} desktop`);
         }

@@ -240,7 +240,7 @@ describe('service answers of the wrong shape', () => {
       frame: !!document.querySelector('.app-shell'),
       sections: document.querySelectorAll('.sidebar-nav-item').length,
       active: document.querySelector('.sidebar-nav-item.active .sidebar-nav-label')?.firstChild?.textContent.trim() ?? null,
-      strip: !!document.querySelector('.app-shell .ribbon'),
+      ribbon: !!document.querySelector('.app-shell .ribbon'),
       content: main?.textContent ?? '',
       errorCards: main ? [...main.querySelectorAll('[role=alert]')].filter((e) => e.textContent.includes('Bu bölüm gösterilemedi.')).length : -1,
     };`;
@@ -276,7 +276,7 @@ describe('service answers of the wrong shape', () => {
     const { driver } = app;
     assert.equal(await clickNav(driver, 'Velto Agent'), true);
     await waitForView('agent', ['Velto Store', ' MB']);
-    const { strip } = await frameState();
+    const { ribbon } = await frameState();
     // The store writes each size with toFixed: broken, its render throws.
     await driver.executeScript(
       `window.__toFixed = Number.prototype.toFixed;
@@ -287,7 +287,7 @@ describe('service answers of the wrong shape', () => {
       await clickNav(driver, 'Velto Agent');
       let state = await waitForView('agent broken', ['Bu bölüm gösterilemedi.', 'Tekrar Dene'], { broken: true });
       assert.equal(state.active, 'Velto Agent');
-      assert.equal(state.strip, strip, 'the strip stays as it was');
+      assert.equal(state.ribbon, ribbon, 'the strip stays as it was');
 
       assert.equal(await clickNav(driver, 'Cihazlar'), true);
       await waitForView('devices beside a broken view', ['Cihazlar', 'Son görülme']);

@@ -157,17 +157,17 @@ describe('the frame at the smallest window', () => {
     const { driver } = app;
     // Every theme with the in-window strip, then without it after a reload
     // that had it (the buttons go back into the panel's strip).
-    for (const [theme, strip] of [...THEMES.map((theme) => [theme, '1']), ['blueprint', '0'], ['kagit', '0']]) {
+    for (const [theme, ribbonVisible] of [...THEMES.map((theme) => [theme, '1']), ['blueprint', '0'], ['kagit', '0']]) {
       await driver.executeScript(
         'localStorage.setItem("velto.theme", arguments[0]); localStorage.setItem("velto.ribbonVisible", arguments[1])',
         theme,
-        strip,
+        ribbonVisible,
       );
       await driver.navigate().refresh();
       await waitForScreen(driver, 'frame');
       await driver.executeAsyncScript('const done = arguments[0]; setTimeout(done, 800)');
       const layout = await driver.executeScript(BOXES);
-      assert.equal(!!layout.ribbon, strip === '1', `${theme}: the in-window strip`);
+      assert.equal(!!layout.ribbon, ribbonVisible === '1', `${theme}: the in-window strip`);
       const buttons = await findButtons(driver, window, layout.brand.y);
       for (const [name, box] of Object.entries(buttons)) {
         assert.ok(box && box.right - box.x >= 8 && box.bottom - box.y >= 8, `${theme}: the ${name} button is not drawn: ${JSON.stringify(box)}`);

@@ -16,9 +16,9 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // The settings view below the strip (whose clock and figures move): the
 // sidebar, the theme cards, the switches.
 const AREA = `
-  const strip = document.querySelector('.ribbon')?.getBoundingClientRect().bottom ?? 0;
-  return { x: Math.round(screenX), y: Math.round(screenY + strip + 2),
-    width: innerWidth, height: Math.floor(innerHeight - strip - 2) };`;
+  const ribbon = document.querySelector('.ribbon')?.getBoundingClientRect().bottom ?? 0;
+  return { x: Math.round(screenX), y: Math.round(screenY + ribbon + 2),
+    width: innerWidth, height: Math.floor(innerHeight - ribbon - 2) };`;
 
 const MARK = `
   const mark = document.createElement('div');

@@ -16,7 +16,7 @@ const SHOTS = process.env.VELTO_SHOTS_DIR;
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe('the pinned status strip', () => {
-  let app, driver, main, strip;
+  let app, driver, main, ribbon;
 
   before(async () => {
     await resetService();
@@ -32,14 +32,14 @@ describe('the pinned status strip', () => {
   async function setInMain(key, value) {
     await driver.switchTo().window(main);
     await driver.executeScript('localStorage.setItem(arguments[0], arguments[1])', key, value);
-    await driver.switchTo().window(strip);
+    await driver.switchTo().window(ribbon);
   }
 
   test('opens across the top of the screen, 30 px high, and shows the live items', async () => {
     assert.equal((await op(driver, 'e2e:ribbon', { action: 'open' })).ok, true);
     await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000);
-    strip = (await driver.getAllWindowHandles()).find((h) => h !== main);
-    await driver.switchTo().window(strip);
+    ribbon = (await driver.getAllWindowHandles()).find((h) => h !== main);
+    await driver.switchTo().window(ribbon);
     await waitForPage(driver);
     assert.equal(await driver.executeScript('return location.hash'), '#ribbon');
     assert.deepEqual(await driver.executeScript('return [innerHeight, screenY]'), [30, 0]);

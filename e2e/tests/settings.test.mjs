@@ -36,7 +36,7 @@ async function press(driver, css, text) {
 }
 
 describe('the settings view', () => {
-  let app, driver, main, strip;
+  let app, driver, main, ribbon;
 
   before(async () => {
     await resetService();
@@ -58,7 +58,7 @@ describe('the settings view', () => {
     const toggle = await driver.executeScript(`return ${ROW}.querySelector('[role="switch"]')`, 'Dock Modu');
     if ((await toggle.getAttribute('aria-checked')) !== String(on)) await toggle.click();
     assert.equal(await toggle.getAttribute('aria-checked'), String(on));
-    await driver.switchTo().window(strip);
+    await driver.switchTo().window(ribbon);
   };
 
   test('names the version, this platform and the support address', async () => {
@@ -109,8 +109,8 @@ describe('the settings view', () => {
     await press(driver, '.settings-row button', 'Ekranın Üstüne Sabitle');
     await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000, 'no strip window');
     await driver.wait(async () => (await pinLabel()) === 'Sabitlemeyi Kaldır', 5000, 'the button still offers the pin');
-    strip = (await driver.getAllWindowHandles()).find((h) => h !== main);
-    await driver.switchTo().window(strip);
+    ribbon = (await driver.getAllWindowHandles()).find((h) => h !== main);
+    await driver.switchTo().window(ribbon);
     await waitForPage(driver);
     assert.equal(await driver.executeScript('return location.hash'), '#ribbon');
     assert.deepEqual(await driver.executeScript('return [screenY, innerHeight]'), [0, 30]);

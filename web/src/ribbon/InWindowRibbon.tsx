@@ -14,9 +14,9 @@ export interface InWindowRibbonProps {
  */
 export function InWindowRibbon({ deviceName, eveltoAddress }: InWindowRibbonProps) {
   useLayoutEffect(() => {
-    const strip = document.querySelector(".app-shell > .ribbon");
-    if (!strip) return;
-    const { top, height } = strip.getBoundingClientRect();
+    const ribbon = document.querySelector(".app-shell > .ribbon");
+    if (!ribbon) return;
+    const { top, height } = ribbon.getBoundingClientRect();
     // A window without the buttons, or a shell without the operation, changes nothing.
     placeWindowControls(top + height / 2).catch(() => undefined);
     return () => void placeWindowControls(null).catch(() => undefined);

@@ -115,7 +115,7 @@ interface Item {
   content: ReactNode;
 }
 
-function stripItems(
+function ribbonItems(
   view: ProbeView,
   version: string,
   deviceName: string | undefined,
@@ -191,7 +191,7 @@ export function RibbonStrip({ deviceName, eveltoAddress, onClose }: RibbonStripP
   const { segments } = useSettings();
   const view = useProbeLoop();
   const version = useAppVersion();
-  const items = stripItems(view, version, deviceName, eveltoAddress).filter((item) => segments[item.key]);
+  const items = ribbonItems(view, version, deviceName, eveltoAddress).filter((item) => segments[item.key]);
 
   const set = (copy: number) => (
     <div className="ribbon-set" aria-hidden={copy === 1 ? true : undefined}>

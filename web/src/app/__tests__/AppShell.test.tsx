@@ -21,7 +21,7 @@ const frame = vi.hoisted(() => ({
   polling: [] as [boolean, boolean][],
   // Make the security view or the in-window strip throw while they render.
   viewThrows: false,
-  stripThrows: false,
+  ribbonThrows: false,
 }));
 
 // The notification client is stood in for by the hooks below.
@@ -50,7 +50,7 @@ vi.mock("../../downloads", async (importOriginal) => ({
 
 vi.mock("../../ribbon/InWindowRibbon", () => ({
   InWindowRibbon: ({ eveltoAddress, deviceName }: { eveltoAddress: string; deviceName: string }) => {
-    if (frame.stripThrows) throw new Error("strip broke");
+    if (frame.ribbonThrows) throw new Error("strip broke");
     return (
       <div>
         strip: {eveltoAddress} / {deviceName}
@@ -136,7 +136,7 @@ beforeEach(() => {
     signalCallback: null,
     polling: [],
     viewThrows: false,
-    stripThrows: false,
+    ribbonThrows: false,
   });
 });
 
@@ -257,18 +257,18 @@ describe("application frame", () => {
     ipc.handle("open_ribbon_window", null);
     ipc.handleOp("window:list", [{ label: "main" }, { label: "ribbon" }]);
     await renderSignedIn();
-    const strip = "strip: ihsan@velto.example / Çalışma Masası";
-    expect(screen.getByText(strip)).toBeInTheDocument();
+    const ribbonText = "strip: ihsan@velto.example / Çalışma Masası";
+    expect(screen.getByText(ribbonText)).toBeInTheDocument();
 
     await userEvent.click(screen.getByRole("button", { name: /Ayarlar/ }));
     await userEvent.click(screen.getByRole("button", { name: "pin" }));
-    await waitFor(() => expect(screen.queryByText(strip)).not.toBeInTheDocument());
+    await waitFor(() => expect(screen.queryByText(ribbonText)).not.toBeInTheDocument());
 
     act(() => ipc.emit("window://destroyed", { label: "ribbon" }));
-    expect(screen.getByText(strip)).toBeInTheDocument();
+    expect(screen.getByText(ribbonText)).toBeInTheDocument();
 
     await userEvent.click(screen.getByRole("button", { name: "hide strip" }));
-    expect(screen.queryByText(strip)).not.toBeInTheDocument();
+    expect(screen.queryByText(ribbonText)).not.toBeInTheDocument();
   });
 });
 
@@ -311,12 +311,12 @@ describe("render failures", () => {
   it("shows the card on the window's backdrop when the frame itself throws, and the frame again on Tekrar Dene", async () => {
     signIn();
     await renderSignedIn();
-    frame.stripThrows = true;
+    frame.ribbonThrows = true;
     await userEvent.click(screen.getByRole("button", { name: /Cihazlar/ }));
 
     expect(document.querySelector(".app-shell")).toBeNull();
     expect(errorCard()!.parentElement).toHaveClass("login-screen");
-    frame.stripThrows = false;
+    frame.ribbonThrows = false;
     await userEvent.click(screen.getByRole("button", { name: "Tekrar Dene" }));
     expect(await screen.findByRole("button", { name: "Çıkış Yap" })).toBeInTheDocument();
     expect(errorCard()).toBeNull();

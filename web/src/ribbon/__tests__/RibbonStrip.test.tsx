@@ -29,7 +29,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-async function renderStrip(props: RibbonStripProps = {}) {
+async function renderRibbon(props: RibbonStripProps = {}) {
   const view = render(
     <SettingsProvider>
       <RibbonStrip {...props} />
@@ -50,7 +50,7 @@ const probes = () => ipc.calls("network_probe").length;
 describe("RibbonStrip items", () => {
   it("shows every item in order, each followed by a separator but the version, twice in the track", async () => {
     ipc.handle("network_probe", probe());
-    await renderStrip({ deviceName: "Çalışma Masası", eveltoAddress: "ihsan@velto.example" });
+    await renderRibbon({ deviceName: "Çalışma Masası", eveltoAddress: "ihsan@velto.example" });
     expect(items()).toEqual([
       "ribbon-item ok|İnternet bağlantısı aktif",
       "ribbon-item ok|Velto API: çalışıyor",
@@ -83,21 +83,21 @@ describe("RibbonStrip items", () => {
     ["12.0 reads 12", { download_mbps: 12.0 }, "ribbon-item ok|Gecikme: 120 ms", "ribbon-item|İndirme hızı: 12 Mbps"],
   ])("%s", async (_name, reply, latency, speed) => {
     ipc.handle("network_probe", probe(reply));
-    await renderStrip();
+    await renderRibbon();
     expect(items()).toContain(latency);
     expect(items()).toContain(speed);
   });
 
   it("an offline answer reads unreachable in the bad colour", async () => {
     ipc.handle("network_probe", probe({ api_online: false, api_latency_ms: 0, download_mbps: 0 }));
-    await renderStrip();
+    await renderRibbon();
     expect(items().slice(0, 2)).toEqual(["ribbon-item bad|Bağlantı yok", "ribbon-item bad|Velto API: erişilemiyor"]);
   });
 
   it("shows only the enabled segments; all off leaves an empty track and the close button", async () => {
     ipc.handle("network_probe", probe());
     localStorage.setItem(STORAGE_KEYS.ribbonSegments, JSON.stringify({ latency: false, speed: false, session: false }));
-    const { unmount } = await renderStrip({ deviceName: "Masa", eveltoAddress: "a@velto.example" });
+    const { unmount } = await renderRibbon({ deviceName: "Masa", eveltoAddress: "a@velto.example" });
     expect(items().map((item) => item.split("|")[1])).toEqual([
       "İnternet bağlantısı aktif",
       "Velto API: çalışıyor",
@@ -109,7 +109,7 @@ describe("RibbonStrip items", () => {
     const off = Object.fromEntries(["connection", "api", "latency", "speed", "session", "device", "version"].map((k) => [k, false]));
     localStorage.setItem(STORAGE_KEYS.ribbonSegments, JSON.stringify(off));
     const onClose = vi.fn();
-    await renderStrip({ deviceName: "Masa", eveltoAddress: "a@velto.example", onClose });
+    await renderRibbon({ deviceName: "Masa", eveltoAddress: "a@velto.example", onClose });
     expect(document.querySelectorAll(".ribbon-set")).toHaveLength(2);
     expect(document.querySelector(".ribbon-track")).toHaveTextContent(/^$/);
     const close = screen.getByTitle("Sabitlemeyi kaldır");
@@ -121,14 +121,14 @@ describe("RibbonStrip items", () => {
 
   it("leaves out the session and device items without an address or a device name", async () => {
     ipc.handle("network_probe", probe());
-    await renderStrip({ deviceName: "", eveltoAddress: undefined });
+    await renderRibbon({ deviceName: "", eveltoAddress: undefined });
     expect(items().some((item) => item.includes("Oturum") || item.includes("Cihaz"))).toBe(false);
   });
 
   it("shows an empty version until the shell answers, and when it cannot", async () => {
     ipc.handle("network_probe", probe());
     ipc.failOp("app:version", "app:version is not supported");
-    await renderStrip();
+    await renderRibbon();
     expect(items().at(-1)).toBe("ribbon-item|Velto Panel v");
   });
 });
@@ -136,7 +136,7 @@ describe("RibbonStrip items", () => {
 describe("RibbonStrip probe loop", () => {
   it("probes at mount, then 25 s after each answer; a probe in flight reads 'checking' and keeps the figures", async () => {
     const pending = heldProbes();
-    await renderStrip();
+    await renderRibbon();
     expect(probes()).toBe(1);
     expect(items().slice(0, 4)).toEqual([
       "ribbon-item warn|Bağlantı kontrol ediliyor…",
@@ -176,7 +176,7 @@ describe("RibbonStrip probe loop", () => {
 
   it("stops at unmount: no further probe, and a late answer is dropped", async () => {
     const pending = heldProbes();
-    const { unmount } = await renderStrip();
+    const { unmount } = await renderRibbon();
     await act(async () => pending[0].resolve(probe()));
     unmount();
     expect(vi.getTimerCount()).toBe(0);
@@ -186,7 +186,7 @@ describe("RibbonStrip probe loop", () => {
 
   it("probes nothing while its window is hidden or minimised, and at once when it is shown again", async () => {
     ipc.handle("network_probe", probe());
-    await renderStrip();
+    await renderRibbon();
     expect(probes()).toBe(1);
     await act(async () => ipc.emit("window://visibility", { shown: false }));
     expect(vi.getTimerCount()).toBe(0);
@@ -201,7 +201,7 @@ describe("RibbonStrip probe loop", () => {
 
   it("hidden and shown again while a probe is out: that probe's answer serves, never two at once", async () => {
     const pending = heldProbes();
-    await renderStrip();
+    await renderRibbon();
     await act(async () => ipc.emit("window://visibility", { shown: false }));
     await act(async () => ipc.emit("window://visibility", { shown: true }));
     expect(probes()).toBe(1);
@@ -214,7 +214,7 @@ describe("RibbonStrip probe loop", () => {
 
   it("an answer that arrives after unmount is dropped and schedules nothing", async () => {
     const pending = heldProbes();
-    const { unmount } = await renderStrip();
+    const { unmount } = await renderRibbon();
     unmount();
     await act(async () => pending[0].resolve(probe()));
     expect(vi.getTimerCount()).toBe(0);

@@ -38,7 +38,7 @@ function changedElsewhere(key: string, value: string) {
   });
 }
 
-const stripTexts = () => [...document.querySelectorAll(".ribbon-set")[0].querySelectorAll(".ribbon-item")].map((el) => el.textContent);
+const ribbonTexts = () => [...document.querySelectorAll(".ribbon-set")[0].querySelectorAll(".ribbon-item")].map((el) => el.textContent);
 
 describe("RibbonWindowRoot", () => {
   it("fills the strip with the profile's address and device; closing closes the strip window", async () => {
@@ -46,8 +46,8 @@ describe("RibbonWindowRoot", () => {
     await renderRoot();
     expect(ipc.calls("api_get")).toEqual([{ path: "/auth/me" }]);
     expect(document.querySelector(".ribbon-window > .ribbon")).not.toBeNull();
-    expect(stripTexts()).toContain("Oturum: ayse@velto.example");
-    expect(stripTexts()).toContain("Cihaz: Dizüstü");
+    expect(ribbonTexts()).toContain("Oturum: ayse@velto.example");
+    expect(ribbonTexts()).toContain("Cihaz: Dizüstü");
     fireEvent.click(screen.getByTitle("Sabitlemeyi kaldır"));
     expect(ipc.calls("close_ribbon_window")).toHaveLength(1);
   });
@@ -55,7 +55,7 @@ describe("RibbonWindowRoot", () => {
   it("without a profile leaves out only the session and device items, and does not ask again", async () => {
     ipc.fail("api_get", JSON.stringify({ status: 401, body: { error: "UNAUTHORIZED" } }));
     await renderRoot();
-    expect(stripTexts()).toEqual([
+    expect(ribbonTexts()).toEqual([
       "İnternet bağlantısı aktif",
       "Velto API: çalışıyor",
       "Gecikme: 80 ms",
@@ -74,8 +74,8 @@ describe("RibbonWindowRoot", () => {
   ])("with a profile of %s leaves out the session and device items", async (_name, profile) => {
     ipc.handle("api_get", () => profile);
     await renderRoot();
-    expect(stripTexts()).toContain("Velto Panel v4.11.0");
-    expect(stripTexts().filter((text) => /^(Oturum|Cihaz):/.test(text ?? ""))).toEqual([]);
+    expect(ribbonTexts()).toContain("Velto Panel v4.11.0");
+    expect(ribbonTexts().filter((text) => /^(Oturum|Cihaz):/.test(text ?? ""))).toEqual([]);
   });
 
   it("switches between strip and dock bar at once when the main window changes dock mode or segments", async () => {
@@ -95,7 +95,7 @@ describe("RibbonWindowRoot", () => {
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(document.querySelector(".ribbon-window > .ribbon")).not.toBeNull();
     changedElsewhere(STORAGE_KEYS.ribbonSegments, JSON.stringify({ connection: false, api: false }));
-    expect(stripTexts()[0]).toBe("Gecikme: 80 ms");
+    expect(ribbonTexts()[0]).toBe("Gecikme: 80 ms");
     // The profile is not asked again for a switch.
     expect(ipc.calls("api_get")).toHaveLength(1);
   });

@@ -24,7 +24,7 @@ const geometry = (window) =>
   );
 
 /** The program's strip windows, found by their window role. */
-function strips(pid) {
+function ribbonWindows(pid) {
   return windowsOf(pid).filter((window) => {
     try {
       return /"ribbon"/.test(xprop('-id', window, 'WM_WINDOW_ROLE'));
@@ -50,7 +50,7 @@ async function until(check, what, timeout = 5000) {
 const childrenOf = async (pid) =>
   (await readFile(`/proc/${pid}/task/${pid}/children`, 'utf8')).trim().split(/\s+/).filter(Boolean).map(Number);
 
-describe('strip window commands', () => {
+describe('ribbon window commands', () => {
   let app, driver, pid;
   before(async () => {
     await resetService();
@@ -65,29 +65,29 @@ describe('strip window commands', () => {
   test('the strip lies across the top of the work area as a dock that reserves its band', async () => {
     const [x, y, width] = workArea();
     assert.deepEqual(await invoke(driver, 'open_ribbon_window'), { ok: true, value: null });
-    let strip;
-    await until(() => (strip = strips(pid)[0]), 'no strip window appeared', 10000);
+    let ribbon;
+    await until(() => (ribbon = ribbonWindows(pid)[0]), 'no strip window appeared', 10000);
     await until(() => {
-      const g = geometry(strip);
+      const g = geometry(ribbon);
       return g.X === x && g.Y === y && g.WIDTH === width && g.HEIGHT === 30;
-    }, `strip at ${JSON.stringify(geometry(strip))}, not ${x},${y} ${width}x30`);
-    assert.match(xprop('-id', strip, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DOCK/);
+    }, `strip at ${JSON.stringify(geometry(ribbon))}, not ${x},${y} ${width}x30`);
+    assert.match(xprop('-id', ribbon, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DOCK/);
     // The window manager writes the state once it has taken the request (late on a busy machine).
     await until(
-      () => /_NET_WM_STATE_ABOVE/.test(xprop('-id', strip, '_NET_WM_STATE')),
-      `the strip's state is ${xprop('-id', strip, '_NET_WM_STATE').trim()}, not above`,
+      () => /_NET_WM_STATE_ABOVE/.test(xprop('-id', ribbon, '_NET_WM_STATE')),
+      `the strip's state is ${xprop('-id', ribbon, '_NET_WM_STATE').trim()}, not above`,
       15000,
     );
-    assert.deepEqual(numbers(xprop('-id', strip, '_NET_WM_STRUT_PARTIAL')), [0, 0, y + 30, 0, 0, 0, 0, 0, x, x + width - 1, 0, 0]);
+    assert.deepEqual(numbers(xprop('-id', ribbon, '_NET_WM_STRUT_PARTIAL')), [0, 0, y + 30, 0, 0, 0, 0, 0, x, x + width - 1, 0, 0]);
     // Maximised windows now start below it.
     await until(() => workArea()[1] === y + 30, `work area ${workArea()} does not leave the strip's band`);
 
     // Asked again: the one strip is brought forward, no second window.
     assert.deepEqual(await invoke(driver, 'open_ribbon_window'), { ok: true, value: null });
-    assert.equal(strips(pid).length, 1);
+    assert.equal(ribbonWindows(pid).length, 1);
 
     assert.deepEqual(await invoke(driver, 'close_ribbon_window'), { ok: true, value: null });
-    await until(() => strips(pid).length === 0, 'the strip did not close');
+    await until(() => ribbonWindows(pid).length === 0, 'the strip did not close');
     await until(() => workArea()[1] === y, 'the band stays reserved after closing');
     assert.deepEqual(await invoke(driver, 'close_ribbon_window'), { ok: true, value: null });
     assert.equal(windowsOf(pid, 'Velto Panel$', { visible: true }).length, 1, 'the main window stays');

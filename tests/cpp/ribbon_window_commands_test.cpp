@@ -6,7 +6,7 @@ namespace velto {
 namespace {
 
 // The commands hand the window work to the shell and pass its answer on.
-TEST(StripWindowCommands, PassTheShellsAnswerOn) {
+TEST(RibbonWindowCommands, PassTheShellsAnswerOn) {
     DispatchContext ctx{nullptr, task_executor(), blocking_executor(), {}};
     int closes = 0;
     ctx.app.open_ribbon_window = [] { return CommandResult::failure("NO_MONITOR"); };
@@ -25,7 +25,7 @@ TEST(StripWindowCommands, PassTheShellsAnswerOn) {
               "restart failed: No such file or directory");
 }
 
-TEST(StripWindowCommands, WithoutAShell) {
+TEST(RibbonWindowCommands, WithoutAShell) {
     DispatchContext ctx{nullptr, task_executor(), blocking_executor(), {}};
     EXPECT_EQ(call_command(ctx, "open_ribbon_window", Json::object()).error, "NO_MAIN_WINDOW");
     EXPECT_TRUE(call_command(ctx, "close_ribbon_window", Json::object()).ok);
