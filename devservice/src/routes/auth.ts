@@ -1,3 +1,4 @@
+import type * as wire from "@velto/wire";
 import type { FastifyReply, FastifyRequest } from "fastify";
 import { appendSetCookies, clearCookieValue, DEVICE_COOKIE, requestCookie, SESSION_COOKIE, setCookieValue } from "../http/cookies.js";
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
@@ -85,7 +86,7 @@ export const authRoutes: RoutePlugin = async (app) => {
       approvalId: approval.id,
       fallbackCode: approval.fallbackCode,
       expiresAt: new Date(approval.expiresAtMs).toISOString(),
-    });
+    } satisfies wire.PendingApproval);
   });
 
   // Polled by the waiting device every few seconds.

@@ -1,3 +1,4 @@
+import type * as wire from "@velto/wire";
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
 import { sessionOf } from "../http/session.js";
 import type { RoutePlugin } from "../service-context.js";
@@ -9,7 +10,7 @@ import { parseNotificationId } from "./notify-live.js";
 /** Public ids are positive integers; anything else names no device. */
 export const parseId = parseNotificationId;
 
-function deviceView(device: Device, current: Device) {
+function deviceView(device: Device, current: Device): wire.Device {
   return {
     id: device.id,
     deviceName: device.deviceName,
@@ -21,7 +22,7 @@ function deviceView(device: Device, current: Device) {
   };
 }
 
-function requestView(r: LoginApproval | PasswordReset) {
+function requestView(r: LoginApproval | PasswordReset): wire.PendingRequest {
   return {
     id: r.id,
     requestingDeviceName: r.requestingDeviceName,

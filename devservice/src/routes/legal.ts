@@ -1,15 +1,8 @@
+import type * as wire from "@velto/wire";
 import { HttpError, sendJson } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
 
-/** A published text as the app's document overlay shows it; headings are unique within one. */
-export interface LegalDocument {
-  title: string;
-  /** Already written for people: the app shows it unchanged. */
-  updatedAt?: string;
-  sections: { heading: string; body: string[] }[];
-}
-
-const KVKK: LegalDocument = {
+const KVKK: wire.LegalDocument = {
   title: "Kişisel Verilerin Korunması",
   updatedAt: "12 Kasım 2026",
   sections: [
@@ -68,7 +61,7 @@ const KVKK: LegalDocument = {
   ],
 };
 
-const AYDINLATMA: LegalDocument = {
+const AYDINLATMA: wire.LegalDocument = {
   title: "Aydınlatma Metni",
   sections: [
     {
@@ -107,7 +100,7 @@ const AYDINLATMA: LegalDocument = {
   ],
 };
 
-const DOCUMENTS = new Map<string, LegalDocument>([
+const DOCUMENTS = new Map<string, wire.LegalDocument>([
   ["kvkk", KVKK],
   ["aydinlatma", AYDINLATMA],
 ]);

@@ -1,4 +1,5 @@
 import multipart, { type MultipartFile, type MultipartValue } from "@fastify/multipart";
+import type * as wire from "@velto/wire";
 import type { FastifyInstance, FastifyRequest } from "fastify";
 import { createWriteStream } from "node:fs";
 import { rm } from "node:fs/promises";
@@ -225,7 +226,7 @@ export async function mailSendRoute(app: FastifyInstance, folder: AttachmentFold
       }
       if (found.length === 0) {
         await discard();
-        return sendJson(reply, 200, { notFound, messageIds: [] });
+        return sendJson(reply, 200, { notFound, messageIds: [] } satisfies wire.MailSendReply);
       }
 
       const message: NewMessage = {
@@ -247,7 +248,7 @@ export async function mailSendRoute(app: FastifyInstance, folder: AttachmentFold
         messageIds.push(copy.id);
         announceDelivery(app, copy, account.displayName);
       }
-      sendJson(reply, 200, { notFound, messageIds });
+      sendJson(reply, 200, { notFound, messageIds } satisfies wire.MailSendReply);
     });
   });
 }

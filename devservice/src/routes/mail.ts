@@ -1,3 +1,4 @@
+import type * as wire from "@velto/wire";
 import type { FastifyReply } from "fastify";
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
 import { sessionOf } from "../http/session.js";
@@ -146,7 +147,7 @@ export const mailRoutes: RoutePlugin = async (app) => {
 
   app.get("/blocked", (request, reply) => {
     const { account } = sessionOf(request);
-    sendJson(reply, 200, store.mail.blocked(account.eveltoAddress).map(({ id, eveltoAddress }) => ({ id, eveltoAddress })));
+    sendJson(reply, 200, store.mail.blocked(account.eveltoAddress).map(({ id, eveltoAddress }): wire.BlockedSender => ({ id, eveltoAddress })));
   });
 
   app.delete<IdParams>("/blocked/:id", (request, reply) => {

@@ -1,3 +1,4 @@
+import type * as wire from "@velto/wire";
 import type { FastifyRequest } from "fastify";
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
 import { sessionOf } from "../http/session.js";
@@ -48,7 +49,7 @@ export const notifyTokenRoutes: RoutePlugin = async (app) => {
       expiresAt: token.expiresAtMs / 1000,
       wsUrl: app.origin().replace(/^http/, "ws") + LIVE_PATH,
       device: { installationId: store.notify.installationId(device.id), name: device.deviceName },
-    });
+    } satisfies wire.NotifyTokenReply);
   });
 };
 

@@ -1,15 +1,5 @@
+import type { LinkedIdentity, StudentProfile } from "@velto/wire";
 import type { PasswordHash } from "./passwords.js";
-
-export interface LinkedIdentity {
-  eveltoAddress: string;
-  accountType: string;
-  eKimlik: string;
-}
-
-export interface StudentProfile {
-  schoolName: string;
-  gradeLevel: string;
-}
 
 export interface Account {
   /** Canonical (lower-case) Velto address; the account's key. */
@@ -63,21 +53,6 @@ export interface LoginApproval {
   decidedAtMs: number | null;
   /** Filled when the requesting device first collects an approved sign-in; later polls get the same. */
   grant: { sessionToken: string; deviceToken: string } | null;
-}
-
-/** The profile record that GET /auth/me answers. */
-export interface MeRecord {
-  current: {
-    eveltoAddress: string;
-    eKimlik: string;
-    accountType: string;
-    locale: string;
-    createdAt: string;
-    avatarUrl: string | null;
-  };
-  device: { deviceName: string; isApprovalDevice: boolean };
-  linkedIdentities: LinkedIdentity[];
-  studentProfile: StudentProfile | null;
 }
 
 /** A request, made on another device, to reset the account's password; the approval device decides. */

@@ -1,5 +1,6 @@
 import { randomBytes } from "node:crypto";
-import type { Account, AvatarPicture, Device, LoginApproval, MeRecord, PasswordReset, Session } from "./auth-records.js";
+import type * as wire from "@velto/wire";
+import type { Account, AvatarPicture, Device, LoginApproval, PasswordReset, Session } from "./auth-records.js";
 import type { PasswordHash } from "./passwords.js";
 import { newApprovalId, newFallbackCode, newSecretToken } from "./tokens.js";
 
@@ -168,7 +169,7 @@ export class AuthState {
     return ended;
   }
 
-  me(view: SessionView): MeRecord {
+  me(view: SessionView): wire.Me {
     const { account, device } = view;
     return {
       current: {

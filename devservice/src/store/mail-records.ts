@@ -1,9 +1,11 @@
+import type * as wire from "@velto/wire";
+
 /** The signal topic that tells a signed-in client its mailbox changed. */
 export const MAILBOX_SIGNAL = "velto_mail.mailbox";
 
 /** The folders received mail lives in; sent mail has a list of its own. */
-export const RECEIVED_FOLDERS = ["INBOX", "SPAM", "TRASH"] as const;
-export type ReceivedFolder = (typeof RECEIVED_FOLDERS)[number];
+export type ReceivedFolder = wire.ReceivedFolder;
+export const RECEIVED_FOLDERS: readonly ReceivedFolder[] = ["INBOX", "SPAM", "TRASH"];
 
 export function isReceivedFolder(value: unknown): value is ReceivedFolder {
   return typeof value === "string" && (RECEIVED_FOLDERS as readonly string[]).includes(value);
@@ -79,15 +81,15 @@ export function foldForSearch(text: string): string {
   return text.normalize("NFC").toLocaleLowerCase("tr").replace(/ı/g, "i");
 }
 
-export function attachmentView(a: StoredAttachment) {
+export function attachmentView(a: StoredAttachment): wire.MailAttachment {
   return { id: a.id, filename: a.filename, sizeBytes: a.sizeBytes, contentType: a.contentType };
 }
 
-export function receivedListItem(m: ReceivedMessage) {
+export function receivedListItem(m: ReceivedMessage): wire.ReceivedListItem {
   return { id: m.id, from: m.from, subject: m.subject, sentAt: m.sentAt, readAt: m.readAt, isFavorite: m.isFavorite };
 }
 
-export function receivedDetail(m: ReceivedMessage) {
+export function receivedDetail(m: ReceivedMessage): wire.ReceivedDetail {
   return {
     ...receivedListItem(m),
     to: m.to.join(", "),
@@ -98,10 +100,10 @@ export function receivedDetail(m: ReceivedMessage) {
   };
 }
 
-export function sentListItem(m: SentMessage) {
+export function sentListItem(m: SentMessage): wire.SentListItem {
   return { id: m.id, to: m.to.join(", "), subject: m.subject, sentAt: m.sentAt };
 }
 
-export function sentDetail(m: SentMessage) {
+export function sentDetail(m: SentMessage): wire.SentDetail {
   return { ...sentListItem(m), body: m.body, attachments: m.attachments.map(attachmentView) };
 }

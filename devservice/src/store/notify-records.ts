@@ -1,3 +1,5 @@
+import type * as wire from "@velto/wire";
+
 /** One notification of one account. Ids grow with creation, across all accounts. */
 export interface NotificationRecord {
   id: number;
@@ -44,7 +46,7 @@ export interface DeviceRegistration {
 }
 
 /** The notification as the service sends it (snake_case, like the rest of the notification service). */
-export function notificationView(n: NotificationRecord) {
+export function notificationView(n: NotificationRecord): wire.Notification {
   return {
     id: n.id,
     title: n.title,
@@ -59,5 +61,3 @@ export function notificationView(n: NotificationRecord) {
     event_type: n.eventType,
   };
 }
-
-export type NotificationView = ReturnType<typeof notificationView>;

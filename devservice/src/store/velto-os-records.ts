@@ -1,3 +1,5 @@
+import type * as wire from "@velto/wire";
+
 /** A VeltoOS device of an account, as its Velto Agent knows it. */
 export interface OsDevice {
   id: number;
@@ -53,8 +55,8 @@ export interface StoreApp {
   sizeBytes: number;
 }
 
-export type InstallOrigin = "REMOTE_INSTALL" | "AGENT_REPORT";
-export type InstallStatus = "QUEUED" | "SUCCESS" | "FAILED";
+export type InstallOrigin = wire.InstallOrigin;
+export type InstallStatus = wire.InstallStatus;
 
 /** An installation: queued from the panel, or reported by a device's agent. */
 export interface InstallActivity {
@@ -70,7 +72,7 @@ export interface InstallActivity {
   completedAt: string | null;
 }
 
-export function crashReportSummary(r: CrashReport) {
+export function crashReportSummary(r: CrashReport): wire.CrashReportSummary {
   return {
     id: r.id,
     title: r.title,
@@ -82,11 +84,11 @@ export function crashReportSummary(r: CrashReport) {
   };
 }
 
-export function crashReportDetail(r: CrashReport) {
+export function crashReportDetail(r: CrashReport): wire.CrashReportDetail {
   return { ...crashReportSummary(r), log: r.log };
 }
 
-export function boardView(b: EducationBoard) {
+export function boardView(b: EducationBoard): wire.EducationBoard {
   return {
     id: b.id,
     sinif: b.sinif,
@@ -98,7 +100,7 @@ export function boardView(b: EducationBoard) {
   };
 }
 
-export function osDeviceView(d: OsDevice) {
+export function osDeviceView(d: OsDevice): wire.OsDevice {
   return {
     id: d.id,
     deviceName: d.deviceName,
@@ -108,7 +110,7 @@ export function osDeviceView(d: OsDevice) {
   };
 }
 
-export function storeAppView(a: StoreApp) {
+export function storeAppView(a: StoreApp): wire.StoreApp {
   return {
     id: a.id,
     packageName: a.packageName,
@@ -119,7 +121,7 @@ export function storeAppView(a: StoreApp) {
   };
 }
 
-export function activityView(a: InstallActivity) {
+export function activityView(a: InstallActivity): wire.InstallActivity {
   return {
     id: a.id,
     packageName: a.packageName,

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import type { LegalDocument } from "../routes/legal.js";
+import type { LegalDocument } from "@velto/wire";
 import type { Service } from "../server.js";
 import { AppClient, withService } from "../test-support/client.js";
 

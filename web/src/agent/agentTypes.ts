@@ -1,18 +1,20 @@
+import type * as wire from "@velto/wire";
+
+// Velto Agent records as the view reads them: wider than the service writes
+// them (@velto/wire), so that text ids, missing versions and times, and
+// origins or statuses this page does not know still show.
+
 export type AgentId = number | string;
 
-export interface AgentDevice {
+export interface AgentDevice extends Omit<wire.OsDevice, "id" | "osName" | "lastAgentSeenAt"> {
   id: AgentId;
-  deviceName: string;
   osName?: string | null;
-  agentPaired: boolean;
   lastAgentSeenAt?: string | null;
 }
 
-export interface InstallActivity {
+export interface InstallActivity extends Pick<wire.InstallActivity, "packageName" | "deviceName"> {
   id: AgentId;
-  packageName: string;
   version?: string | null;
-  deviceName: string;
   origin: string;
   status: string;
   completedAt?: string | null;
@@ -20,17 +22,12 @@ export interface InstallActivity {
 }
 
 /** Reply of GET /velto-os/status. */
-export interface OsStatus {
+export interface OsStatus extends Omit<wire.OsStatus, "devices" | "recentActivity"> {
   devices: AgentDevice[];
   recentActivity: InstallActivity[];
 }
 
-export interface StoreApp {
+export interface StoreApp extends Omit<wire.StoreApp, "id" | "sizeBytes"> {
   id: AgentId;
-  packageName: string;
-  description: string;
-  version: string;
-  architecture: string;
   sizeBytes?: number | null;
 }
-

@@ -1,4 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import type * as wire from "@velto/wire";
 import { LOGIN_PATH, LOGOUT_PATH, loginApprovalPath, ME_PATH, NEW_DEVICE_LOGIN_PATH } from "../lib/apiPaths";
 import { ApiError, apiGet, apiPost, hasSession } from "../lib/bridge";
 import { errorText } from "../lib/errorText";
@@ -15,11 +16,7 @@ export const APPROVAL_EXPIRED_TEXT = "Onay süresi doldu, tekrar deneyin.";
 export const APPROVAL_NOT_FOUND_TEXT = "Onay isteği bulunamadı, tekrar deneyin.";
 
 /** A sign-in that waits for approval on the account's approval device. */
-export interface PendingLogin {
-  approvalId: string;
-  fallbackCode: string;
-  expiresAt: string;
-}
+export type PendingLogin = Omit<wire.PendingApproval, "status">;
 
 export interface AuthContextValue {
   booting: boolean;

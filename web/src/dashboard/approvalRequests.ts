@@ -1,3 +1,4 @@
+import type * as wire from "@velto/wire";
 import { PENDING_LOGINS_PATH, PENDING_RESETS_PATH } from "../lib/apiPaths";
 import { apiGet } from "../lib/bridge";
 
@@ -6,12 +7,9 @@ export const APPROVALS_SIGNAL_TOPICS: readonly string[] = ["velto_id.approvals"]
 export type ApprovalKind = "password-reset" | "login";
 export type ApprovalDecision = "approve" | "deny";
 
-/** A pending request as the service lists it, tagged with the list it came from. */
-export interface ApprovalRequest {
-  id: number | string;
-  requestingDeviceName: string;
+/** A pending request as the service lists it (any id type; the IP may be left out), tagged with the list it came from. */
+export interface ApprovalRequest extends Pick<wire.PendingRequest, "id" | "requestingDeviceName" | "createdAt"> {
   requestingIp?: string | null;
-  createdAt: string;
   kind: ApprovalKind;
 }
 

@@ -1,27 +1,19 @@
-// What the account's VeltoOS devices report: crash reports and education boards.
+import type * as wire from "@velto/wire";
 
+// What the account's VeltoOS devices report: crash reports and education
+// boards, read with ids of either type.
 
-export interface CrashReport {
+export interface CrashReport extends Omit<wire.CrashReportSummary, "id"> {
   id: number | string;
-  title: string;
-  kind: string;
-  deviceName: string;
-  version: string;
-  createdAt: string;
-  cpu?: string;
 }
 
 export interface CrashReportDetail extends CrashReport {
   log: string;
 }
 
-export interface EducationBoard {
+export interface EducationBoard extends Omit<wire.EducationBoard, "id" | "password"> {
   id: number | string;
-  sinif: string;
-  kurumKodu: string;
-  locked: boolean;
-  deviceName: string;
-  lastSeenAt: string;
+  /** May be left out; read it through boardPassword. */
   password?: string | null;
 }
 

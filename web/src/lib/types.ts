@@ -1,50 +1,29 @@
 // Records shared by several screens, as the back end and the Velto service send them.
+import type * as wire from "@velto/wire";
+
+// The shared types in @velto/wire say what the service writes. The page reads
+// some members more widely on purpose: a member left out, or a number where
+// text is written, must still show rather than blank a screen.
+
+export type LinkedIdentity = wire.LinkedIdentity;
+
+export interface StudentProfile extends Omit<wire.StudentProfile, "gradeLevel"> {
+  /** The service writes text ("11. Sınıf"); a bare number (11) is shown as well. */
+  gradeLevel: string | number;
+}
 
 /** The signed-in profile that GET /auth/me answers (taken as sent, not validated). */
-export interface Me {
-  current: {
-    eveltoAddress: string;
-    eKimlik: string;
-    accountType: string;
-    locale: string;
-    createdAt: string;
-    avatarUrl?: string | null;
-  };
-  device: {
-    deviceName: string;
-    isApprovalDevice: boolean;
-  };
-  linkedIdentities: LinkedIdentity[];
+export interface Me extends Omit<wire.Me, "current" | "studentProfile"> {
+  current: Omit<wire.Me["current"], "avatarUrl"> & { avatarUrl?: string | null };
   studentProfile?: StudentProfile | null;
-}
-
-export interface LinkedIdentity {
-  eveltoAddress: string;
-  accountType: string;
-  eKimlik: string;
-}
-
-export interface StudentProfile {
-  schoolName: string;
-  gradeLevel: string | number;
 }
 
 /** The service's notification id: unique, and greater for newer notifications. */
 export type NotificationId = string | number;
 
-/** A notification of the notification service (snake_case, as it sends them). */
-export interface NotificationItem {
+/** A notification of the notification service (snake_case, as it sends them), whatever its id's type. */
+export interface NotificationItem extends Omit<wire.Notification, "id"> {
   id: NotificationId;
-  title: string;
-  body: string;
-  created_at: string;
-  read_at: string | null;
-  archived_at: string | null;
-  category: string;
-  application_id: string;
-  resource_type: string | null;
-  resource_id: string | null;
-  event_type: string;
 }
 
 export type DownloadStatus = "DOWNLOADING" | "PAUSED" | "COMPLETED" | "CANCELLED" | "FAILED";
@@ -85,8 +64,5 @@ export interface MailSendRequest {
   attachmentPaths: string[];
 }
 
-/** Reply of `mail_send`: recipients the service did not know, and the new message ids. */
-export interface MailSendResult {
-  notFound: string[];
-  messageIds: string[];
-}
+/** Reply of `mail_send`: the service's answer, passed on by the back end as it came. */
+export type MailSendResult = wire.MailSendReply;

@@ -1,13 +1,16 @@
+import type * as wire from "@velto/wire";
+
 // Records of the mail API as the view reads them; the service sends more
-// members than these, and which ones a record has tells what it is.
+// members than these (@velto/wire), and which ones a record has tells what it
+// is. Ids of either type are taken.
 
 /** Ids come as the service sends them and are compared by strict equality. */
 export type MailId = string | number;
 
-export type MailFolder = "INBOX" | "SPAM" | "TRASH" | "SENT";
-
 /** Received folders share the paths under "/mail/inbox"; SENT has paths of its own. */
-export type ReceivedFolder = Exclude<MailFolder, "SENT">;
+export type ReceivedFolder = wire.ReceivedFolder;
+
+export type MailFolder = ReceivedFolder | "SENT";
 
 /** Tab order. */
 export const MAIL_FOLDERS: readonly MailFolder[] = ["INBOX", "SPAM", "TRASH", "SENT"];
@@ -20,31 +23,23 @@ export const MAIL_FOLDER_LABELS: Record<MailFolder, string> = {
 };
 
 /** One list entry: a received message has `from`, `readAt` and `isFavorite`; a sent one `to`. */
-export interface MailListItem {
+export interface MailListItem
+  extends Pick<wire.ReceivedListItem, "subject" | "sentAt">,
+    Partial<Pick<wire.ReceivedListItem, "from" | "readAt" | "isFavorite">>,
+    Partial<Pick<wire.SentListItem, "to">> {
   id: MailId;
-  subject: string;
-  sentAt: string;
-  from?: string;
-  to?: string;
-  readAt?: string | null;
-  isFavorite?: boolean;
 }
 
-export interface MailAttachment {
+export interface MailAttachment extends Pick<wire.MailAttachment, "filename" | "sizeBytes"> {
   id: MailId;
-  filename: string;
-  sizeBytes: number;
 }
 
-export interface MailDetail extends MailListItem {
-  body: string;
-  isImportant?: boolean;
+export interface MailDetail extends MailListItem, Pick<wire.ReceivedDetail, "body">, Partial<Pick<wire.ReceivedDetail, "isImportant">> {
   attachments?: MailAttachment[];
 }
 
-export interface BlockedSender {
+export interface BlockedSender extends Omit<wire.BlockedSender, "id"> {
   id: MailId;
-  eveltoAddress: string;
 }
 
 export type MailFlag = "isFavorite" | "isImportant";

@@ -1,13 +1,8 @@
+import type * as wire from "@velto/wire";
 import { isRecord } from "../lib/serviceText";
 
-/** Reply of POST /notify/token. */
-export interface NotifyToken {
-  accessToken: string;
-  /** Unix time in seconds. */
-  expiresAt: number;
-  wsUrl: string;
-  device: { installationId: string; name: string };
-}
+/** Reply of POST /notify/token, once asNotifyToken has checked it. */
+export type NotifyToken = wire.NotifyTokenReply;
 
 /** A token with this many seconds or fewer left is renewed before use. */
 export const TOKEN_RENEWAL_MARGIN_S = 60;

@@ -1,18 +1,16 @@
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { createPortal } from "react-dom";
+import type * as wire from "@velto/wire";
 import { useDialog } from "../components/useDialog";
 import { apiGet } from "../lib/bridge";
 import { errorText } from "../lib/errorText";
 import { asText } from "../lib/serviceText";
 
-/** A long text shown in the document overlay: the legal texts and the release notes. */
-export interface DocumentContent {
-  title: string;
-  /** Shown as it arrives; the service already formats it. */
-  updatedAt?: string;
-  /** Headings are unique within a document and serve as keys. */
-  sections: { heading: string; body: string[] }[];
-}
+/**
+ * A long text shown in the document overlay: the legal texts as the service
+ * publishes them, and the release notes in the same shape.
+ */
+export type DocumentContent = wire.LegalDocument;
 
 const LOAD_FAILED = "Metin yüklenemedi.";
 const NOT_PUBLISHED_HINT = "Bu metin, panelin bağlandığı sunucuda henüz yayınlanmamış olabilir.";
