@@ -53,7 +53,7 @@ void advise_huge_pages(char* data, std::size_t size) {
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
     const std::uintptr_t end = (start + size) & ~(page - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end > begin) ::madvise(data + (begin - start), end - begin, MADV_HUGEPAGE);
 }
 
 std::string os_error_text(int error) {

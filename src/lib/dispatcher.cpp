@@ -74,7 +74,7 @@ bool dispatch_command(InvokeMessage&& msg, DispatchContext& ctx,
     return true;
 }
 
-CommandResult call_command(DispatchContext& ctx, std::string name, Json args,
+CommandResult call_command(DispatchContext& ctx, const std::string& name, Json args,
                            std::string window_label) {
     auto promise = std::make_shared<std::promise<CommandResult>>();
     auto future = promise->get_future();

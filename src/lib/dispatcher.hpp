@@ -66,7 +66,7 @@ std::string command_not_found_text(std::string_view name);
 // Calls a command and waits for its reply, whatever its mode; an unknown name
 // gives the not-found failure. For tests and tools — never on the GTK main
 // thread, which must not wait on tasks.
-CommandResult call_command(DispatchContext& ctx, std::string name, Json args,
+CommandResult call_command(DispatchContext& ctx, const std::string& name, Json args,
                            std::string window_label = "main");
 
 } // namespace velto

@@ -85,9 +85,9 @@ void TaskExecutor::submit(std::function<void()> task) {
     }
 }
 
-// A worker holds its own reference to the shared internals, so it may outlive
-// the executor object.
-void TaskExecutor::worker_loop(std::shared_ptr<Shared> sp) {
+// A worker holds its own reference to the shared internals (the thread's copy
+// of its argument), so it may outlive the executor object.
+void TaskExecutor::worker_loop(const std::shared_ptr<Shared>& sp) {
     auto& s = *sp;
     std::unique_lock lock(s.mutex);
     --s.starting;

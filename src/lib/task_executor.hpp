@@ -49,7 +49,7 @@ class TaskExecutor {
 
   private:
     struct Shared;
-    static void worker_loop(std::shared_ptr<Shared> shared);
+    static void worker_loop(const std::shared_ptr<Shared>& shared);
     std::shared_ptr<Shared> shared_;
 };
 

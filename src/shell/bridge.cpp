@@ -46,7 +46,7 @@ class PendingReply {
         post_to_main([reply] { webkit_script_message_reply_unref(reply); });
     }
 
-    void send(CommandResult result) {
+    void send(const CommandResult& result) {
         if (sent_.exchange(true)) return;
         // The page gets the envelope as text and parses it itself: turned into
         // a JavaScript object here, the reply's objects would lose their key
@@ -78,7 +78,7 @@ class PendingReply {
 
 ReplyFn make_reply_fn(WebKitScriptMessageReply* reply) {
     auto pending = std::make_shared<PendingReply>(reply);
-    return [pending](CommandResult result) { pending->send(std::move(result)); };
+    return [pending](const CommandResult& result) { pending->send(result); };
 }
 
 void refuse(WebKitScriptMessageReply* reply, std::string_view text) {
@@ -137,7 +137,7 @@ void handle_message(const Endpoint& endpoint, ShellWindow& window, const std::st
         refuse(reply, *refusal);
         return;
     }
-    BridgeCall& call = std::get<BridgeCall>(read);
+    auto& call = std::get<BridgeCall>(read);
     ReplyFn respond = make_reply_fn(reply);
     try {
         if (call.kind == BridgeKind::invoke) {

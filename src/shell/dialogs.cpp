@@ -202,6 +202,7 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
                                   webkit_file_chooser_request_cancel(request);
                               } else {
                                   std::vector<const gchar*> paths;
+                                  paths.reserve(chosen.size() + 1);
                                   for (const std::string& path : chosen)
                                       paths.push_back(path.c_str());
                                   paths.push_back(nullptr);

@@ -21,7 +21,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     const bool followed_link =
         webkit_navigation_action_is_user_gesture(action) &&
         webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-    if (followed_link && uri && !is_app_uri(uri)) open_url(uri, [](CommandResult) {});
+    if (followed_link && uri && !is_app_uri(uri)) open_url(uri, [](const CommandResult&) {});
     return TRUE;
 }
 

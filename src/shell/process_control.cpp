@@ -89,7 +89,7 @@ std::string restart_process() {
     if (access(path, X_OK) != 0) return std::string("restart failed: ") + std::strerror(errno);
     end_web_processes();
     execv(path, argv.empty() ? fallback_argv : argv.data());
-    const std::string error = std::string("restart failed: ") + std::strerror(errno);
+    std::string error = std::string("restart failed: ") + std::strerror(errno);
     // The windows carry on, with their pages started anew.
     for (auto& window : the_shell().windows)
         if (window->view) webkit_web_view_reload(window->view);

@@ -103,7 +103,7 @@ OrderedJson describe_dialog(GtkDialog* dialog) {
         }
     }
     std::sort(buttons.begin(), buttons.end());
-    description["buttons"] = std::move(buttons);
+    description["buttons"] = buttons;
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
     description["width"] = width;

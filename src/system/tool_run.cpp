@@ -106,6 +106,7 @@ std::optional<std::string> run_tool(const std::vector<std::string>& argv,
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
 
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
