@@ -69,7 +69,8 @@ Json reply_value(const std::string& text) {
             if (!value.is_discarded()) return value;
         }
     }
-    return Json(text);
+    // Braces would make a one-element array.
+    return Json(text); // NOLINT(modernize-return-braced-init-list)
 }
 
 } // namespace velto

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-typedef void CURL; // the library's easy handle, kept inside the client
+using CURL = void; // the library's easy handle, kept inside the client
 
 namespace velto {
 

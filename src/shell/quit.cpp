@@ -2,8 +2,8 @@
 
 #include "g_object_ptr.hpp"
 
+#include <csignal>
 #include <glib-unix.h>
-#include <signal.h>
 
 namespace velto::shell {
 

@@ -17,7 +17,7 @@ const std::thread::id main_thread_id = std::this_thread::get_id();
 
 Shell& the_shell() {
     // Never destroyed: worker threads may still hold references at exit.
-    static Shell* shell = new Shell();
+    static auto* shell = new Shell();
     return *shell;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <compare>
 
 namespace velto::update {
 
@@ -65,19 +66,19 @@ std::optional<SemVer> parse_semver(std::string_view text) {
 }
 
 std::strong_ordering compare(const SemVer& a, const SemVer& b) {
-    if (auto c = a.major <=> b.major; c != 0) return c;
-    if (auto c = a.minor <=> b.minor; c != 0) return c;
-    if (auto c = a.patch <=> b.patch; c != 0) return c;
+    if (auto c = a.major <=> b.major; std::is_neq(c)) return c;
+    if (auto c = a.minor <=> b.minor; std::is_neq(c)) return c;
+    if (auto c = a.patch <=> b.patch; std::is_neq(c)) return c;
     if (a.pre.empty() || b.pre.empty()) return a.pre.empty() <=> b.pre.empty();
     for (std::size_t i = 0; i < std::min(a.pre.size(), b.pre.size()); ++i) {
         const bool an = is_digits(a.pre[i]), bn = is_digits(b.pre[i]);
         if (an && bn) {
             // Equal-length digit strings without leading zeros compare as numbers.
-            if (auto c = a.pre[i].size() <=> b.pre[i].size(); c != 0) return c;
-            if (auto c = a.pre[i] <=> b.pre[i]; c != 0) return c;
+            if (auto c = a.pre[i].size() <=> b.pre[i].size(); std::is_neq(c)) return c;
+            if (auto c = a.pre[i] <=> b.pre[i]; std::is_neq(c)) return c;
         } else if (an != bn) {
             return an ? std::strong_ordering::less : std::strong_ordering::greater;
-        } else if (auto c = a.pre[i] <=> b.pre[i]; c != 0) {
+        } else if (auto c = a.pre[i] <=> b.pre[i]; std::is_neq(c)) {
             return c;
         }
     }
@@ -86,7 +87,7 @@ std::strong_ordering compare(const SemVer& a, const SemVer& b) {
 
 bool is_newer(std::string_view offered, std::string_view current) {
     const auto a = parse_semver(offered), b = parse_semver(current);
-    return a && b && compare(*a, *b) > 0;
+    return a && b && std::is_gt(compare(*a, *b));
 }
 
 } // namespace velto::update
