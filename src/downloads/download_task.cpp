@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 // Bytes read from the connection per receive call, as `curl -o` reads: a
 // fraction of the system calls of the 16 KiB default on large bodies.
-constexpr std::size_t kReceiveBuffer = 100 * 1024;
+constexpr std::size_t kReceiveBuffer = std::size_t{100} * 1024;
 
 // The body length the head announces; nullopt when it announces none we can read.
 std::optional<std::uint64_t> announced_length(const HttpHeaders& headers) {

@@ -14,6 +14,9 @@ namespace velto {
 
 enum class BridgeKind { invoke, op };
 
+// A Json value may allocate while it is destroyed (it takes nested values apart
+// without recursion); out of memory there ends the program anyway.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct BridgeCall {
     BridgeKind kind;
     std::string name;

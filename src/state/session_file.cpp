@@ -72,8 +72,10 @@ class CookieStateReader : public nlohmann::json_sax<Json> {
     bool known_value(std::optional<std::string> value) {
         if (depth_ == 0) return false;
         if (depth_ > 1) return true;
-        if (current_ == Field::Session) cookies.session = std::move(value);
-        if (current_ == Field::Device) cookies.device = std::move(value);
+        if (current_ == Field::Session)
+            cookies.session = std::move(value);
+        else if (current_ == Field::Device)
+            cookies.device = std::move(value);
         return true;
     }
 
