@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
-  cmake ninja-build g++ pkg-config clang-format clang libclang-rt-14-dev
+  cmake ninja-build g++ pkg-config clang-format clang-tidy clang libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libepoxy-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

@@ -22,6 +22,7 @@ run() {
 run scripts/check-format.sh
 run scripts/check-layers.sh
 run scripts/check-lint.sh
+run scripts/check-tidy.sh # reads the build's compile commands
 run ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 run scripts/test-package.sh
 run npm test -w web
