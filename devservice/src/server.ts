@@ -62,7 +62,8 @@ function onError(error: FastifyError, reply: FastifyReply): void {
     for (const [name, value] of Object.entries(error.headers)) reply.header(name, value);
     return sendError(reply, error.status, error.code, error.userMessage);
   }
-  if (error.code === "FST_ERR_CTP_BODY_TOO_LARGE") return sendError(reply, 413, "PAYLOAD_TOO_LARGE", "İstek gövdesi çok büyük.");
+  if (error.code === "FST_ERR_CTP_BODY_TOO_LARGE")
+    return sendError(reply, 413, "PAYLOAD_TOO_LARGE", "İstek gövdesi çok büyük.");
   // What the framework refuses before a handler runs (a bad Content-Length, say) is the client's fault.
   if (error.statusCode !== undefined && error.statusCode >= 400 && error.statusCode < 500) {
     return sendError(reply, 400, "INVALID_REQUEST");
@@ -82,7 +83,10 @@ export interface Service {
  * Builds the service without a socket. `origin()` answers "" until something
  * tells it where the service listens (startServer does).
  */
-export async function buildService(options: Omit<ServerOptions, "port" | "host">, origin: () => string = () => ""): Promise<Service> {
+export async function buildService(
+  options: Omit<ServerOptions, "port" | "host">,
+  origin: () => string = () => "",
+): Promise<Service> {
   const store = await Store.create();
   const live = new LiveConnections(store);
 

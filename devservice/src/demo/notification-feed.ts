@@ -17,7 +17,8 @@ export function startNotificationFeed(store: Store, live: LiveConnections, inter
       const record = store.notify.add(address, source.next());
       // A mail notification names its message: the demo mailbox receives it first.
       const mail = isMailNotification(record) && !store.mail.received(address, record.resourceId!);
-      if (mail) store.mail.receive(address, announcedMail(record, address), { id: record.resourceId!, folder: "INBOX" });
+      if (mail)
+        store.mail.receive(address, announcedMail(record, address), { id: record.resourceId!, folder: "INBOX" });
       live.deliver(record);
       if (mail) live.signal(address, MAILBOX_SIGNAL);
     }

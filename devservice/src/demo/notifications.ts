@@ -56,9 +56,21 @@ const PROFILES: Record<string, DemoProfile> = {
 };
 
 const SIGN_IN: [title: string, body: string, eventType: string][] = [
-  ["Yeni oturum açıldı", "Hesabınıza yeni bir cihazdan giriş yapıldı: Velto Panel (Linux).", "velto_id.security.new_sign_in"],
-  ["Olağan dışı giriş denemesi", "Hatalı şifreyle yapılan 3 giriş denemesi engellendi.", "velto_id.security.sign_in_blocked"],
-  ["Şifreniz değiştirildi", "Hesabınızın şifresi değiştirildi. Bunu siz yapmadıysanız hemen şifrenizi sıfırlayın.", "velto_id.security.password_changed"],
+  [
+    "Yeni oturum açıldı",
+    "Hesabınıza yeni bir cihazdan giriş yapıldı: Velto Panel (Linux).",
+    "velto_id.security.new_sign_in",
+  ],
+  [
+    "Olağan dışı giriş denemesi",
+    "Hatalı şifreyle yapılan 3 giriş denemesi engellendi.",
+    "velto_id.security.sign_in_blocked",
+  ],
+  [
+    "Şifreniz değiştirildi",
+    "Hesabınızın şifresi değiştirildi. Bunu siz yapmadıysanız hemen şifrenizi sıfırlayın.",
+    "velto_id.security.password_changed",
+  ],
   ["Cihaz kaldırıldı", "Eski Tablet hesabınızdaki cihazlardan çıkarıldı.", "velto_id.security.device_removed"],
 ];
 const APPROVAL_DEVICES = ["Velto Panel", "Okul Bilgisayarı", "Velto Tablet"];
@@ -108,7 +120,15 @@ export class DemoNotificationSource {
       }
       case "sign-in": {
         const [title, body, eventType] = pick(SIGN_IN);
-        return { title, body, category: "security", applicationId: "velto_id", resourceType: "device", resourceId: null, eventType };
+        return {
+          title,
+          body,
+          category: "security",
+          applicationId: "velto_id",
+          resourceType: "device",
+          resourceId: null,
+          eventType,
+        };
       }
       case "approval":
         return {

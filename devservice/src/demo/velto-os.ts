@@ -10,12 +10,48 @@ const DAY = 24 * HOUR;
 
 /** Velto Store catalogue: the same for every account. */
 const CATALOGUE = [
-  { packageName: "velto-ofis", description: "Belge, tablo ve sunum hazırlamak için ofis paketi.", version: "5.2.1", architecture: "x86_64", sizeBytes: 184_500_000 },
-  { packageName: "velto-muzik", description: "Çevrimdışı çalma listeleri ve podcast desteğiyle müzik çalar.", version: "2.8.0", architecture: "x86_64", sizeBytes: 42_300_000 },
-  { packageName: "geogebra-egitim", description: "Geometri ve cebir derslerinde etkileşimli çizimler.", version: "6.0.4", architecture: "x86_64", sizeBytes: 96_800_000 },
-  { packageName: "kod-atolyesi", description: "Öğrenciler için blok tabanlı programlama ortamı.", version: "1.4.2", architecture: "aarch64", sizeBytes: 2_500_000 },
-  { packageName: "ekran-kaydedici", description: "Ders anlatımlarını sesle birlikte kaydeder.", version: "3.1.0", architecture: "x86_64", sizeBytes: 18_700_000 },
-  { packageName: "sozluk-tr-en", description: "Türkçe-İngilizce sözlük; internet olmadan da çalışır.", version: "2024.11", architecture: "noarch", sizeBytes: 0 },
+  {
+    packageName: "velto-ofis",
+    description: "Belge, tablo ve sunum hazırlamak için ofis paketi.",
+    version: "5.2.1",
+    architecture: "x86_64",
+    sizeBytes: 184_500_000,
+  },
+  {
+    packageName: "velto-muzik",
+    description: "Çevrimdışı çalma listeleri ve podcast desteğiyle müzik çalar.",
+    version: "2.8.0",
+    architecture: "x86_64",
+    sizeBytes: 42_300_000,
+  },
+  {
+    packageName: "geogebra-egitim",
+    description: "Geometri ve cebir derslerinde etkileşimli çizimler.",
+    version: "6.0.4",
+    architecture: "x86_64",
+    sizeBytes: 96_800_000,
+  },
+  {
+    packageName: "kod-atolyesi",
+    description: "Öğrenciler için blok tabanlı programlama ortamı.",
+    version: "1.4.2",
+    architecture: "aarch64",
+    sizeBytes: 2_500_000,
+  },
+  {
+    packageName: "ekran-kaydedici",
+    description: "Ders anlatımlarını sesle birlikte kaydeder.",
+    version: "3.1.0",
+    architecture: "x86_64",
+    sizeBytes: 18_700_000,
+  },
+  {
+    packageName: "sozluk-tr-en",
+    description: "Türkçe-İngilizce sözlük; internet olmadan da çalışır.",
+    version: "2024.11",
+    architecture: "noarch",
+    sizeBytes: 0,
+  },
 ];
 
 const PANIC_LOG = [
@@ -34,7 +70,7 @@ const PANIC_LOG = [
 ].join("\n");
 
 const WATCHDOG_LOG = [
-  "velto-watchdog: \"Velto Tarayıcı\" (pid 4127) 30 saniyedir yanıt vermiyor",
+  'velto-watchdog: "Velto Tarayıcı" (pid 4127) 30 saniyedir yanıt vermiyor',
   "velto-watchdog: ana iş parçacığı yığını:",
   "  #0  0x00007f3a1c2b4e2d in futex_wait () from /usr/lib/libc.so.6",
   "  #1  0x00007f3a1c2a91f0 in pthread_mutex_lock () from /usr/lib/libc.so.6",
@@ -61,11 +97,32 @@ export function seedDemoVeltoOs(os: VeltoOsState, auth: AuthState, nowMs: number
   const app = (name: string) => apps.find((a) => a.packageName === name)!;
 
   // İhsan: a paired home computer and a laptop whose agent was never paired.
-  const home = os.addDevice({ accountAddress: IHSAN, deviceName: "Ev Bilgisayarı", osName: "Velto OS 4.2", agentPaired: true, lastAgentSeenAt: ago(12 * MINUTE) });
-  os.addDevice({ accountAddress: IHSAN, deviceName: "Çalışma Dizüstü", osName: "Velto OS 4.1", agentPaired: false, lastAgentSeenAt: null });
-  os.addActivity(home, app("velto-ofis"), "REMOTE_INSTALL", "SUCCESS", { requestedAt: ago(3 * DAY), completedAt: ago(3 * DAY - 4 * MINUTE) });
-  os.addActivity(home, app("velto-muzik"), "AGENT_REPORT", "SUCCESS", { requestedAt: ago(2 * DAY), completedAt: ago(2 * DAY - MINUTE) });
-  os.addActivity(home, app("ekran-kaydedici"), "REMOTE_INSTALL", "FAILED", { requestedAt: ago(5 * HOUR), completedAt: ago(5 * HOUR - 2 * MINUTE) });
+  const home = os.addDevice({
+    accountAddress: IHSAN,
+    deviceName: "Ev Bilgisayarı",
+    osName: "Velto OS 4.2",
+    agentPaired: true,
+    lastAgentSeenAt: ago(12 * MINUTE),
+  });
+  os.addDevice({
+    accountAddress: IHSAN,
+    deviceName: "Çalışma Dizüstü",
+    osName: "Velto OS 4.1",
+    agentPaired: false,
+    lastAgentSeenAt: null,
+  });
+  os.addActivity(home, app("velto-ofis"), "REMOTE_INSTALL", "SUCCESS", {
+    requestedAt: ago(3 * DAY),
+    completedAt: ago(3 * DAY - 4 * MINUTE),
+  });
+  os.addActivity(home, app("velto-muzik"), "AGENT_REPORT", "SUCCESS", {
+    requestedAt: ago(2 * DAY),
+    completedAt: ago(2 * DAY - MINUTE),
+  });
+  os.addActivity(home, app("ekran-kaydedici"), "REMOTE_INSTALL", "FAILED", {
+    requestedAt: ago(5 * HOUR),
+    completedAt: ago(5 * HOUR - 2 * MINUTE),
+  });
   os.addCrashReport({
     accountAddress: IHSAN,
     title: "Velto Tarayıcı yanıt vermedi",
@@ -89,10 +146,31 @@ export function seedDemoVeltoOs(os: VeltoOsState, auth: AuthState, nowMs: number
   auth.createPasswordReset(IHSAN, "Velto Tablet", "88.247.12.90", nowMs - 25 * MINUTE);
 
   // Zeynep: her school laptop, a tablet and the classroom boards she looks after.
-  const laptop = os.addDevice({ accountAddress: ZEYNEP, deviceName: "Zeynep'in Dizüstü", osName: "Velto OS Education 4.2", agentPaired: true, lastAgentSeenAt: ago(3 * MINUTE) });
-  const tablet = os.addDevice({ accountAddress: ZEYNEP, deviceName: "Okul Tableti", osName: "Velto OS 4.0", agentPaired: true, lastAgentSeenAt: ago(2 * DAY) });
-  os.addDevice({ accountAddress: ZEYNEP, deviceName: "Eski Bilgisayar", osName: "Velto OS 3.9", agentPaired: false, lastAgentSeenAt: null });
-  os.addActivity(laptop, app("geogebra-egitim"), "AGENT_REPORT", "SUCCESS", { requestedAt: ago(6 * DAY), completedAt: ago(6 * DAY - 3 * MINUTE) });
+  const laptop = os.addDevice({
+    accountAddress: ZEYNEP,
+    deviceName: "Zeynep'in Dizüstü",
+    osName: "Velto OS Education 4.2",
+    agentPaired: true,
+    lastAgentSeenAt: ago(3 * MINUTE),
+  });
+  const tablet = os.addDevice({
+    accountAddress: ZEYNEP,
+    deviceName: "Okul Tableti",
+    osName: "Velto OS 4.0",
+    agentPaired: true,
+    lastAgentSeenAt: ago(2 * DAY),
+  });
+  os.addDevice({
+    accountAddress: ZEYNEP,
+    deviceName: "Eski Bilgisayar",
+    osName: "Velto OS 3.9",
+    agentPaired: false,
+    lastAgentSeenAt: null,
+  });
+  os.addActivity(laptop, app("geogebra-egitim"), "AGENT_REPORT", "SUCCESS", {
+    requestedAt: ago(6 * DAY),
+    completedAt: ago(6 * DAY - 3 * MINUTE),
+  });
   os.addActivity(tablet, app("kod-atolyesi"), "REMOTE_INSTALL", "QUEUED", { requestedAt: ago(40 * MINUTE) });
   os.addCrashReport({
     accountAddress: ZEYNEP,
@@ -104,8 +182,32 @@ export function seedDemoVeltoOs(os: VeltoOsState, auth: AuthState, nowMs: number
     cpu: "Velto V2 (4 çekirdek)",
     log: EXCEPTION_LOG,
   });
-  os.addBoard({ accountAddress: ZEYNEP, sinif: "11-B", kurumKodu: "974512", locked: true, deviceName: "11-B Akıllı Tahta", lastSeenAt: ago(35 * MINUTE), password: "Tahta-11B-2024" });
-  os.addBoard({ accountAddress: ZEYNEP, sinif: "Fizik Laboratuvarı", kurumKodu: "974512", locked: false, deviceName: "Fizik Lab Tahtası", lastSeenAt: ago(3 * HOUR), password: "fz42" });
-  os.addBoard({ accountAddress: ZEYNEP, sinif: "", kurumKodu: "", locked: false, deviceName: "Yeni Tahta", lastSeenAt: ago(2 * DAY), password: null });
+  os.addBoard({
+    accountAddress: ZEYNEP,
+    sinif: "11-B",
+    kurumKodu: "974512",
+    locked: true,
+    deviceName: "11-B Akıllı Tahta",
+    lastSeenAt: ago(35 * MINUTE),
+    password: "Tahta-11B-2024",
+  });
+  os.addBoard({
+    accountAddress: ZEYNEP,
+    sinif: "Fizik Laboratuvarı",
+    kurumKodu: "974512",
+    locked: false,
+    deviceName: "Fizik Lab Tahtası",
+    lastSeenAt: ago(3 * HOUR),
+    password: "fz42",
+  });
+  os.addBoard({
+    accountAddress: ZEYNEP,
+    sinif: "",
+    kurumKodu: "",
+    locked: false,
+    deviceName: "Yeni Tahta",
+    lastSeenAt: ago(2 * DAY),
+    password: null,
+  });
   auth.createPasswordReset(ZEYNEP, "Okul Bilgisayarı", null, nowMs - 50 * MINUTE);
 }

@@ -50,7 +50,11 @@ const MALFORMED = Symbol("malformed JSON body");
  * their own): JSON, an empty body as null. Malformed JSON is not refused here,
  * since routes that take no body answer whatever was sent.
  */
-export function parseJsonBody(_request: FastifyRequest, text: string, done: (error: Error | null, body?: unknown) => void): void {
+export function parseJsonBody(
+  _request: FastifyRequest,
+  text: string,
+  done: (error: Error | null, body?: unknown) => void,
+): void {
   if (text.trim() === "") return done(null, null);
   try {
     done(null, JSON.parse(text) as unknown);

@@ -31,7 +31,8 @@ export function requireSession(request: FastifyRequest, store: Store, approvalDe
   const token = requestCookie(request, SESSION_COOKIE);
   const view = store.auth.session(token);
   if (!view) {
-    const headers: Record<string, string[]> = token !== undefined ? { "Set-Cookie": [clearCookieValue(SESSION_COOKIE)] } : {};
+    const headers: Record<string, string[]> =
+      token !== undefined ? { "Set-Cookie": [clearCookieValue(SESSION_COOKIE)] } : {};
     throw new HttpError(401, "UNAUTHORIZED", undefined, headers);
   }
   store.auth.touchDevice(view.device, clientIp(request));

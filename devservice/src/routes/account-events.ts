@@ -11,7 +11,13 @@ export const ACCOUNT_SIGNAL = "velto_id.account";
 /** One handler per change; the test control's session ending stays silent (a session that expired unseen). */
 type Announcers = { [K in Exclude<keyof StoreEvents, "sessions-ended" | "reset">]: (...args: StoreEvents[K]) => void };
 
-function security(title: string, body: string, eventType: string, resourceType = "device", resourceId: string | null = null): NotificationFields {
+function security(
+  title: string,
+  body: string,
+  eventType: string,
+  resourceType = "device",
+  resourceId: string | null = null,
+): NotificationFields {
   return { title, body, category: "security", applicationId: "velto_id", resourceType, resourceId, eventType };
 }
 
@@ -28,7 +34,13 @@ export function announceAccountChanges(store: Store, live: LiveConnections): () 
     "approval-created": (a) => {
       notify(
         a.accountAddress,
-        security("Yeni cihazdan giriş isteği", `${a.requestingDeviceName} bu hesaba giriş yapmak istiyor.`, "velto_id.login.approval_requested", "login_approval", a.id),
+        security(
+          "Yeni cihazdan giriş isteği",
+          `${a.requestingDeviceName} bu hesaba giriş yapmak istiyor.`,
+          "velto_id.login.approval_requested",
+          "login_approval",
+          a.id,
+        ),
       );
       signal(a.accountAddress, APPROVALS_SIGNAL);
     },
@@ -36,7 +48,13 @@ export function announceAccountChanges(store: Store, live: LiveConnections): () 
     "password-reset-created": (r) => {
       notify(
         r.accountAddress,
-        security("Şifre sıfırlama isteği", `${r.requestingDeviceName} hesabınızın şifresini sıfırlamak istiyor.`, "velto_id.password_reset.requested", "password_reset", String(r.id)),
+        security(
+          "Şifre sıfırlama isteği",
+          `${r.requestingDeviceName} hesabınızın şifresini sıfırlamak istiyor.`,
+          "velto_id.password_reset.requested",
+          "password_reset",
+          String(r.id),
+        ),
       );
       signal(r.accountAddress, APPROVALS_SIGNAL);
     },
@@ -44,13 +62,27 @@ export function announceAccountChanges(store: Store, live: LiveConnections): () 
     "device-added": (d) => signal(d.accountAddress, DEVICES_SIGNAL),
     "device-renamed": (d) => signal(d.accountAddress, DEVICES_SIGNAL),
     "approval-device-changed": (d) => {
-      const body = d.isApprovalDevice ? `${d.deviceName} artık hesabınızın onay cihazı.` : `${d.deviceName} artık onay cihazı değil.`;
-      notify(d.accountAddress, security("Onay cihazı değişti", body, "velto_id.security.approval_device_changed", "device", String(d.id)));
+      const body = d.isApprovalDevice
+        ? `${d.deviceName} artık hesabınızın onay cihazı.`
+        : `${d.deviceName} artık onay cihazı değil.`;
+      notify(
+        d.accountAddress,
+        security("Onay cihazı değişti", body, "velto_id.security.approval_device_changed", "device", String(d.id)),
+      );
       signal(d.accountAddress, DEVICES_SIGNAL);
     },
     // The removed device hears it too: its profile reload answers 401 and it signs out.
     "device-removed": (d) => {
-      notify(d.accountAddress, security("Cihaz kaldırıldı", `${d.deviceName} hesabınızdaki cihazlardan çıkarıldı.`, "velto_id.security.device_removed", "device", String(d.id)));
+      notify(
+        d.accountAddress,
+        security(
+          "Cihaz kaldırıldı",
+          `${d.deviceName} hesabınızdaki cihazlardan çıkarıldı.`,
+          "velto_id.security.device_removed",
+          "device",
+          String(d.id),
+        ),
+      );
       signal(d.accountAddress, DEVICES_SIGNAL);
     },
     "profile-changed": ({ accountAddress }) => signal(accountAddress, PROFILE_SIGNAL),

@@ -14,7 +14,8 @@ export const PASSWORD_MIN_LENGTH = 8;
 export function pictureType(bytes: Buffer): string | undefined {
   if (bytes.length >= 3 && bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff) return "image/jpeg";
   if (bytes.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]))) return "image/png";
-  if (bytes.length >= 12 && bytes.toString("latin1", 0, 4) === "RIFF" && bytes.toString("latin1", 8, 12) === "WEBP") return "image/webp";
+  if (bytes.length >= 12 && bytes.toString("latin1", 0, 4) === "RIFF" && bytes.toString("latin1", 8, 12) === "WEBP")
+    return "image/webp";
   return undefined;
 }
 
@@ -22,7 +23,8 @@ const tooLarge = () => new HttpError(413, "AVATAR_TOO_LARGE");
 
 /** The bytes of the form's "avatar" file part; other parts are skipped. */
 async function readAvatarPart(request: FastifyRequest): Promise<Buffer> {
-  if (!request.isMultipart()) throw new HttpError(400, "INVALID_REQUEST", "Resim multipart/form-data olarak gönderilmeli.");
+  if (!request.isMultipart())
+    throw new HttpError(400, "INVALID_REQUEST", "Resim multipart/form-data olarak gönderilmeli.");
   let picture: Buffer | undefined;
   try {
     for await (const part of request.parts() as AsyncIterableIterator<MultipartFile | MultipartValue<unknown>>) {
@@ -86,7 +88,8 @@ export const accountRoutes: RoutePlugin = async (app) => {
 
   app.delete("/avatar", (request, reply) => {
     const { account } = sessionOf(request);
-    if (store.auth.removeAvatar(account)) store.events.emit("profile-changed", { accountAddress: account.eveltoAddress });
+    if (store.auth.removeAvatar(account))
+      store.events.emit("profile-changed", { accountAddress: account.eveltoAddress });
     sendNoContent(reply);
   });
 
@@ -105,7 +108,10 @@ export const accountRoutes: RoutePlugin = async (app) => {
     // The session may have ended while the password was checked.
     if (!store.auth.session(view.session.token)) throw new HttpError(401, "UNAUTHORIZED");
     store.auth.changePassword(view, await hashPassword(next));
-    store.events.emit("password-changed", { accountAddress: view.account.eveltoAddress, deviceName: view.device.deviceName });
+    store.events.emit("password-changed", {
+      accountAddress: view.account.eveltoAddress,
+      deviceName: view.device.deviceName,
+    });
     sendNoContent(reply);
   });
 
@@ -113,7 +119,8 @@ export const accountRoutes: RoutePlugin = async (app) => {
   app.delete("", async (request, reply) => {
     const view = sessionOf(request);
     const password = passwordField(jsonObject(request), "password");
-    if (!(await verifyPassword(password, view.account.passwordHash))) throw new HttpError(403, "INVALID_PASSWORD", "Şifre hatalı.");
+    if (!(await verifyPassword(password, view.account.passwordHash)))
+      throw new HttpError(403, "INVALID_PASSWORD", "Şifre hatalı.");
     const accountAddress = view.account.eveltoAddress;
     if (store.auth.account(accountAddress) !== view.account) throw new HttpError(401, "UNAUTHORIZED");
     store.auth.deleteAccount(accountAddress);

@@ -1,6 +1,13 @@
 import type * as wire from "@velto/wire";
 import type { FastifyReply, FastifyRequest } from "fastify";
-import { appendSetCookies, clearCookieValue, DEVICE_COOKIE, requestCookie, SESSION_COOKIE, setCookieValue } from "../http/cookies.js";
+import {
+  appendSetCookies,
+  clearCookieValue,
+  DEVICE_COOKIE,
+  requestCookie,
+  SESSION_COOKIE,
+  setCookieValue,
+} from "../http/cookies.js";
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
 import { clientIp, sessionOf } from "../http/session.js";
 import type { Account, Device } from "../store/auth-records.js";
@@ -46,7 +53,14 @@ function setSignInCookies(reply: FastifyReply, sessionToken: string, deviceToken
 }
 
 /** Opens a session on a known device, or on a new one registered under the client's name. */
-function signIn(store: Store, reply: FastifyReply, account: Account, device: Device | undefined, clientName: unknown, ip: string | null): void {
+function signIn(
+  store: Store,
+  reply: FastifyReply,
+  account: Account,
+  device: Device | undefined,
+  clientName: unknown,
+  ip: string | null,
+): void {
   const target = device ?? store.auth.registerDevice(account.eveltoAddress, deviceNameFrom(clientName), ip);
   store.auth.touchDevice(target, ip);
   const session = store.auth.createSession(account.eveltoAddress, target.id);

@@ -40,7 +40,8 @@ function outcomeOf(action: string): "APPROVED" | "DENIED" {
   return outcome;
 }
 
-const notPending = (status: string) => new HttpError(409, "REQUEST_NOT_PENDING", `Bu istek artık beklemede değil (${status}).`);
+const notPending = (status: string) =>
+  new HttpError(409, "REQUEST_NOT_PENDING", `Bu istek artık beklemede değil (${status}).`);
 
 export const deviceRoutes: RoutePlugin = async (app) => {
   const { store } = app;
@@ -55,7 +56,11 @@ export const deviceRoutes: RoutePlugin = async (app) => {
   app.get("/devices", (request, reply) => {
     const view = sessionOf(request);
     const devices = store.auth.devicesOf(view.account.eveltoAddress).sort((a, b) => a.id - b.id);
-    sendJson(reply, 200, devices.map((d) => deviceView(d, view.device)));
+    sendJson(
+      reply,
+      200,
+      devices.map((d) => deviceView(d, view.device)),
+    );
   });
 
   // Body: { deviceName }.
@@ -65,7 +70,8 @@ export const deviceRoutes: RoutePlugin = async (app) => {
     const name = jsonObject(request).deviceName;
     const trimmed = typeof name === "string" ? name.trim() : "";
     if (trimmed === "") throw new HttpError(400, "INVALID_REQUEST", "Cihaz adı boş olamaz.");
-    if ([...trimmed].length > DEVICE_NAME_MAX) throw new HttpError(400, "INVALID_REQUEST", `Cihaz adı en fazla ${DEVICE_NAME_MAX} karakter olabilir.`);
+    if ([...trimmed].length > DEVICE_NAME_MAX)
+      throw new HttpError(400, "INVALID_REQUEST", `Cihaz adı en fazla ${DEVICE_NAME_MAX} karakter olabilir.`);
     if (device.deviceName !== trimmed) {
       device.deviceName = trimmed;
       store.events.emit("device-renamed", device);
@@ -101,31 +107,39 @@ export const deviceRoutes: RoutePlugin = async (app) => {
   });
 
   // What the waiting device's poll then answers (and, once approved, signs it in with).
-  app.post<{ Params: { id: string; action: string } }>("/auth/login/approval/:id/:action", { config: { approvalDevice: true } }, (request, reply) => {
-    const { account } = sessionOf(request);
-    const outcome = outcomeOf(request.params.action);
-    const current = store.auth.approval(request.params.id);
-    if (!current || current.accountAddress !== account.eveltoAddress) throw new HttpError(404, "APPROVAL_NOT_FOUND");
-    if (current.status !== "PENDING") throw notPending(current.status);
-    const approval = store.auth.decideApproval(current.id, outcome)!;
-    store.events.emit("approval-decided", approval);
-    sendJson(reply, 200, { id: approval.id, status: approval.status });
-  });
+  app.post<{ Params: { id: string; action: string } }>(
+    "/auth/login/approval/:id/:action",
+    { config: { approvalDevice: true } },
+    (request, reply) => {
+      const { account } = sessionOf(request);
+      const outcome = outcomeOf(request.params.action);
+      const current = store.auth.approval(request.params.id);
+      if (!current || current.accountAddress !== account.eveltoAddress) throw new HttpError(404, "APPROVAL_NOT_FOUND");
+      if (current.status !== "PENDING") throw notPending(current.status);
+      const approval = store.auth.decideApproval(current.id, outcome)!;
+      store.events.emit("approval-decided", approval);
+      sendJson(reply, 200, { id: approval.id, status: approval.status });
+    },
+  );
 
   app.get("/auth/password-reset/pending", { config: { approvalDevice: true } }, (request, reply) => {
     const { account } = sessionOf(request);
     sendJson(reply, 200, store.auth.pendingPasswordResets(account.eveltoAddress).map(requestView));
   });
 
-  app.post<{ Params: { id: string; action: string } }>("/auth/password-reset/:id/:action", { config: { approvalDevice: true } }, (request, reply) => {
-    const { account } = sessionOf(request);
-    const outcome = outcomeOf(request.params.action);
-    const id = parseId(request.params.id);
-    const reset = id === null ? undefined : store.auth.passwordReset(account.eveltoAddress, id);
-    if (!reset) throw new HttpError(404, "PASSWORD_RESET_NOT_FOUND", "Şifre sıfırlama isteği bulunamadı.");
-    if (reset.status !== "PENDING") throw notPending(reset.status);
-    reset.status = outcome;
-    store.events.emit("password-reset-decided", reset);
-    sendJson(reply, 200, { id: reset.id, status: reset.status });
-  });
+  app.post<{ Params: { id: string; action: string } }>(
+    "/auth/password-reset/:id/:action",
+    { config: { approvalDevice: true } },
+    (request, reply) => {
+      const { account } = sessionOf(request);
+      const outcome = outcomeOf(request.params.action);
+      const id = parseId(request.params.id);
+      const reset = id === null ? undefined : store.auth.passwordReset(account.eveltoAddress, id);
+      if (!reset) throw new HttpError(404, "PASSWORD_RESET_NOT_FOUND", "Şifre sıfırlama isteği bulunamadı.");
+      if (reset.status !== "PENDING") throw notPending(reset.status);
+      reset.status = outcome;
+      store.events.emit("password-reset-decided", reset);
+      sendJson(reply, 200, { id: reset.id, status: reset.status });
+    },
+  );
 };

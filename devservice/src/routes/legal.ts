@@ -9,7 +9,7 @@ const KVKK: wire.LegalDocument = {
     {
       heading: "Veri sorumlusu",
       body: [
-        "6698 sayılı Kişisel Verilerin Korunması Kanunu (\"KVKK\") uyarınca kişisel verileriniz, veri sorumlusu sıfatıyla Velto Teknoloji A.Ş. (\"Velto\") tarafından aşağıda açıklanan kapsamda işlenir.",
+        '6698 sayılı Kişisel Verilerin Korunması Kanunu ("KVKK") uyarınca kişisel verileriniz, veri sorumlusu sıfatıyla Velto Teknoloji A.Ş. ("Velto") tarafından aşağıda açıklanan kapsamda işlenir.',
         "Bu metin Velto hesabınızla kullandığınız Velto Panel, Velto Mail, Velto Notify, Velto Agent ve VeltoOS hizmetlerinin tümü için geçerlidir.",
       ],
     },
@@ -74,7 +74,7 @@ const AYDINLATMA: wire.LegalDocument = {
       heading: "Velto Panel'in topladığı veriler",
       body: [
         "Giriş yaptığınızda E-Velto adresiniz ve şifreniz, bu cihazı tanımak için bir cihaz tanımlayıcısıyla birlikte Velto sunucularına iletilir. Şifreniz cihazınızda saklanmaz.",
-        "\"Beni Hatırla\" seçiliyse oturum bilgileriniz, uygulamayı yeniden açtığınızda tekrar giriş yapmanız gerekmesin diye yalnızca bu cihazda saklanır.",
+        '"Beni Hatırla" seçiliyse oturum bilgileriniz, uygulamayı yeniden açtığınızda tekrar giriş yapmanız gerekmesin diye yalnızca bu cihazda saklanır.',
         "Üst çubuk ve Dock Modu açıkken bağlantı durumu, gecikme ve indirme hızı gibi ölçümler ile pil ve Wi-Fi bilgileri yalnızca cihazınızda gösterilir; Velto'ya gönderilmez.",
       ],
     },

@@ -96,7 +96,11 @@ function formError(error: unknown): HttpError {
     case "FST_REQ_FILE_TOO_LARGE":
       return attachmentTooLarge();
     case "FST_FILES_LIMIT":
-      return new HttpError(413, "TOO_MANY_ATTACHMENTS", `Bir maile en fazla ${MAIL_LIMITS.attachments} ek eklenebilir.`);
+      return new HttpError(
+        413,
+        "TOO_MANY_ATTACHMENTS",
+        `Bir maile en fazla ${MAIL_LIMITS.attachments} ek eklenebilir.`,
+      );
     case "FST_PARTS_LIMIT":
     case "FST_FIELDS_LIMIT":
       return new HttpError(400, "INVALID_REQUEST", "Formda beklenmeyen alanlar var.");
@@ -131,7 +135,12 @@ async function readForm(request: FastifyRequest, folder: AttachmentFolder): Prom
         continue;
       }
       const path = await folder.newPath();
-      const file = { path, filename: part.filename || "attachment", contentType: part.mimetype || "application/octet-stream", sizeBytes: 0 };
+      const file = {
+        path,
+        filename: part.filename || "attachment",
+        contentType: part.mimetype || "application/octet-stream",
+        sizeBytes: 0,
+      };
       form.files.push(file);
       const count = new Transform({
         transform(chunk: Buffer, _encoding, done) {
@@ -196,7 +205,8 @@ export async function mailSendRoute(app: FastifyInstance, folder: AttachmentFold
     scope.post("/send", async (request, reply) => {
       const { account } = sessionOf(request);
       if (Number(request.headers["content-length"]) > MAIL_LIMITS.formBytes + FRAMING_SLACK) throw tooLarge();
-      if (!request.isMultipart()) throw new HttpError(400, "INVALID_REQUEST", "Mail multipart/form-data olarak gönderilmeli.");
+      if (!request.isMultipart())
+        throw new HttpError(400, "INVALID_REQUEST", "Mail multipart/form-data olarak gönderilmeli.");
 
       const form = await readForm(request, folder);
       const discard = () => Promise.all(form.files.map((f) => rm(f.path, { force: true })));
@@ -205,9 +215,14 @@ export async function mailSendRoute(app: FastifyInstance, folder: AttachmentFold
       let recipients: string[];
       try {
         recipients = recipientList(form.fields.get("toEveltoAddresses"));
-        if (subject === undefined || body === undefined) throw new HttpError(400, "INVALID_REQUEST", "subject ve body gerekli.");
+        if (subject === undefined || body === undefined)
+          throw new HttpError(400, "INVALID_REQUEST", "subject ve body gerekli.");
         if (recipients.length > MAIL_LIMITS.recipients) {
-          throw new HttpError(400, "TOO_MANY_RECIPIENTS", `Bir mail en fazla ${MAIL_LIMITS.recipients} alıcıya gönderilebilir.`);
+          throw new HttpError(
+            400,
+            "TOO_MANY_RECIPIENTS",
+            `Bir mail en fazla ${MAIL_LIMITS.recipients} alıcıya gönderilebilir.`,
+          );
         }
       } catch (error) {
         await discard();

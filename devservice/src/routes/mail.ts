@@ -40,7 +40,10 @@ export function contentDisposition(filename: string): string {
 }
 
 /** Streams an attachment's bytes with their length and type; a file that is gone is a 404. */
-export async function sendAttachment(reply: FastifyReply, attachment: StoredAttachment | undefined): Promise<FastifyReply> {
+export async function sendAttachment(
+  reply: FastifyReply,
+  attachment: StoredAttachment | undefined,
+): Promise<FastifyReply> {
   const stream = attachment && (await openAttachmentBody(attachment.body, attachment.sizeBytes));
   if (!attachment || !stream) throw new HttpError(404, "ATTACHMENT_NOT_FOUND", "Ek bulunamadı.");
   return reply
@@ -56,7 +59,8 @@ export async function sendAttachment(reply: FastifyReply, attachment: StoredAtta
 function receivedChange(body: Record<string, unknown>): ReceivedChange {
   const change: ReceivedChange = {};
   if (body.folder !== undefined) {
-    if (!isReceivedFolder(body.folder)) throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
+    if (!isReceivedFolder(body.folder))
+      throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
     change.folder = body.folder;
   }
   for (const key of ["isFavorite", "isImportant"] as const) {
@@ -64,7 +68,8 @@ function receivedChange(body: Record<string, unknown>): ReceivedChange {
     if (typeof body[key] !== "boolean") throw new HttpError(400, "INVALID_REQUEST", `${key} true ya da false olmalı.`);
     change[key] = body[key];
   }
-  if (Object.keys(change).length === 0) throw new HttpError(400, "INVALID_REQUEST", "folder, isFavorite ya da isImportant gerekli.");
+  if (Object.keys(change).length === 0)
+    throw new HttpError(400, "INVALID_REQUEST", "folder, isFavorite ya da isImportant gerekli.");
   return change;
 }
 
@@ -90,7 +95,8 @@ export const mailRoutes: RoutePlugin = async (app) => {
   app.get<ListQuery>("/inbox", (request, reply) => {
     const { account } = sessionOf(request);
     const folder = queryValue(request.query, "folder") ?? "INBOX";
-    if (!isReceivedFolder(folder)) throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
+    if (!isReceivedFolder(folder))
+      throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
     const list = store.mail.list(account.eveltoAddress, folder, {
       q: searchText(request.query),
       favoritesOnly: queryValue(request.query, "favorites") === "true",
@@ -123,7 +129,8 @@ export const mailRoutes: RoutePlugin = async (app) => {
   app.post<{ Params: { folder: string } }>("/inbox/empty/:folder", (request, reply) => {
     const { account } = sessionOf(request);
     const { folder } = request.params;
-    if (!isReceivedFolder(folder)) throw new HttpError(400, "INVALID_REQUEST", "Yalnızca INBOX, SPAM ya da TRASH boşaltılabilir.");
+    if (!isReceivedFolder(folder))
+      throw new HttpError(400, "INVALID_REQUEST", "Yalnızca INBOX, SPAM ya da TRASH boşaltılabilir.");
     sendJson(reply, 200, { deleted: store.mail.empty(account.eveltoAddress, folder) });
   });
 
@@ -147,7 +154,13 @@ export const mailRoutes: RoutePlugin = async (app) => {
 
   app.get("/blocked", (request, reply) => {
     const { account } = sessionOf(request);
-    sendJson(reply, 200, store.mail.blocked(account.eveltoAddress).map(({ id, eveltoAddress }): wire.BlockedSender => ({ id, eveltoAddress })));
+    sendJson(
+      reply,
+      200,
+      store.mail
+        .blocked(account.eveltoAddress)
+        .map(({ id, eveltoAddress }): wire.BlockedSender => ({ id, eveltoAddress })),
+    );
   });
 
   app.delete<IdParams>("/blocked/:id", (request, reply) => {

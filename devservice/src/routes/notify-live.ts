@@ -98,7 +98,9 @@ export class LiveConnections {
   }
 
   private authenticate(conn: Connection, message: Record<string, unknown>): void {
-    const check = this.store.notify.checkToken(typeof message.access_token === "string" ? message.access_token : undefined);
+    const check = this.store.notify.checkToken(
+      typeof message.access_token === "string" ? message.access_token : undefined,
+    );
     if (check.kind === "unknown") return this.end(conn, CLOSE_BAD_AUTH, "invalid token");
     if (check.kind === "expired") return this.end(conn, CLOSE_TOKEN_EXPIRED, "token expired");
     const { token } = check;
@@ -106,8 +108,16 @@ export class LiveConnections {
     const registration = deviceId === null ? undefined : this.store.notify.registration(token.accountAddress, deviceId);
     if (!registration) return this.end(conn, CLOSE_NOT_REGISTERED, "device not registered");
 
-    conn.auth = { accountAddress: token.accountAddress, token, registrationId: registration.id, since: new Date().toISOString() };
-    conn.expiryTimer = setTimeout(() => this.end(conn, CLOSE_TOKEN_EXPIRED, "token expired"), token.expiresAtMs - Date.now());
+    conn.auth = {
+      accountAddress: token.accountAddress,
+      token,
+      registrationId: registration.id,
+      since: new Date().toISOString(),
+    };
+    conn.expiryTimer = setTimeout(
+      () => this.end(conn, CLOSE_TOKEN_EXPIRED, "token expired"),
+      token.expiresAtMs - Date.now(),
+    );
     this.send(conn, { type: "auth_ok" });
     // A client without a last id has an empty list, so everything is news to it.
     const missed = this.store.notify.newerThan(token.accountAddress, parseNotificationId(message.last_notification_id));
@@ -173,7 +183,14 @@ export class LiveConnections {
   list() {
     return [...this.connections].flatMap((c) =>
       c.auth
-        ? [{ address: c.auth.accountAddress, deviceId: c.auth.registrationId, since: c.auth.since, unacked: [...c.unacked] }]
+        ? [
+            {
+              address: c.auth.accountAddress,
+              deviceId: c.auth.registrationId,
+              since: c.auth.since,
+              unacked: [...c.unacked],
+            },
+          ]
         : [],
     );
   }

@@ -23,7 +23,10 @@ export const speedtestRoutes: RoutePlugin = async (app) => {
       throw new HttpError(400, "INVALID_REQUEST", `bytes 0 ile ${MAX_BYTES} arasında bir tam sayı olmalı.`);
     }
     store.speedtestDownloads += 1;
-    reply.header("Content-Type", "application/octet-stream").header("Content-Length", String(bytes)).header("Cache-Control", "no-store");
+    reply
+      .header("Content-Type", "application/octet-stream")
+      .header("Content-Length", String(bytes))
+      .header("Cache-Control", "no-store");
     return reply.send(Readable.from(pieces(bytes), { objectMode: false }));
   });
 };

@@ -50,7 +50,12 @@ export const testAdminAccountRoutes: RoutePlugin = async (app) => {
     const ip = body.ip === undefined || body.ip === null ? null : text(body, "ip", "");
     const reset = store.auth.createPasswordReset(account.eveltoAddress, text(body, "deviceName", "Velto Tablet"), ip);
     store.events.emit("password-reset-created", reset);
-    sendJson(reply, 200, { id: reset.id, requestingDeviceName: reset.requestingDeviceName, requestingIp: reset.requestingIp, status: reset.status });
+    sendJson(reply, 200, {
+      id: reset.id,
+      requestingDeviceName: reset.requestingDeviceName,
+      requestingIp: reset.requestingIp,
+      status: reset.status,
+    });
   });
 
   // { address, optional title, kind, deviceName, version, cpu, log }
@@ -90,8 +95,17 @@ export const testAdminAccountRoutes: RoutePlugin = async (app) => {
     const type = text(body, "type", "jpeg");
     const size = body.size;
     if (type !== "jpeg" && type !== "png") throw new HttpError(400, "INVALID_REQUEST", "type jpeg ya da png olmalı.");
-    if (typeof size !== "number" || !Number.isInteger(size) || size < PICTURE_HEADS[type].length || size > GENERATED_PICTURE_MAX) {
-      throw new HttpError(400, "INVALID_REQUEST", `size ${PICTURE_HEADS[type].length}…${GENERATED_PICTURE_MAX} arası bir tamsayı olmalı.`);
+    if (
+      typeof size !== "number" ||
+      !Number.isInteger(size) ||
+      size < PICTURE_HEADS[type].length ||
+      size > GENERATED_PICTURE_MAX
+    ) {
+      throw new HttpError(
+        400,
+        "INVALID_REQUEST",
+        `size ${PICTURE_HEADS[type].length}…${GENERATED_PICTURE_MAX} arası bir tamsayı olmalı.`,
+      );
     }
     const bytes = generatedPicture(type, size);
     store.auth.setAvatar(account, { bytes, contentType: pictureType(bytes)! });

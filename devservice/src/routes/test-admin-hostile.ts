@@ -95,7 +95,8 @@ export function tooDeepText(): string {
 /** The account a request speaks for: by its session cookie or its notification token. */
 function requestAccount(request: FastifyRequest, store: Store): string | undefined {
   const path = request.url.split("?")[0];
-  if (path.startsWith("/api/")) return store.auth.session(requestCookie(request, SESSION_COOKIE))?.account.eveltoAddress;
+  if (path.startsWith("/api/"))
+    return store.auth.session(requestCookie(request, SESSION_COOKIE))?.account.eveltoAddress;
   if (path.startsWith("/notify/v1/")) {
     const bearer = /^Bearer (\S+)$/.exec(request.headers.authorization ?? "");
     const check = store.notify.checkToken(bearer?.[1]);
@@ -154,13 +155,17 @@ export const testAdminHostileRoutes: RoutePlugin = async (app) => {
   app.post("/hostile/answer", (request, reply) => {
     const body = jsonObject(request);
     const address = addressOf(body);
-    if (typeof body.method !== "string" || typeof body.path !== "string" || !body.path.startsWith("/") || !("answer" in body)) {
+    if (
+      typeof body.method !== "string" ||
+      typeof body.path !== "string" ||
+      !body.path.startsWith("/") ||
+      !("answer" in body)
+    ) {
       throw new HttpError(400, "INVALID_REQUEST", "method, path ve answer gerekli.");
     }
     answers.set(answerKey(address, body.method, body.path), JSON.stringify(body.answer));
     sendJson(reply, 200, { answers: answers.size });
   });
-
 };
 
 /**
@@ -176,7 +181,8 @@ export function installHostileAnswers(app: FastifyInstance): void {
 
   app.addHook("onSend", async (request, reply, payload) => {
     if ((hostile.size === 0 && answers.size === 0) || reply.statusCode !== 200) return payload;
-    if (typeof payload !== "string" || !String(reply.getHeader("content-type") ?? "").startsWith("application/json")) return payload;
+    if (typeof payload !== "string" || !String(reply.getHeader("content-type") ?? "").startsWith("application/json"))
+      return payload;
     if (request.url.startsWith("/api/__test/")) return payload;
     const address = requestAccount(request, store);
     if (address === undefined) return payload;

@@ -3,7 +3,14 @@ import { SUPPORT_MAILBOX } from "../demo/mail.js";
 import { HttpError, jsonObject, sendJson } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
 import type { Account } from "../store/auth-records.js";
-import { isReceivedFolder, receivedDetail, sentDetail, type NewMessage, type ReceivedFolder, type StoredAttachment } from "../store/mail-records.js";
+import {
+  isReceivedFolder,
+  receivedDetail,
+  sentDetail,
+  type NewMessage,
+  type ReceivedFolder,
+  type StoredAttachment,
+} from "../store/mail-records.js";
 import type { Store } from "../store/store.js";
 import { sendAttachment } from "./mail.js";
 import { announceDelivery } from "./mail-send.js";
@@ -89,7 +96,12 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
     const account = accountOf(store, body);
     const count = countOf(body.count, 1, MAX_DELIVER);
     for (let i = 1; i <= count; i++) {
-      const message = { from: TEST_SENDER, to: [account.eveltoAddress], subject: `Test mesajı ${i}`, body: "Test denetiminden gönderildi." };
+      const message = {
+        from: TEST_SENDER,
+        to: [account.eveltoAddress],
+        subject: `Test mesajı ${i}`,
+        body: "Test denetiminden gönderildi.",
+      };
       store.mail.receive(account.eveltoAddress, message, { folder: "INBOX" });
     }
     sendJson(reply, 200, { unreadCount: store.mail.unreadCount(account.eveltoAddress) });
@@ -101,10 +113,12 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
     const body = jsonObject(request);
     const { eveltoAddress } = accountOf(store, body);
     const { folder } = body;
-    if (folder !== "SENT" && !isReceivedFolder(folder)) throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM, TRASH ya da SENT olmalı.");
+    if (folder !== "SENT" && !isReceivedFolder(folder))
+      throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM, TRASH ya da SENT olmalı.");
     const count = countOf(body.count, undefined, MAX_FILL);
     const subject = optionalText(body, "subject", "Toplu mesaj");
-    if (body.read !== undefined && typeof body.read !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "read true ya da false olmalı.");
+    if (body.read !== undefined && typeof body.read !== "boolean")
+      throw new HttpError(400, "INVALID_REQUEST", "read true ya da false olmalı.");
     const now = Date.now();
     const ids: string[] = [];
     for (let i = 1; i <= count; i++) {
@@ -114,8 +128,11 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
       ids.push(
         folder === "SENT"
           ? store.mail.recordSent(eveltoAddress, { ...message, from: eveltoAddress, to: [peer] }).id
-          : store.mail.receive(eveltoAddress, { ...message, from: peer, to: [eveltoAddress] }, { folder, readAt: body.read === true ? sentAt : null })
-              .id,
+          : store.mail.receive(
+              eveltoAddress,
+              { ...message, from: peer, to: [eveltoAddress] },
+              { folder, readAt: body.read === true ? sentAt : null },
+            ).id,
       );
     }
     sendJson(reply, 200, { ids, unreadCount: store.mail.unreadCount(eveltoAddress) });
@@ -142,7 +159,8 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
       attachments: generatedAttachments(body.attachments),
     };
     const received = store.mail.receive(eveltoAddress, message, { folder: body.folder as ReceivedFolder | undefined });
-    const sockets = body.announce === true ? announceDelivery(app, received, store.auth.account(from)?.displayName ?? from) : 0;
+    const sockets =
+      body.announce === true ? announceDelivery(app, received, store.auth.account(from)?.displayName ?? from) : 0;
     sendJson(reply, 200, { message: receivedDetail(received), sockets });
   });
 
@@ -150,7 +168,8 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
   app.post("/mail/block", (request, reply) => {
     const body = jsonObject(request);
     const { eveltoAddress } = accountOf(store, body);
-    if (typeof body.sender !== "string" || body.sender.trim() === "") throw new HttpError(400, "INVALID_REQUEST", "sender gerekli.");
+    if (typeof body.sender !== "string" || body.sender.trim() === "")
+      throw new HttpError(400, "INVALID_REQUEST", "sender gerekli.");
     sendJson(reply, 200, store.mail.block(eveltoAddress, body.sender));
   });
 

@@ -58,7 +58,9 @@ const MAX_ADD = 10000;
 
 /** The close codes a server may send: normal, going away, and the application range. */
 function isSendableCloseCode(code: unknown): code is number {
-  return Number.isInteger(code) && (code === 1000 || code === 1001 || ((code as number) >= 3000 && (code as number) <= 4999));
+  return (
+    Number.isInteger(code) && (code === 1000 || code === 1001 || ((code as number) >= 3000 && (code as number) <= 4999))
+  );
 }
 
 export const testAdminNotifyRoutes: RoutePlugin = async (app) => {
@@ -102,7 +104,11 @@ export const testAdminNotifyRoutes: RoutePlugin = async (app) => {
       if (title !== null) fields.title = `${title} ${i + 1}`;
       ids.push(store.notify.add(account.eveltoAddress, fields).id);
     }
-    sendJson(reply, 200, { first_id: ids[0], last_id: ids[ids.length - 1], unread_count: store.notify.unreadCount(account.eveltoAddress) });
+    sendJson(reply, 200, {
+      first_id: ids[0],
+      last_id: ids[ids.length - 1],
+      unread_count: store.notify.unreadCount(account.eveltoAddress),
+    });
   });
 
   // Body: { address, frame }: `frame` goes out as one text frame exactly as given, JSON or not.
@@ -145,7 +151,8 @@ export const testAdminNotifyRoutes: RoutePlugin = async (app) => {
   app.post("/notify/close", (request, reply) => {
     const body = jsonObject(request);
     const account = accountOf(store, body);
-    if (!isSendableCloseCode(body.code)) throw new HttpError(400, "INVALID_REQUEST", "code 1000, 1001 ya da 3000–4999 olmalı.");
+    if (!isSendableCloseCode(body.code))
+      throw new HttpError(400, "INVALID_REQUEST", "code 1000, 1001 ya da 3000–4999 olmalı.");
     sendJson(reply, 200, { closed: live.close(account.eveltoAddress, body.code, text(body, "reason", "")) });
   });
 

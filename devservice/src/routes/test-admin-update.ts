@@ -25,7 +25,10 @@ export const testAdminUpdateRoutes: RoutePlugin = async (app) => {
   app.get("/update", (_request, reply) => sendJson(reply, 200, control.current()));
 
   app.get("/update/public-key", async (_request, reply) => {
-    reply.code(200).header("content-type", "text/plain; charset=utf-8").send(await readFile(await control.publicKey(), "utf8"));
+    reply
+      .code(200)
+      .header("content-type", "text/plain; charset=utf-8")
+      .send(await readFile(await control.publicKey(), "utf8"));
   });
 
   app.post("/update", async (request, reply) => {

@@ -35,9 +35,12 @@ function approvalView(a: LoginApproval) {
  */
 export const SHUFFLED_DOCUMENT = {
   zeta: 1,
-  Alpha: { mu: [3, { yankee: true, bravo: null, "çalışma": "ğüş" }], delta: -0.5, beta: "" },
-  ikinci: [{ z: "x", a: "y", m: [] }, { q: {}, c: [{ ö: 1, o: 2 }] }],
-  "a b": "satır\nsonu \u2028 \"tırnak\" \\ 🛰️",
+  Alpha: { mu: [3, { yankee: true, bravo: null, çalışma: "ğüş" }], delta: -0.5, beta: "" },
+  ikinci: [
+    { z: "x", a: "y", m: [] },
+    { q: {}, c: [{ ö: 1, o: 2 }] },
+  ],
+  "a b": 'satır\nsonu \u2028 "tırnak" \\ 🛰️',
   _under: false,
   Beta: { "": "boş anahtar", A: 0, "~": 1e21 },
 };

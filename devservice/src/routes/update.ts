@@ -131,7 +131,11 @@ export class UpdateControl {
   }
 
   current(): { mode: UpdateMode; version: string | null; bytes: number | null } {
-    return { mode: this.state?.mode ?? "none", version: this.state?.version ?? null, bytes: this.state?.bytes.length ?? null };
+    return {
+      mode: this.state?.mode ?? "none",
+      version: this.state?.version ?? null,
+      bytes: this.state?.bytes.length ?? null,
+    };
   }
 
   prepared(): Prepared | null {
@@ -192,6 +196,10 @@ export const updateRoutes: RoutePlugin = async (app) => {
     if (!offer || request.params.name !== packageName(offer.version)) return sendError(reply, 404, "NOT_FOUND");
     if (offer.mode === "truncated") return sendTruncated(reply, offer.bytes);
     if (offer.mode === "endless") return sendEndless(reply);
-    reply.code(200).header("content-type", "application/octet-stream").header("cache-control", "no-store").send(offer.bytes);
+    reply
+      .code(200)
+      .header("content-type", "application/octet-stream")
+      .header("cache-control", "no-store")
+      .send(offer.bytes);
   });
 };

@@ -2,7 +2,14 @@ import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js"
 import { sessionOf } from "../http/session.js";
 import type { RoutePlugin } from "../service-context.js";
 import type { OsDevice } from "../store/velto-os-records.js";
-import { activityView, boardView, crashReportDetail, crashReportSummary, osDeviceView, storeAppView } from "../store/velto-os-records.js";
+import {
+  activityView,
+  boardView,
+  crashReportDetail,
+  crashReportSummary,
+  osDeviceView,
+  storeAppView,
+} from "../store/velto-os-records.js";
 import { parseId } from "./devices.js";
 
 const crashNotFound = () => new HttpError(404, "CRASH_REPORT_NOT_FOUND", "Hata raporu bulunamadı.");
@@ -15,22 +22,30 @@ export const veltoOsRoutes: RoutePlugin = async (app) => {
     sendJson(reply, 200, store.veltoOs.crashReportsOf(account.eveltoAddress).map(crashReportSummary));
   });
 
-  app.get<{ Params: { id: string } }>("/velto-os/crash-reports/:id", { config: { approvalDevice: true } }, (request, reply) => {
-    const { account } = sessionOf(request);
-    const id = parseId(request.params.id);
-    const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
-    if (!report) throw crashNotFound();
-    sendJson(reply, 200, crashReportDetail(report));
-  });
+  app.get<{ Params: { id: string } }>(
+    "/velto-os/crash-reports/:id",
+    { config: { approvalDevice: true } },
+    (request, reply) => {
+      const { account } = sessionOf(request);
+      const id = parseId(request.params.id);
+      const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
+      if (!report) throw crashNotFound();
+      sendJson(reply, 200, crashReportDetail(report));
+    },
+  );
 
-  app.delete<{ Params: { id: string } }>("/velto-os/crash-reports/:id", { config: { approvalDevice: true } }, (request, reply) => {
-    const { account } = sessionOf(request);
-    const id = parseId(request.params.id);
-    const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
-    if (!report) throw crashNotFound();
-    store.veltoOs.deleteCrashReport(report);
-    sendNoContent(reply);
-  });
+  app.delete<{ Params: { id: string } }>(
+    "/velto-os/crash-reports/:id",
+    { config: { approvalDevice: true } },
+    (request, reply) => {
+      const { account } = sessionOf(request);
+      const id = parseId(request.params.id);
+      const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
+      if (!report) throw crashNotFound();
+      store.veltoOs.deleteCrashReport(report);
+      sendNoContent(reply);
+    },
+  );
 
   app.get("/velto-os/education/boards", { config: { approvalDevice: true } }, (request, reply) => {
     const { account } = sessionOf(request);

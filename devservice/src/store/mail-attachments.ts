@@ -34,7 +34,7 @@ function patternBlock(seed: number): Buffer {
 export function patternBytes(seed: number, start: number, length: number): Buffer {
   const block = patternBlock(seed);
   const out = Buffer.allocUnsafe(length);
-  for (let done = 0; done < length; ) {
+  for (let done = 0; done < length;) {
     const at = (start + done) % PATTERN_BLOCK;
     const n = Math.min(PATTERN_BLOCK - at, length - done);
     block.copy(out, done, at, at + n);
@@ -101,7 +101,9 @@ export class AttachmentFolder {
 
   private ensure(): Promise<string> {
     this.folder ??= this.clearing.then(() =>
-      this.dataDir ? AttachmentFolder.fresh(join(this.dataDir, "mail-attachments")) : mkdtemp(join(tmpdir(), "velto-mail-")),
+      this.dataDir
+        ? AttachmentFolder.fresh(join(this.dataDir, "mail-attachments"))
+        : mkdtemp(join(tmpdir(), "velto-mail-")),
     );
     return this.folder;
   }

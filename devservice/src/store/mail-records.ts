@@ -17,7 +17,8 @@ export function isReceivedFolder(value: unknown): value is ReceivedFolder {
  * deterministic pattern of any length that is never stored (large demo and
  * test attachments).
  */
-export type AttachmentBody = { kind: "file"; path: string } | { kind: "bytes"; data: Buffer } | { kind: "pattern"; seed: number };
+export type AttachmentBody =
+  { kind: "file"; path: string } | { kind: "bytes"; data: Buffer } | { kind: "pattern"; seed: number };
 
 /** One attachment of one message. Every copy of a mail has attachments with ids of its own. */
 export interface StoredAttachment {

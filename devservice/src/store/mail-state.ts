@@ -84,7 +84,11 @@ export class MailState {
    * sender, to INBOX otherwise, unless `folder` says where. `id` is for demo
    * messages that notifications point at.
    */
-  receive(owner: string, message: NewMessage, options: { folder?: ReceivedFolder; readAt?: string | null; id?: string } = {}): ReceivedMessage {
+  receive(
+    owner: string,
+    message: NewMessage,
+    options: { folder?: ReceivedFolder; readAt?: string | null; id?: string } = {},
+  ): ReceivedMessage {
     const box = this.box(owner);
     const id = options.id ?? String(this.nextMessageId++);
     if (box.received.has(id) || box.sent.has(id)) throw new Error(`message id ${id} already used in ${owner}`);
@@ -134,7 +138,8 @@ export class MailState {
   list(owner: string, folder: ReceivedFolder, options: ListOptions = {}): ReceivedMessage[] {
     const found: ReceivedMessage[] = [];
     for (const m of this.box(owner).received.values()) {
-      if (m.folder === folder && (!options.favoritesOnly || m.isFavorite) && matches(m.searchText, options.q)) found.push(m);
+      if (m.folder === folder && (!options.favoritesOnly || m.isFavorite) && matches(m.searchText, options.q))
+        found.push(m);
     }
     return found.sort(newestFirst);
   }
@@ -172,7 +177,8 @@ export class MailState {
   /** Unread messages in the inbox. */
   unreadCount(owner: string): number {
     let count = 0;
-    for (const m of this.boxes.get(owner)?.received.values() ?? []) if (m.folder === "INBOX" && m.readAt === null) count++;
+    for (const m of this.boxes.get(owner)?.received.values() ?? [])
+      if (m.folder === "INBOX" && m.readAt === null) count++;
     return count;
   }
 
@@ -259,6 +265,10 @@ export class MailState {
   /** Everything of one account, for the test control. */
   mailbox(owner: string): { received: ReceivedMessage[]; sent: SentMessage[]; blocked: readonly BlockedSender[] } {
     const box = this.box(owner);
-    return { received: [...box.received.values()].sort(newestFirst), sent: [...box.sent.values()].sort(newestFirst), blocked: box.blocked };
+    return {
+      received: [...box.received.values()].sort(newestFirst),
+      sent: [...box.sent.values()].sort(newestFirst),
+      blocked: box.blocked,
+    };
   }
 }

@@ -11,7 +11,8 @@ export const TOKEN_TTL_MS = 15 * 60 * 1000;
 /** Expired tokens are remembered this long, so a late use is told "expired" rather than "unknown". */
 export const EXPIRED_TOKEN_RETENTION_MS = 60 * 60 * 1000;
 
-export type TokenCheck = { kind: "valid"; token: NotifyToken } | { kind: "expired"; token: NotifyToken } | { kind: "unknown" };
+export type TokenCheck =
+  { kind: "valid"; token: NotifyToken } | { kind: "expired"; token: NotifyToken } | { kind: "unknown" };
 
 export interface NotificationPage {
   items: NotificationRecord[];
@@ -44,7 +45,11 @@ export class NotifyState {
 
   // ---- notifications --------------------------------------------------------
 
-  add(accountAddress: string, fields: NotificationFields, times: { createdAt?: string; readAt?: string | null } = {}): NotificationRecord {
+  add(
+    accountAddress: string,
+    fields: NotificationFields,
+    times: { createdAt?: string; readAt?: string | null } = {},
+  ): NotificationRecord {
     const record: NotificationRecord = {
       id: this.nextNotificationId++,
       accountAddress,
@@ -121,7 +126,11 @@ export class NotifyState {
     const wanted = new Set(ids);
     const list = this.all(accountAddress);
     const removed = list.filter((n) => wanted.has(n.id)).map((n) => n.id);
-    if (removed.length > 0) this.byAccount.set(accountAddress, list.filter((n) => !wanted.has(n.id)));
+    if (removed.length > 0)
+      this.byAccount.set(
+        accountAddress,
+        list.filter((n) => !wanted.has(n.id)),
+      );
     return removed;
   }
 

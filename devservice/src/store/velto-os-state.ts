@@ -52,7 +52,8 @@ export class VeltoOsState {
 
   /** A new pairing token for the device; earlier unused ones of that device stop working. */
   issueAgentToken(device: OsDevice): AgentToken {
-    for (const [value, token] of this.tokens) if (token.deviceId === device.id && token.usedAt === null) this.tokens.delete(value);
+    for (const [value, token] of this.tokens)
+      if (token.deviceId === device.id && token.usedAt === null) this.tokens.delete(value);
     const token: AgentToken = {
       token: `vat_${randomBytes(24).toString("base64url")}`,
       accountAddress: device.accountAddress,
@@ -84,7 +85,9 @@ export class VeltoOsState {
 
   /** The account's reports, newest first. */
   crashReportsOf(accountAddress: string): CrashReport[] {
-    return this.mine(this.crashes, accountAddress).sort((a, b) => b.createdAt.localeCompare(a.createdAt) || b.id - a.id);
+    return this.mine(this.crashes, accountAddress).sort(
+      (a, b) => b.createdAt.localeCompare(a.createdAt) || b.id - a.id,
+    );
   }
 
   crashReport(accountAddress: string, id: number): CrashReport | undefined {

@@ -36,11 +36,17 @@ export async function approvalDeviceApp(origin: string): Promise<AppClient> {
 }
 
 /** A second panel's sign-in up to the approval wait: login → UNKNOWN_DEVICE → new-device. */
-export async function waitingSignIn(origin: string, who = IHSAN, clientName = "İkinci Panel"): Promise<{ app: AppClient; approvalId: string }> {
+export async function waitingSignIn(
+  origin: string,
+  who = IHSAN,
+  clientName = "İkinci Panel",
+): Promise<{ app: AppClient; approvalId: string }> {
   const app = new AppClient(origin);
   const login = await app.post("/api/auth/login", { ...loginBody(who.address, who.password), clientName });
   assert.equal(login.status, 403);
-  const res = ok<{ status: string; approvalId: string }>(await app.post("/api/auth/login/new-device", { ...newDeviceBody(who.address, who.password), clientName }));
+  const res = ok<{ status: string; approvalId: string }>(
+    await app.post("/api/auth/login/new-device", { ...newDeviceBody(who.address, who.password), clientName }),
+  );
   assert.equal(res.status, "PENDING_APPROVAL");
   return { app, approvalId: res.approvalId };
 }

@@ -17,8 +17,14 @@ export interface RequestInit {
  * One request to a service: over the network to an origin, or through
  * Fastify's inject to a service that does not listen. Either way a fetch Response.
  */
-export async function request(target: string | FastifyInstance, method: string, path: string, init: RequestInit = {}): Promise<Response> {
-  if (typeof target === "string") return fetch(target + path, { method, headers: init.headers, body: init.body, redirect: init.redirect });
+export async function request(
+  target: string | FastifyInstance,
+  method: string,
+  path: string,
+  init: RequestInit = {},
+): Promise<Response> {
+  if (typeof target === "string")
+    return fetch(target + path, { method, headers: init.headers, body: init.body, redirect: init.redirect });
   const headers = { ...init.headers };
   let payload: string | Buffer | undefined;
   if (init.body instanceof FormData) {
@@ -53,7 +59,11 @@ export class AppClient {
   constructor(private readonly target: string | FastifyInstance) {}
 
   /** One request with the kept cookies; Set-Cookie of the answer is taken in. */
-  async fetch(method: string, path: string, init: { headers?: Record<string, string>; body?: string | FormData } = {}): Promise<Response> {
+  async fetch(
+    method: string,
+    path: string,
+    init: { headers?: Record<string, string>; body?: string | FormData } = {},
+  ): Promise<Response> {
     const headers: Record<string, string> = { ...init.headers };
     const cookie = [...this.cookies].map(([k, v]) => `${k}=${v}`).join("; ");
     if (cookie) headers.cookie = cookie;
@@ -85,7 +95,11 @@ export class AppClient {
 
   private static async reply(res: Response): Promise<Reply> {
     const text = await res.text();
-    return { status: res.status, body: text === "" ? null : (JSON.parse(text) as unknown), setCookies: res.headers.getSetCookie() };
+    return {
+      status: res.status,
+      body: text === "" ? null : (JSON.parse(text) as unknown),
+      setCookies: res.headers.getSetCookie(),
+    };
   }
 
   get(path: string): Promise<Reply> {

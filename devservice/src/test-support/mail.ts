@@ -62,7 +62,8 @@ export function encodeForm(parts: FormPart[]): EncodedForm {
   const chunks: Buffer[] = [];
   for (const part of parts) {
     let head = `--${boundary}\r\nContent-Disposition: form-data; name="${part.name}"`;
-    if (part.filename !== undefined) head += `; filename="${part.filename}"\r\nContent-Type: ${part.type ?? "application/octet-stream"}`;
+    if (part.filename !== undefined)
+      head += `; filename="${part.filename}"\r\nContent-Type: ${part.type ?? "application/octet-stream"}`;
     chunks.push(Buffer.from(`${head}\r\n\r\n`), Buffer.from(part.value), Buffer.from("\r\n"));
   }
   chunks.push(Buffer.from(`--${boundary}--\r\n`));
@@ -80,7 +81,11 @@ export function mailForm(to: string[], subject: string, body: string, files: Out
 }
 
 /** POSTs a form (or any text with its content type) to /api/mail/send with the client's cookies. */
-export async function postMail(app: AppClient, origin: string, form: EncodedForm | { body: string; contentType: string }): Promise<Reply> {
+export async function postMail(
+  app: AppClient,
+  origin: string,
+  form: EncodedForm | { body: string; contentType: string },
+): Promise<Reply> {
   const headers: Record<string, string> = { "content-type": form.contentType };
   const cookie = [...app.cookies].map(([k, v]) => `${k}=${v}`).join("; ");
   if (cookie) headers.cookie = cookie;
@@ -96,7 +101,10 @@ export async function postMail(app: AppClient, origin: string, form: EncodedForm
 }
 
 /** GETs raw bytes with the client's cookies. */
-export async function download(app: AppClient | null, url: string): Promise<{ status: number; headers: Headers; bytes: Buffer }> {
+export async function download(
+  app: AppClient | null,
+  url: string,
+): Promise<{ status: number; headers: Headers; bytes: Buffer }> {
   const cookie = app ? [...app.cookies].map(([k, v]) => `${k}=${v}`).join("; ") : "";
   const res = await fetch(url, { headers: cookie ? { cookie } : {} });
   return { status: res.status, headers: res.headers, bytes: Buffer.from(await res.arrayBuffer()) };

@@ -88,7 +88,11 @@ export class NotifyClient {
 /** Zeynep's sign-in from a new device, approved through the test control (her phone). */
 export async function signInZeynep(origin: string): Promise<AppClient> {
   const app = new AppClient(origin);
-  const pending = await app.post("/api/auth/login/new-device", { identifier: ZEYNEP.address, password: ZEYNEP.password, clientName: "Velto Panel" });
+  const pending = await app.post("/api/auth/login/new-device", {
+    identifier: ZEYNEP.address,
+    password: ZEYNEP.password,
+    clientName: "Velto Panel",
+  });
   const { approvalId } = pending.body as { approvalId: string };
   assert.equal((await app.post(`/__test/approvals/${approvalId}/approve`)).status, 200);
   assert.deepEqual((await app.get(`/api/auth/login/approval/${approvalId}`)).body, { status: "APPROVED" });
@@ -132,7 +136,9 @@ export class LiveClient {
       this.queue.push(message);
       this.waiter?.();
     });
-    this.closed = new Promise((resolve) => socket.on("close", (code, reason) => resolve({ code, reason: reason.toString() })));
+    this.closed = new Promise((resolve) =>
+      socket.on("close", (code, reason) => resolve({ code, reason: reason.toString() })),
+    );
   }
 
   static async open(url: string): Promise<LiveClient> {

@@ -67,7 +67,11 @@ describe("profile picture", () => {
     const json = await app.request("PUT", "/api/account/avatar", { avatar: [255, 216] });
     assert.deepEqual([json.status, (json.body as { error: string }).error], [400, "INVALID_REQUEST"]);
     assert.equal((await me(app)).current.avatarUrl, before);
-    assert.equal((await new AppClient(suite.server.origin).form("PUT", "/api/account/avatar", avatarForm(picture(JPEG_HEAD, 10)))).status, 401);
+    assert.equal(
+      (await new AppClient(suite.server.origin).form("PUT", "/api/account/avatar", avatarForm(picture(JPEG_HEAD, 10))))
+        .status,
+      401,
+    );
   });
 
   it("after a refused upload the rest of the form is read and dropped, so the connection stays usable", async () => {
@@ -123,14 +127,24 @@ describe("generated pictures (test control)", () => {
   it("stores a picture of any size past the upload limit; it comes back byte-exact through the real path", async () => {
     const app = await signIn(suite.server.origin, IHSAN);
     const size = 5 * 1024 * 1024;
-    const res = ok<{ avatarUrl: string; sizeBytes: number }>(await new AppClient(suite.server.origin).post("/__test/avatar", { address: IHSAN.address, size, type: "png" }));
+    const res = ok<{ avatarUrl: string; sizeBytes: number }>(
+      await new AppClient(suite.server.origin).post("/__test/avatar", { address: IHSAN.address, size, type: "png" }),
+    );
     assert.equal((await me(app)).current.avatarUrl, res.avatarUrl);
     const got = await fetchPicture(app, res.avatarUrl);
     assert.deepEqual([got.status, got.type, got.bytes.length], [200, "image/png", size]);
     assert.ok(got.bytes.equals(picture(PNG_HEAD, size)));
 
-    for (const body of [{ address: IHSAN.address, size: 3 }, { address: IHSAN.address, size: 1.5 }, { address: IHSAN.address, size: 10, type: "gif" }]) {
-      assert.equal((await new AppClient(suite.server.origin).post("/__test/avatar", body)).status, 400, JSON.stringify(body));
+    for (const body of [
+      { address: IHSAN.address, size: 3 },
+      { address: IHSAN.address, size: 1.5 },
+      { address: IHSAN.address, size: 10, type: "gif" },
+    ]) {
+      assert.equal(
+        (await new AppClient(suite.server.origin).post("/__test/avatar", body)).status,
+        400,
+        JSON.stringify(body),
+      );
     }
   });
 });
@@ -139,8 +153,18 @@ describe("password change", () => {
   it("judges the current password and the new one; nothing changes on a refusal", async () => {
     const app = await signIn(suite.server.origin, IHSAN);
     const cases: [unknown, number, string, string | undefined][] = [
-      [{ currentPassword: "yanlış-şifre", newPassword: "Yeni-Sifre-2025" }, 403, "INVALID_PASSWORD", "Mevcut şifre hatalı."],
-      [{ currentPassword: IHSAN.password, newPassword: "kısa1" }, 400, "WEAK_PASSWORD", "Yeni şifre en az 8 karakter olmalı."],
+      [
+        { currentPassword: "yanlış-şifre", newPassword: "Yeni-Sifre-2025" },
+        403,
+        "INVALID_PASSWORD",
+        "Mevcut şifre hatalı.",
+      ],
+      [
+        { currentPassword: IHSAN.password, newPassword: "kısa1" },
+        400,
+        "WEAK_PASSWORD",
+        "Yeni şifre en az 8 karakter olmalı.",
+      ],
       [{ currentPassword: IHSAN.password }, 400, "INVALID_REQUEST", "newPassword gerekli."],
       [{ currentPassword: "", newPassword: "Yeni-Sifre-2025" }, 400, "INVALID_REQUEST", "currentPassword gerekli."],
     ];
@@ -195,7 +219,10 @@ describe("account deletion", () => {
     assert.deepEqual(await untilSignal(client), { pushed: [], topic: "velto_id.account" });
     assert.equal(await client.closeCode(), 4002);
     assert.equal((await other.get("/api/auth/me")).status, 401);
-    const again = await new AppClient(suite.server.origin).post("/api/auth/login", loginBody(IHSAN.username, IHSAN.password));
+    const again = await new AppClient(suite.server.origin).post(
+      "/api/auth/login",
+      loginBody(IHSAN.username, IHSAN.password),
+    );
     assert.deepEqual([again.status, again.body], [401, { error: "INVALID_CREDENTIALS" }]);
 
     // A reset brings the demo account back.

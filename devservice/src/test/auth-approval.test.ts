@@ -74,7 +74,11 @@ describe("new-device approval", () => {
 
     const me = await app.get("/api/auth/me");
     assert.equal(me.status, 200);
-    const body = me.body as { current: { eveltoAddress: string; accountType: string }; device: unknown; studentProfile: unknown };
+    const body = me.body as {
+      current: { eveltoAddress: string; accountType: string };
+      device: unknown;
+      studentProfile: unknown;
+    };
     assert.equal(body.current.eveltoAddress, ZEYNEP.address);
     assert.equal(body.current.accountType, "OGRENCI");
     assert.deepEqual(body.device, { deviceName: "Velto Panel", isApprovalDevice: false });
@@ -139,7 +143,10 @@ describe("new-device approval", () => {
   });
 
   it("new-device with a wrong password is INVALID_CREDENTIALS and creates no request", async () => {
-    const res = await new AppClient(server.app).post("/api/auth/login/new-device", newDeviceBody(ZEYNEP.address, "yanlis"));
+    const res = await new AppClient(server.app).post(
+      "/api/auth/login/new-device",
+      newDeviceBody(ZEYNEP.address, "yanlis"),
+    );
     assert.deepEqual([res.status, res.body], [401, { error: "INVALID_CREDENTIALS" }]);
     assert.deepEqual(server.store.auth.pendingApprovals(), []);
   });

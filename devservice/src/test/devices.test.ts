@@ -1,6 +1,14 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { approvalDeviceApp, currentDevice, devices, ok, untilSignal, waitingSignIn, liveServerSuite } from "../test-support/account.js";
+import {
+  approvalDeviceApp,
+  currentDevice,
+  devices,
+  ok,
+  untilSignal,
+  waitingSignIn,
+  liveServerSuite,
+} from "../test-support/account.js";
 import { AppClient, IHSAN, ZEYNEP } from "../test-support/client.js";
 import { signIn, signInZeynep, type Item } from "../test-support/notify.js";
 
@@ -33,9 +41,14 @@ describe("devices", () => {
   it("renames with the name trimmed; refuses empty and overlong names; unknown and foreign ids are DEVICE_NOT_FOUND", async () => {
     const app = await signIn(suite.server.origin, IHSAN);
     const { id } = await currentDevice(app);
-    const renamed = ok<{ deviceName: string }>(await app.patch(`/api/devices/${id}`, { deviceName: "  Çalışma Odası  " }));
+    const renamed = ok<{ deviceName: string }>(
+      await app.patch(`/api/devices/${id}`, { deviceName: "  Çalışma Odası  " }),
+    );
     assert.equal(renamed.deviceName, "Çalışma Odası");
-    assert.equal((ok<{ device: { deviceName: string } }>(await app.get("/api/auth/me"))).device.deviceName, "Çalışma Odası");
+    assert.equal(
+      ok<{ device: { deviceName: string } }>(await app.get("/api/auth/me")).device.deviceName,
+      "Çalışma Odası",
+    );
 
     for (const body of [{ deviceName: "   " }, { deviceName: 7 }, {}, { deviceName: "ş".repeat(81) }]) {
       const res = await app.patch(`/api/devices/${id}`, body);
@@ -55,15 +68,37 @@ describe("devices", () => {
     const [phone, office, panel] = await devices(app);
     ok(await app.patch(`/api/devices/${phone.id}/approval-device`, { enabled: true }));
     ok(await app.patch(`/api/devices/${panel.id}/approval-device`, { enabled: true }));
-    assert.deepEqual((await devices(app)).map((d) => d.isApprovalDevice), [false, false, true]);
-    assert.equal(ok<{ device: { isApprovalDevice: boolean } }>(await app.get("/api/auth/me")).device.isApprovalDevice, true);
+    assert.deepEqual(
+      (await devices(app)).map((d) => d.isApprovalDevice),
+      [false, false, true],
+    );
+    assert.equal(
+      ok<{ device: { isApprovalDevice: boolean } }>(await app.get("/api/auth/me")).device.isApprovalDevice,
+      true,
+    );
     assert.equal((await app.patch(`/api/devices/${office.id}/approval-device`, { enabled: "yes" })).status, 400);
 
     // With an approval device, a new device must wait…
-    assert.equal((await new AppClient(suite.server.origin).post("/api/auth/login", { eveltoAddress: IHSAN.address, password: IHSAN.password })).status, 403);
+    assert.equal(
+      (
+        await new AppClient(suite.server.origin).post("/api/auth/login", {
+          eveltoAddress: IHSAN.address,
+          password: IHSAN.password,
+        })
+      ).status,
+      403,
+    );
     // …and without one it signs in at once.
     ok(await app.patch(`/api/devices/${panel.id}/approval-device`, { enabled: false }));
-    assert.equal((await new AppClient(suite.server.origin).post("/api/auth/login", { eveltoAddress: IHSAN.address, password: IHSAN.password })).status, 200);
+    assert.equal(
+      (
+        await new AppClient(suite.server.origin).post("/api/auth/login", {
+          eveltoAddress: IHSAN.address,
+          password: IHSAN.password,
+        })
+      ).status,
+      200,
+    );
   });
 
   it("removal ends that device's session only; the device signs in again as a new one", async () => {
@@ -98,7 +133,11 @@ describe("devices", () => {
     let { pushed, topic } = await untilSignal(client);
     assert.equal(topic, "velto_id.devices");
     assert.deepEqual(
-      pushed.map((m) => [(m.notification as Item).title, (m.notification as Item).body, (m.notification as Item).category]),
+      pushed.map((m) => [
+        (m.notification as Item).title,
+        (m.notification as Item).body,
+        (m.notification as Item).category,
+      ]),
       [["Onay cihazı değişti", "Eski Telefon artık hesabınızın onay cihazı.", "security"]],
     );
 
@@ -122,7 +161,13 @@ describe("pending approvals on the approval device", () => {
     const note = pushed[0].notification as Item;
     assert.deepEqual(
       [note.title, note.body, note.resource_type, note.resource_id, note.category],
-      ["Yeni cihazdan giriş isteği", "İkinci Panel bu hesaba giriş yapmak istiyor.", "login_approval", waiting.approvalId, "security"],
+      [
+        "Yeni cihazdan giriş isteği",
+        "İkinci Panel bu hesaba giriş yapmak istiyor.",
+        "login_approval",
+        waiting.approvalId,
+        "security",
+      ],
     );
 
     const pending = ok<Pending[]>(await approver.get("/api/auth/login/approval/pending"));
@@ -132,9 +177,14 @@ describe("pending approvals on the approval device", () => {
     );
     assert.ok(Date.parse(pending[0].expiresAt) > Date.parse(pending[0].createdAt));
 
-    assert.deepEqual(ok(await approver.post(`/api/auth/login/approval/${waiting.approvalId}/approve`)), { id: waiting.approvalId, status: "APPROVED" });
+    assert.deepEqual(ok(await approver.post(`/api/auth/login/approval/${waiting.approvalId}/approve`)), {
+      id: waiting.approvalId,
+      status: "APPROVED",
+    });
     assert.equal((await untilSignal(client)).topic, "velto_id.approvals");
-    assert.deepEqual(ok(await waiting.app.get(`/api/auth/login/approval/${waiting.approvalId}`)), { status: "APPROVED" });
+    assert.deepEqual(ok(await waiting.app.get(`/api/auth/login/approval/${waiting.approvalId}`)), {
+      status: "APPROVED",
+    });
     assert.equal((await waiting.app.get("/api/auth/me")).status, 200);
     // The new device shows up in the list of the approving panel.
     assert.equal((await untilSignal(client)).topic, "velto_id.devices");
@@ -158,13 +208,24 @@ describe("pending approvals on the approval device", () => {
   it("refuses devices without the role, other accounts' requests and unknown actions", async () => {
     const approver = await approvalDeviceApp(suite.server.origin);
     const waiting = await waitingSignIn(suite.server.origin);
-    const zeynepWaiting = (await new AppClient(suite.server.origin).post("/api/auth/login/new-device", { identifier: ZEYNEP.address, password: ZEYNEP.password, clientName: "x" })).body as {
+    const zeynepWaiting = (
+      await new AppClient(suite.server.origin).post("/api/auth/login/new-device", {
+        identifier: ZEYNEP.address,
+        password: ZEYNEP.password,
+        clientName: "x",
+      })
+    ).body as {
       approvalId: string;
     };
 
     // Zeynep signs in through her phone's approval, on a device without the role.
     const plain = await signInZeynep(suite.server.origin);
-    for (const path of ["/api/auth/login/approval/pending", "/api/auth/password-reset/pending", "/api/velto-os/crash-reports", "/api/velto-os/education/boards"]) {
+    for (const path of [
+      "/api/auth/login/approval/pending",
+      "/api/auth/password-reset/pending",
+      "/api/velto-os/crash-reports",
+      "/api/velto-os/education/boards",
+    ]) {
       const res = await plain.get(path);
       assert.deepEqual([res.status, (res.body as { error: string }).error], [403, "NOT_APPROVAL_DEVICE"], path);
     }
@@ -180,7 +241,10 @@ describe("pending approvals on the approval device", () => {
       const res = await approver.post(path);
       assert.deepEqual([res.status, (res.body as { error: string }).error], [status, error], path);
     }
-    assert.deepEqual((await new AppClient(suite.server.origin).post(`/api/auth/login/approval/${waiting.approvalId}/approve`)).status, 401);
+    assert.deepEqual(
+      (await new AppClient(suite.server.origin).post(`/api/auth/login/approval/${waiting.approvalId}/approve`)).status,
+      401,
+    );
     assert.equal(suite.server.store.auth.approval(waiting.approvalId)!.status, "PENDING");
     assert.equal(suite.server.store.auth.approval(zeynepWaiting.approvalId)!.status, "PENDING");
   });
@@ -191,11 +255,19 @@ describe("pending approvals on the approval device", () => {
     const [demo] = ok<Pending[]>(await approver.get("/api/auth/password-reset/pending"));
     assert.deepEqual([demo.requestingDeviceName, demo.requestingIp], ["Velto Tablet", "88.247.12.90"]);
 
-    const created = ok<{ id: number }>(await new AppClient(suite.server.origin).post("/__test/password-resets", { address: IHSAN.address, deviceName: "Okul Bilgisayarı" }));
+    const created = ok<{ id: number }>(
+      await new AppClient(suite.server.origin).post("/__test/password-resets", {
+        address: IHSAN.address,
+        deviceName: "Okul Bilgisayarı",
+      }),
+    );
     const { pushed, topic } = await untilSignal(client);
     assert.equal(topic, "velto_id.approvals");
     const note = pushed[0].notification as Item;
-    assert.deepEqual([note.resource_type, note.resource_id, note.title], ["password_reset", String(created.id), "Şifre sıfırlama isteği"]);
+    assert.deepEqual(
+      [note.resource_type, note.resource_id, note.title],
+      ["password_reset", String(created.id), "Şifre sıfırlama isteği"],
+    );
     assert.deepEqual(
       ok<Pending[]>(await approver.get("/api/auth/password-reset/pending")).map((p) => [p.id, p.requestingIp]),
       [
@@ -204,8 +276,14 @@ describe("pending approvals on the approval device", () => {
       ],
     );
 
-    assert.deepEqual(ok(await approver.post(`/api/auth/password-reset/${demo.id}/approve`)), { id: demo.id, status: "APPROVED" });
-    assert.deepEqual(ok(await approver.post(`/api/auth/password-reset/${created.id}/deny`)), { id: created.id, status: "DENIED" });
+    assert.deepEqual(ok(await approver.post(`/api/auth/password-reset/${demo.id}/approve`)), {
+      id: demo.id,
+      status: "APPROVED",
+    });
+    assert.deepEqual(ok(await approver.post(`/api/auth/password-reset/${created.id}/deny`)), {
+      id: created.id,
+      status: "DENIED",
+    });
     assert.deepEqual(ok(await approver.get("/api/auth/password-reset/pending")), []);
     assert.equal((await approver.post(`/api/auth/password-reset/${demo.id}/deny`)).status, 409);
   });

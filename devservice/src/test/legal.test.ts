@@ -21,7 +21,8 @@ function assertDocument(value: unknown): asserts value is LegalDocument {
   for (const section of doc.sections) {
     assert.ok(section.heading.trim() !== "", "a heading is not empty");
     assert.ok(Array.isArray(section.body) && section.body.length > 0, `${section.heading} has paragraphs`);
-    for (const paragraph of section.body) assert.ok(typeof paragraph === "string" && paragraph.trim() !== "", `${section.heading}: empty paragraph`);
+    for (const paragraph of section.body)
+      assert.ok(typeof paragraph === "string" && paragraph.trim() !== "", `${section.heading}: empty paragraph`);
   }
 }
 
@@ -39,7 +40,11 @@ describe("legal texts", () => {
       assertDocument(res.body);
       assert.equal(res.body.title, title);
       assert.equal(res.body.updatedAt, updatedAt, name);
-      assert.equal("updatedAt" in res.body, updatedAt !== undefined, `${name}: no updatedAt member when there is no date`);
+      assert.equal(
+        "updatedAt" in res.body,
+        updatedAt !== undefined,
+        `${name}: no updatedAt member when there is no date`,
+      );
     }
   });
 
@@ -58,6 +63,9 @@ describe("legal texts", () => {
       assert.equal(res.status, status, path);
       assert.equal((res.body as { error: string }).error, code, path);
     }
-    assert.deepEqual((await app.get("/api/legal/gizlilik")).body, { error: "DOCUMENT_NOT_FOUND", message: "Metin bulunamadı." });
+    assert.deepEqual((await app.get("/api/legal/gizlilik")).body, {
+      error: "DOCUMENT_NOT_FOUND",
+      message: "Metin bulunamadı.",
+    });
   });
 });

@@ -20,7 +20,9 @@ const control = () => new AppClient(server.origin);
 const mailOf = async (address: string) => {
   const res = await control().get("/__test/mail");
   assert.equal(res.status, 200);
-  return (res.body as { address: string; unreadCount: number; unreadCountRequests: number }[]).find((a) => a.address === address);
+  return (res.body as { address: string; unreadCount: number; unreadCountRequests: number }[]).find(
+    (a) => a.address === address,
+  );
 };
 
 describe("inbox unread count", () => {
@@ -28,8 +30,12 @@ describe("inbox unread count", () => {
     const ihsan = await signIn(server.origin);
     const zeynepBefore = await mailOf(ZEYNEP.address);
     assert.deepEqual((await ihsan.get("/api/mail/inbox/unread-count")).body, { count: 3 });
-    assert.deepEqual((await control().post("/__test/mail/deliver", { address: IHSAN.address, count: 2 })).body, { unreadCount: 5 });
-    assert.deepEqual((await control().post("/__test/mail/deliver", { address: IHSAN.address })).body, { unreadCount: 6 });
+    assert.deepEqual((await control().post("/__test/mail/deliver", { address: IHSAN.address, count: 2 })).body, {
+      unreadCount: 5,
+    });
+    assert.deepEqual((await control().post("/__test/mail/deliver", { address: IHSAN.address })).body, {
+      unreadCount: 6,
+    });
     assert.deepEqual((await ihsan.get("/api/mail/inbox/unread-count")).body, { count: 6 });
     assert.deepEqual(await mailOf(IHSAN.address), { address: IHSAN.address, unreadCount: 6, unreadCountRequests: 2 });
     assert.deepEqual(await mailOf(ZEYNEP.address), zeynepBefore, "another account is untouched");
@@ -90,15 +96,43 @@ describe("mailbox lists", () => {
   it("filters by folder, favourites and search text; Turkish letters match case-blind, a blank search is none", async () => {
     const ihsan = await signIn(server.origin);
     const cases: [path: string, expected: (s: string[]) => boolean, what: string][] = [
-      ["/api/mail/inbox?folder=INBOX&q=s%C3%B6zle%C5%9Fme", (s) => s.length === 2 && s.every((x) => x === "Kira sözleşmesi yenileme"), "ş inside a word"],
-      ["/api/mail/inbox?folder=INBOX&q=DO%C4%9EUM+G%C3%9CN%C3%9C", (s) => s.join() === "Doğum günü sürprizi hakkında", "upper-case Ğ/Ü, + as space"],
-      ["/api/mail/inbox?folder=INBOX&q=%C5%9E%C4%B0RKET", (s) => s.join() === "Şirket pikniği kayıtları başladı", "Ş and dotted İ"],
-      ["/api/mail/inbox?folder=INBOX&q=k%C4%B1%C5%9Fl%C4%B1k", (s) => s.join() === "Bağış kampanyası için kıyafetler", "a body word with ı and ş"],
-      ["/api/mail/inbox?folder=INBOX&q=ayse.yilmaz%40velto", (s) => s.length >= 2 && s.includes("Bağış kampanyası için kıyafetler"), "the sender address"],
+      [
+        "/api/mail/inbox?folder=INBOX&q=s%C3%B6zle%C5%9Fme",
+        (s) => s.length === 2 && s.every((x) => x === "Kira sözleşmesi yenileme"),
+        "ş inside a word",
+      ],
+      [
+        "/api/mail/inbox?folder=INBOX&q=DO%C4%9EUM+G%C3%9CN%C3%9C",
+        (s) => s.join() === "Doğum günü sürprizi hakkında",
+        "upper-case Ğ/Ü, + as space",
+      ],
+      [
+        "/api/mail/inbox?folder=INBOX&q=%C5%9E%C4%B0RKET",
+        (s) => s.join() === "Şirket pikniği kayıtları başladı",
+        "Ş and dotted İ",
+      ],
+      [
+        "/api/mail/inbox?folder=INBOX&q=k%C4%B1%C5%9Fl%C4%B1k",
+        (s) => s.join() === "Bağış kampanyası için kıyafetler",
+        "a body word with ı and ş",
+      ],
+      [
+        "/api/mail/inbox?folder=INBOX&q=ayse.yilmaz%40velto",
+        (s) => s.length >= 2 && s.includes("Bağış kampanyası için kıyafetler"),
+        "the sender address",
+      ],
       ["/api/mail/inbox?folder=INBOX&q=%20%20", (s) => s.length >= 20, "spaces only"],
       ["/api/mail/inbox?folder=INBOX&q=yokb%C3%B6yleks%C3%B6z", (s) => s.length === 0, "no match"],
-      ["/api/mail/inbox?folder=INBOX&favorites=true", (s) => s.length === 2 && s.includes("Doğalgaz faturası ve aidat bilgisi"), "favourites"],
-      ["/api/mail/inbox?folder=INBOX&q=do%C4%9Falgaz&favorites=true", (s) => s.join() === "Doğalgaz faturası ve aidat bilgisi", "search and favourites"],
+      [
+        "/api/mail/inbox?folder=INBOX&favorites=true",
+        (s) => s.length === 2 && s.includes("Doğalgaz faturası ve aidat bilgisi"),
+        "favourites",
+      ],
+      [
+        "/api/mail/inbox?folder=INBOX&q=do%C4%9Falgaz&favorites=true",
+        (s) => s.join() === "Doğalgaz faturası ve aidat bilgisi",
+        "search and favourites",
+      ],
       ["/api/mail/inbox?folder=INBOX&favorites=false", (s) => s.length >= 20, "favourites only when true"],
       ["/api/mail/inbox?folder=SPAM", (s) => s.length === 4 && s.includes("Tebrikler! Çekilişi kazandınız"), "SPAM"],
       ["/api/mail/inbox?folder=TRASH", (s) => s.length === 4, "TRASH"],
@@ -113,7 +147,11 @@ describe("mailbox lists", () => {
 
   it("refuses a folder it does not have and a repeated query value", async () => {
     const ihsan = await signIn(server.origin);
-    for (const path of ["/api/mail/inbox?folder=SENT", "/api/mail/inbox?folder=inbox", "/api/mail/inbox?folder=INBOX&q=a&q=b"]) {
+    for (const path of [
+      "/api/mail/inbox?folder=SENT",
+      "/api/mail/inbox?folder=inbox",
+      "/api/mail/inbox?folder=INBOX&q=a&q=b",
+    ]) {
       const res = await ihsan.get(path);
       assert.deepEqual([res.status, (res.body as { error: string }).error], [400, "INVALID_REQUEST"], path);
     }
@@ -126,11 +164,27 @@ describe("reading and changing mail", () => {
     const [newest] = await list(ihsan, "/api/mail/inbox?folder=INBOX");
     assert.equal(newest.readAt, null);
     const detail = await ok<MailDetail>(ihsan.get(`/api/mail/inbox/${newest.id}`));
-    assert.deepEqual(Object.keys(detail), ["id", "from", "subject", "sentAt", "readAt", "isFavorite", "to", "folder", "isImportant", "body", "attachments"]);
+    assert.deepEqual(Object.keys(detail), [
+      "id",
+      "from",
+      "subject",
+      "sentAt",
+      "readAt",
+      "isFavorite",
+      "to",
+      "folder",
+      "isImportant",
+      "body",
+      "attachments",
+    ]);
     assert.ok(detail.readAt);
     assert.equal(detail.body.length > 0 && detail.folder === "INBOX", true);
     assert.deepEqual(Object.keys(detail.attachments[0]), ["id", "filename", "sizeBytes", "contentType"]);
-    assert.equal((await ok<MailDetail>(ihsan.get(`/api/mail/inbox/${newest.id}`))).readAt, detail.readAt, "read time kept");
+    assert.equal(
+      (await ok<MailDetail>(ihsan.get(`/api/mail/inbox/${newest.id}`))).readAt,
+      detail.readAt,
+      "read time kept",
+    );
     assert.deepEqual((await ihsan.get("/api/mail/inbox/unread-count")).body, { count: 2 });
 
     const [sent] = await list(ihsan, "/api/mail/sent");
@@ -145,24 +199,44 @@ describe("reading and changing mail", () => {
     const patch = (body: unknown) => ihsan.request("PATCH", `/api/mail/inbox/${newest.id}`, body);
 
     const flagged = await ok<MailDetail>(patch({ isFavorite: true, isImportant: true }));
-    assert.deepEqual([flagged.isFavorite, flagged.isImportant, flagged.readAt], [true, true, null], "a flag does not mark read");
+    assert.deepEqual(
+      [flagged.isFavorite, flagged.isImportant, flagged.readAt],
+      [true, true, null],
+      "a flag does not mark read",
+    );
     assert.ok(subjects(await list(ihsan, "/api/mail/inbox?folder=INBOX&favorites=true")).includes(newest.subject));
 
     assert.equal((await ok<MailDetail>(patch({ folder: "SPAM" }))).folder, "SPAM");
     assert.ok(!(await list(ihsan, "/api/mail/inbox?folder=INBOX")).some((m) => m.id === newest.id));
     assert.ok((await list(ihsan, "/api/mail/inbox?folder=SPAM")).some((m) => m.id === newest.id));
-    assert.deepEqual((await ihsan.get("/api/mail/inbox/unread-count")).body, { count: 2 }, "unread spam is not counted");
+    assert.deepEqual(
+      (await ihsan.get("/api/mail/inbox/unread-count")).body,
+      { count: 2 },
+      "unread spam is not counted",
+    );
     await ok(patch({ folder: "INBOX" }));
     assert.deepEqual((await ihsan.get("/api/mail/inbox/unread-count")).body, { count: 3 });
 
-    const bad: unknown[] = [{}, { folder: "SENT" }, { folder: "inbox" }, { isFavorite: "true" }, { isImportant: 1 }, [true], null];
+    const bad: unknown[] = [
+      {},
+      { folder: "SENT" },
+      { folder: "inbox" },
+      { isFavorite: "true" },
+      { isImportant: 1 },
+      [true],
+      null,
+    ];
     for (const body of bad) assert.equal((await patch(body)).status, 400, JSON.stringify(body));
-    assert.deepEqual((await ihsan.request("PATCH", "/api/mail/inbox/424242", { isFavorite: true })).body, { error: "MESSAGE_NOT_FOUND" });
+    assert.deepEqual((await ihsan.request("PATCH", "/api/mail/inbox/424242", { isFavorite: true })).body, {
+      error: "MESSAGE_NOT_FOUND",
+    });
   });
 
   it("deletes received and sent mail for good, with their attachments; empties one received folder", async () => {
     const ihsan = await signIn(server.origin);
-    const withAttachment = (await mailboxOf(server.origin, IHSAN.address)).received.find((m) => m.folder === "INBOX" && m.attachments.length > 0)!;
+    const withAttachment = (await mailboxOf(server.origin, IHSAN.address)).received.find(
+      (m) => m.folder === "INBOX" && m.attachments.length > 0,
+    )!;
     const attachmentUrl = `${server.origin}/api/mail/attachments/${withAttachment.attachments[0].id}`;
     assert.equal((await download(ihsan, attachmentUrl)).status, 200);
     const del = await ihsan.request("DELETE", `/api/mail/inbox/${withAttachment.id}`);
@@ -180,13 +254,17 @@ describe("reading and changing mail", () => {
     assert.deepEqual(await list(ihsan, "/api/mail/inbox?folder=TRASH"), []);
     assert.equal((await list(ihsan, "/api/mail/inbox?folder=INBOX")).length, inboxBefore, "other folders untouched");
     assert.deepEqual((await ihsan.post("/api/mail/inbox/empty/TRASH")).body, { deleted: 0 });
-    for (const folder of ["SENT", "trash"]) assert.equal((await ihsan.post(`/api/mail/inbox/empty/${folder}`)).status, 400, folder);
+    for (const folder of ["SENT", "trash"])
+      assert.equal((await ihsan.post(`/api/mail/inbox/empty/${folder}`)).status, 400, folder);
   });
 
   it("lists and unblocks blocked senders", async () => {
     const ihsan = await signIn(server.origin);
     const blocked = await ok<{ id: string; eveltoAddress: string }[]>(ihsan.get("/api/mail/blocked"));
-    assert.deepEqual(blocked.map((b) => b.eveltoAddress), ["kampanya@firsatlar.example", "cekilis@hediye.example"]);
+    assert.deepEqual(
+      blocked.map((b) => b.eveltoAddress),
+      ["kampanya@firsatlar.example", "cekilis@hediye.example"],
+    );
     assert.deepEqual(Object.keys(blocked[0]), ["id", "eveltoAddress"]);
     assert.equal((await ihsan.request("DELETE", `/api/mail/blocked/${blocked[0].id}`)).status, 204);
     assert.deepEqual((await ok<unknown[]>(ihsan.get("/api/mail/blocked"))).length, 1);
@@ -206,7 +284,11 @@ describe("reading and changing mail", () => {
       ["DELETE", `/api/mail/blocked/${herBlocked.id}`],
     ];
     for (const [method, path] of attempts) {
-      assert.equal((await ihsan.request(method, path, method === "PATCH" ? { isFavorite: true } : undefined)).status, 404, `${method} ${path}`);
+      assert.equal(
+        (await ihsan.request(method, path, method === "PATCH" ? { isFavorite: true } : undefined)).status,
+        404,
+        `${method} ${path}`,
+      );
     }
     const url = `${server.origin}/api/mail/attachments/${hers.attachments[0].id}`;
     assert.equal((await download(ihsan, url)).status, 404);
@@ -241,14 +323,24 @@ describe("mail test control", () => {
   it("fills a folder with numbered messages, newest last; delivered test mail is real mail", async () => {
     const ihsan = await signIn(server.origin);
     const demoInbox = (await list(ihsan, "/api/mail/inbox?folder=INBOX")).length;
-    const filled = await ok<{ ids: string[]; unreadCount: number }>(control().post("/__test/mail/fill", { address: IHSAN.address, folder: "INBOX", count: 2000 }));
+    const filled = await ok<{ ids: string[]; unreadCount: number }>(
+      control().post("/__test/mail/fill", { address: IHSAN.address, folder: "INBOX", count: 2000 }),
+    );
     assert.deepEqual([filled.ids.length, filled.unreadCount], [2000, 2003]);
     const inbox = await list(ihsan, "/api/mail/inbox?folder=INBOX");
     assert.deepEqual(subjects(inbox.slice(0, 2)), ["Toplu mesaj 2000", "Toplu mesaj 1999"]);
     assert.equal(inbox.length, demoInbox + 2000);
     assert.equal((await list(ihsan, "/api/mail/inbox?folder=INBOX&q=toplu+mesaj+1999")).length, 1);
 
-    await ok(control().post("/__test/mail/fill", { address: IHSAN.address, folder: "SENT", count: 2, subject: "Giden", read: true }));
+    await ok(
+      control().post("/__test/mail/fill", {
+        address: IHSAN.address,
+        folder: "SENT",
+        count: 2,
+        subject: "Giden",
+        read: true,
+      }),
+    );
     assert.deepEqual(subjects((await list(ihsan, "/api/mail/sent")).slice(0, 2)), ["Giden 2", "Giden 1"]);
     await ok(control().post("/__test/mail/fill", { address: IHSAN.address, folder: "SPAM", count: 1, read: true }));
     assert.equal((await mailboxOf(server.origin, IHSAN.address)).unreadCount, 2003, "spam is not counted");
@@ -263,7 +355,8 @@ describe("mail test control", () => {
       [{ address: IHSAN.address, folder: "INBOX", count: 1, read: "yes" }, 400],
       [{ address: "yok@velto.example", folder: "INBOX", count: 1 }, 404],
     ];
-    for (const [body, status] of refused) assert.equal((await control().post("/__test/mail/fill", body)).status, status, JSON.stringify(body));
+    for (const [body, status] of refused)
+      assert.equal((await control().post("/__test/mail/fill", body)).status, status, JSON.stringify(body));
   });
 
   it("receives a message with generated attachments, quietly or announced; a blocked sender's goes to SPAM", async () => {
@@ -271,7 +364,9 @@ describe("mail test control", () => {
     const { token, deviceId } = await notifySession(server.origin, zeynep);
     const { client } = await LiveClient.live(token, deviceId, null);
     try {
-      const quiet = await ok<{ message: MailDetail; sockets: number }>(control().post("/__test/mail/receive", { address: ZEYNEP.address, subject: "Sessiz" }));
+      const quiet = await ok<{ message: MailDetail; sockets: number }>(
+        control().post("/__test/mail/receive", { address: ZEYNEP.address, subject: "Sessiz" }),
+      );
       assert.deepEqual([quiet.message.folder, quiet.message.from, quiet.sockets], ["INBOX", "test@velto.example", 0]);
       await client.silent();
 
@@ -284,16 +379,27 @@ describe("mail test control", () => {
           announce: true,
         }),
       );
-      assert.deepEqual(loud.message.attachments.map((a) => [a.filename, a.sizeBytes, a.contentType]), [["rapor.pdf", 1234, "application/pdf"]]);
+      assert.deepEqual(
+        loud.message.attachments.map((a) => [a.filename, a.sizeBytes, a.contentType]),
+        [["rapor.pdf", 1234, "application/pdf"]],
+      );
       const pushed = (await client.next()).notification as Record<string, unknown>;
       assert.deepEqual([pushed.title, pushed.resource_id], ["Yeni e-posta: İhsan Yılmaz", loud.message.id]);
       assert.deepEqual(await client.next(), { type: "signal", topic: "velto_mail.mailbox" });
 
-      const blocked = await ok<{ id: string; eveltoAddress: string }>(control().post("/__test/mail/block", { address: ZEYNEP.address, sender: " Spam@Ornek.example " }));
+      const blocked = await ok<{ id: string; eveltoAddress: string }>(
+        control().post("/__test/mail/block", { address: ZEYNEP.address, sender: " Spam@Ornek.example " }),
+      );
       assert.equal(blocked.eveltoAddress, "spam@ornek.example");
-      const spam = await ok<{ message: MailDetail }>(control().post("/__test/mail/receive", { address: ZEYNEP.address, from: "spam@ornek.example" }));
+      const spam = await ok<{ message: MailDetail }>(
+        control().post("/__test/mail/receive", { address: ZEYNEP.address, from: "spam@ornek.example" }),
+      );
       assert.equal(spam.message.folder, "SPAM");
-      assert.ok((await ok<{ eveltoAddress: string }[]>(zeynep.get("/api/mail/blocked"))).some((b) => b.eveltoAddress === "spam@ornek.example"));
+      assert.ok(
+        (await ok<{ eveltoAddress: string }[]>(zeynep.get("/api/mail/blocked"))).some(
+          (b) => b.eveltoAddress === "spam@ornek.example",
+        ),
+      );
 
       const refused: unknown[] = [
         { address: ZEYNEP.address, folder: "SENT" },
@@ -301,7 +407,8 @@ describe("mail test control", () => {
         { address: ZEYNEP.address, attachments: [{ size: 1 }] },
         { address: ZEYNEP.address, announce: "yes" },
       ];
-      for (const body of refused) assert.equal((await control().post("/__test/mail/receive", body)).status, 400, JSON.stringify(body));
+      for (const body of refused)
+        assert.equal((await control().post("/__test/mail/receive", body)).status, 400, JSON.stringify(body));
     } finally {
       await client.close();
     }
@@ -321,6 +428,7 @@ describe("the demo feed", () => {
     const mails = store.notify.newerThan(IHSAN.address, null).filter((n) => n.applicationId === "velto_mail");
     const fed = mails.slice(-3);
     assert.ok(store.mail.list(IHSAN.address, "INBOX").length > before);
-    for (const n of fed) assert.equal(store.mail.received(IHSAN.address, n.resourceId!)?.subject, n.body, `message ${n.resourceId}`);
+    for (const n of fed)
+      assert.equal(store.mail.received(IHSAN.address, n.resourceId!)?.subject, n.body, `message ${n.resourceId}`);
   });
 });

@@ -5,7 +5,14 @@ import { LiveConnections } from "../routes/notify-live.js";
 import type { RunningServer } from "../server.js";
 import { Store } from "../store/store.js";
 import { AppClient, IHSAN, withServer, ZEYNEP } from "../test-support/client.js";
-import { LiveClient, notifySession, notifyToken, signInZeynep, type Item, type TokenReply } from "../test-support/notify.js";
+import {
+  LiveClient,
+  notifySession,
+  notifyToken,
+  signInZeynep,
+  type Item,
+  type TokenReply,
+} from "../test-support/notify.js";
 import { until } from "../test-support/wait.js";
 
 let server: RunningServer;
@@ -20,7 +27,11 @@ afterEach(async () => {
 });
 
 const admin = async (path: string, body?: unknown) => {
-  const res = await new AppClient(server.origin).request(body === undefined ? "GET" : "POST", `/__test/notify/${path}`, body);
+  const res = await new AppClient(server.origin).request(
+    body === undefined ? "GET" : "POST",
+    `/__test/notify/${path}`,
+    body,
+  );
   assert.equal(res.status, 200, `${path}: ${JSON.stringify(res.body)}`);
   return res.body as Record<string, unknown>;
 };
@@ -58,7 +69,8 @@ describe("live connection handshake", () => {
   it("ignores frames that are not JSON objects, other message types and messages before auth", async () => {
     const { token, deviceId } = await notifySession(server.origin);
     const client = await open(token.wsUrl);
-    for (const frame of ["not json", "[1,2]", "null", '{"type":"bogus"}', '{"type":"ack","notification_id":1}']) client.send(frame);
+    for (const frame of ["not json", "[1,2]", "null", '{"type":"bogus"}', '{"type":"ack","notification_id":1}'])
+      client.send(frame);
     client.socket.send(Buffer.from([1, 2, 3]), { binary: true });
     await admin("push", { address: IHSAN.address });
     await client.silent();
@@ -76,7 +88,12 @@ describe("live connection handshake", () => {
       ["unknown token", { access_token: "bm90LWEtdG9rZW4", device_id: ihsan.deviceId }, 4001],
       ["no token", { device_id: ihsan.deviceId }, 4001],
       ["token as a number", { access_token: 12, device_id: ihsan.deviceId }, 4001],
-      ["expired token", { access_token: expiredToken.accessToken, device_id: ihsan.deviceId }, 4002, () => admin("expire-tokens", { address: IHSAN.address })],
+      [
+        "expired token",
+        { access_token: expiredToken.accessToken, device_id: ihsan.deviceId },
+        4002,
+        () => admin("expire-tokens", { address: IHSAN.address }),
+      ],
       ["unknown device", { access_token: "", device_id: 999 }, 4003],
       ["no device", { access_token: "", device_id: null }, 4003],
       ["another account's device", { access_token: "", device_id: zeynepDevice }, 4003],
@@ -103,13 +120,20 @@ describe("live connection after auth", () => {
     const message = await client.next();
     assert.deepEqual(message, { type: "notification", notification: pushed.notification });
     const id = (pushed.notification as Item).id;
-    assert.deepEqual(((await admin("live")) as unknown as { unacked: number[] }[])[0].unacked, [id], "waiting for the ack");
+    assert.deepEqual(
+      ((await admin("live")) as unknown as { unacked: number[] }[])[0].unacked,
+      [id],
+      "waiting for the ack",
+    );
 
     client.send({ type: "ack", notification_id: id });
     const connections = async () => (await admin("live")) as unknown as { unacked: number[] }[];
     await until(async () => (await connections())[0]?.unacked.length === 0, "the ack is taken");
     const [connection] = (await admin("live")) as unknown as { address: string; deviceId: number; unacked: number[] }[];
-    assert.deepEqual([connection.address, connection.deviceId, connection.unacked], [IHSAN.address, ihsan.deviceId, []]);
+    assert.deepEqual(
+      [connection.address, connection.deviceId, connection.unacked],
+      [IHSAN.address, ihsan.deviceId, []],
+    );
     assert.equal((await admin("push", { address: ZEYNEP.address })).sockets, 0);
     await client.silent();
     await unauthenticated.silent();
@@ -123,11 +147,27 @@ describe("live connection after auth", () => {
     const unread = await second.notify.unread();
 
     const steps: [string, () => Promise<unknown>, Record<string, unknown>][] = [
-      ["read", () => second.notify.ok("POST", `/v1/notifications/${a}/read`), { read_ids: [a], unread_count: unread - 1 }],
-      ["archive", () => second.notify.ok("POST", `/v1/notifications/${b}/archive`), { archived_ids: [b], unread_count: unread - 2 }],
-      ["delete", () => second.notify.ok("POST", "/v1/notifications/delete", { ids: [c] }), { archived_ids: [c], unread_count: unread - 3 }],
+      [
+        "read",
+        () => second.notify.ok("POST", `/v1/notifications/${a}/read`),
+        { read_ids: [a], unread_count: unread - 1 },
+      ],
+      [
+        "archive",
+        () => second.notify.ok("POST", `/v1/notifications/${b}/archive`),
+        { archived_ids: [b], unread_count: unread - 2 },
+      ],
+      [
+        "delete",
+        () => second.notify.ok("POST", "/v1/notifications/delete", { ids: [c] }),
+        { archived_ids: [c], unread_count: unread - 3 },
+      ],
       ["read-all", () => second.notify.ok("POST", "/v1/notifications/read-all"), { read_all: true, unread_count: 0 }],
-      ["test control", () => admin("state", { address: IHSAN.address, archived_ids: [a] }), { archived_ids: [a], unread_count: 0 }],
+      [
+        "test control",
+        () => admin("state", { address: IHSAN.address, archived_ids: [a] }),
+        { archived_ids: [a], unread_count: 0 },
+      ],
     ];
     for (const [name, act, expected] of steps) {
       await act();
@@ -179,7 +219,10 @@ describe("live connection after auth", () => {
       Array.from({ length: 250 }, (_, i) => [(added.first_id as number) + i, null]),
     );
     assert.deepEqual(next.sync.map((n) => n.title).slice(0, 2), ["Toplu 1", "Toplu 2"]);
-    assert.ok(next.sync.every((n) => n.body !== ""), "demo texts");
+    assert.ok(
+      next.sync.every((n) => n.body !== ""),
+      "demo texts",
+    );
     assert.equal(next.unread, unread + 250);
   });
 

@@ -4,7 +4,15 @@ import type { RunningServer } from "../server.js";
 import { notificationView } from "../store/notify-records.js";
 import { TOKEN_TTL_MS } from "../store/notify-state.js";
 import { AppClient, IHSAN, withServer, ZEYNEP } from "../test-support/client.js";
-import { NotifyClient, notifySession, notifyToken, signIn, signInZeynep, type Item, type Page } from "../test-support/notify.js";
+import {
+  NotifyClient,
+  notifySession,
+  notifyToken,
+  signIn,
+  signInZeynep,
+  type Item,
+  type Page,
+} from "../test-support/notify.js";
 
 let server: RunningServer;
 before(async () => {
@@ -26,7 +34,10 @@ describe("POST /api/notify/token", () => {
     assert.ok(Number.isInteger(token.expiresAt));
     // Whole seconds, taken while the request ran (however long a busy machine made it).
     const expiresAtMs = token.expiresAt * 1000;
-    assert.ok(expiresAtMs > before + TOKEN_TTL_MS - 1000 && expiresAtMs <= answered + TOKEN_TTL_MS, `expiresAt ${token.expiresAt}`);
+    assert.ok(
+      expiresAtMs > before + TOKEN_TTL_MS - 1000 && expiresAtMs <= answered + TOKEN_TTL_MS,
+      `expiresAt ${token.expiresAt}`,
+    );
     assert.equal(token.wsUrl, `ws://127.0.0.1:${server.port}/notify/v1/ws`);
     assert.equal(token.device.name, "Velto Panel");
     assert.match(token.device.installationId, /^[0-9a-f]{32}$/);
@@ -128,9 +139,16 @@ describe("notification list", () => {
 
     // A notification arriving between pages does not shift the next page.
     await admin("push", { address: IHSAN.address });
-    const second = await notify.ok<Page>("GET", `/v1/notifications?limit=30&cursor=${encodeURIComponent(first.next_cursor!)}`);
+    const second = await notify.ok<Page>(
+      "GET",
+      `/v1/notifications?limit=30&cursor=${encodeURIComponent(first.next_cursor!)}`,
+    );
     const ids = [...first.notifications, ...second.notifications].map((n) => n.id);
-    assert.deepEqual(ids, [...ids].sort((a, b) => b - a), "strictly newest first");
+    assert.deepEqual(
+      ids,
+      [...ids].sort((a, b) => b - a),
+      "strictly newest first",
+    );
     assert.equal(new Set(ids).size, ids.length);
     assert.equal(ids.length, server.store.notify.page(IHSAN.address, 1000, null).items.length - 1);
     assert.equal(second.next_cursor, null, "the last page has no cursor");
@@ -145,7 +163,10 @@ describe("notification list", () => {
     }
     assert.ok(pushed[0] > before && pushed[1] > pushed[0] && pushed[2] > pushed[1]);
     const page = await notify.ok<Page>("GET", "/v1/notifications?limit=2");
-    assert.deepEqual(page.notifications.map((n) => n.id), [pushed[2], pushed[0]]);
+    assert.deepEqual(
+      page.notifications.map((n) => n.id),
+      [pushed[2], pushed[0]],
+    );
   });
 
   it("leaves archived notifications out and answers bad paging with 400", async () => {
@@ -200,12 +221,21 @@ describe("notification actions", () => {
     assert.equal((tooMany.body as { error: string }).error, "TOO_MANY_IDS");
     assert.equal((await notify.all()).length, ids.length, "nothing deleted");
 
-    const reply = await notify.ok<{ unread_count: number }>("POST", "/v1/notifications/delete", { ids: [...ids.slice(0, 99), 999999] });
+    const reply = await notify.ok<{ unread_count: number }>("POST", "/v1/notifications/delete", {
+      ids: [...ids.slice(0, 99), 999999],
+    });
     assert.deepEqual(reply, { unread_count: await notify.unread() });
-    assert.deepEqual((await notify.all()).map((n) => n.id), ids.slice(99));
+    assert.deepEqual(
+      (await notify.all()).map((n) => n.id),
+      ids.slice(99),
+    );
 
     for (const body of [[1, 2], { ids: "1" }, { ids: [1, "x"] }, { ids: [1.5] }, null]) {
-      assert.equal((await notify.request("POST", "/v1/notifications/delete", body ?? undefined)).status, 400, JSON.stringify(body));
+      assert.equal(
+        (await notify.request("POST", "/v1/notifications/delete", body ?? undefined)).status,
+        400,
+        JSON.stringify(body),
+      );
     }
   });
 
@@ -215,7 +245,12 @@ describe("notification actions", () => {
     const notify = new NotifyClient(server.origin, token.accessToken);
     const body = { installation_id: token.device.installationId, platform: "linux", name: "Velto Panel" };
     const first = await notify.ok<{ id: number }>("POST", "/v1/devices/register", body);
-    assert.deepEqual(first, { id: first.id, installation_id: body.installation_id, platform: "linux", name: "Velto Panel" });
+    assert.deepEqual(first, {
+      id: first.id,
+      installation_id: body.installation_id,
+      platform: "linux",
+      name: "Velto Panel",
+    });
     const again = await notify.ok<{ id: number }>("POST", "/v1/devices/register", { ...body, name: "Yeni ad" });
     assert.equal(again.id, first.id);
     for (const bad of [{ platform: "linux" }, { installation_id: "x" }, { installation_id: 5, platform: "linux" }]) {
@@ -227,7 +262,10 @@ describe("notification actions", () => {
 describe("demo notifications", () => {
   it("each demo account has a few dozen, of every kind the panel routes on, newest few unread", () => {
     const expected: [string, (n: Item) => boolean][] = [
-      ["mail", (n) => n.application_id === "velto_mail" && n.resource_type === "message" && /^\d+$/.test(n.resource_id ?? "")],
+      [
+        "mail",
+        (n) => n.application_id === "velto_mail" && n.resource_type === "message" && /^\d+$/.test(n.resource_id ?? ""),
+      ],
       ["security", (n) => n.category === "security" && n.resource_type === "device"],
       ["crash report", (n) => n.event_type === "velto_id.os.crash_reported"],
     ];
@@ -243,9 +281,16 @@ describe("demo notifications", () => {
       const items = server.store.notify.page(address, 1000, null).items;
       assert.ok(items.length >= 30 && items.length <= 60, `${address}: ${items.length}`);
       for (const [kind, test] of kinds) assert.ok(items.map(notificationView).some(test), `${address} has ${kind}`);
-      assert.ok(items.slice(0, 3).every((n) => n.readAt === null), `${address}: newest unread`);
+      assert.ok(
+        items.slice(0, 3).every((n) => n.readAt === null),
+        `${address}: newest unread`,
+      );
       const times = items.map((n) => Date.parse(n.createdAt));
-      assert.deepEqual(times, [...times].sort((a, b) => b - a), `${address}: ids follow creation time`);
+      assert.deepEqual(
+        times,
+        [...times].sort((a, b) => b - a),
+        `${address}: ids follow creation time`,
+      );
     }
   });
 });

@@ -45,7 +45,15 @@ function fetchRaw(path: string, { quietMs = HANG_MS, quietAfter = 0, withCookie 
       let quiet: NodeJS.Timeout;
       const done = (outcome: Received["outcome"], error?: string) => {
         clearTimeout(quiet);
-        resolve({ status: res.statusCode!, headers: res.headers, body: Buffer.concat(pieces), arrivals, totals, outcome, error });
+        resolve({
+          status: res.statusCode!,
+          headers: res.headers,
+          body: Buffer.concat(pieces),
+          arrivals,
+          totals,
+          outcome,
+          error,
+        });
       };
       const armQuiet = () => {
         clearTimeout(quiet);
@@ -101,7 +109,13 @@ describe("generated downloads under /api/__test/download", () => {
     for (const { query, length, encoding, size } of cases) {
       const got = await fetchRaw(`/api/__test/download?${query}`);
       assert.deepEqual(
-        [got.status, got.outcome, got.headers["content-length"], got.headers["transfer-encoding"], got.headers["content-type"]],
+        [
+          got.status,
+          got.outcome,
+          got.headers["content-length"],
+          got.headers["transfer-encoding"],
+          got.headers["content-type"],
+        ],
         [200, "end", length, encoding, "application/octet-stream"],
         query,
       );
@@ -116,7 +130,10 @@ describe("generated downloads under /api/__test/download", () => {
     // Whole pieces only (a client slow to read may take two at once), and never ahead of the pace: piece k leaves
     // k intervals after the service got the request, at the earliest. Timers may fire a little early, never much.
     const log = `totals ${got.totals} at ${got.arrivals} ms`;
-    assert.ok(got.totals.every((total) => total === 1000 || total === 2000 || total === 2500), log);
+    assert.ok(
+      got.totals.every((total) => total === 1000 || total === 2000 || total === 2500),
+      log,
+    );
     got.totals.forEach((total, i) => assert.ok(total <= 1000 * (Math.floor(got.arrivals[i] / 140) + 1), log));
   });
 
@@ -125,14 +142,21 @@ describe("generated downloads under /api/__test/download", () => {
       ["bytes=100000&stall=70000", "100000"],
       ["bytes=100000&stall=0&length=none", undefined],
     ] as const) {
-      const got = await fetchRaw(`/api/__test/download?${query}`, { quietMs: 400, quietAfter: Number(query.match(/stall=(\d+)/)![1]) });
+      const got = await fetchRaw(`/api/__test/download?${query}`, {
+        quietMs: 400,
+        quietAfter: Number(query.match(/stall=(\d+)/)![1]),
+      });
       assert.deepEqual([got.status, got.outcome, got.headers["content-length"]], [200, "quiet", length], query);
       expectPattern(got.body, Number(query.match(/stall=(\d+)/)![1]));
     }
   });
 
   it("resets the connection after the bytes it is told", async () => {
-    for (const query of ["bytes=300000&reset=200000", "bytes=300000&reset=1&length=none", "bytes=10&reset=10&length=none"]) {
+    for (const query of [
+      "bytes=300000&reset=200000",
+      "bytes=300000&reset=1&length=none",
+      "bytes=10&reset=10&length=none",
+    ]) {
       const got = await fetchRaw(`/api/__test/download?${query}`);
       assert.deepEqual([got.status, got.outcome, got.error], [200, "error", "ECONNRESET"], query);
       expectPattern(got.body, Number(query.match(/reset=(\d+)/)![1]));

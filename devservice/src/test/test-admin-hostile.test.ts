@@ -15,7 +15,8 @@ import { notifyToken, NotifyClient, signIn, signInZeynep } from "../test-support
 const depthOf = (value: unknown): number =>
   value !== null && typeof value === "object" ? 1 + Math.max(0, ...Object.values(value).map(depthOf)) : 0;
 
-const isHostileText = (value: unknown) => typeof value === "string" && value.includes("<img src=x") && value.includes("\u202E");
+const isHostileText = (value: unknown) =>
+  typeof value === "string" && value.includes("<img src=x") && value.includes("\u202E");
 
 describe("hostile answers", () => {
   it("keep the answer's shape and turn texts, ids and urls hostile, every other list item of the wrong type", () => {
@@ -37,7 +38,10 @@ describe("hostile answers", () => {
     assert.equal(second.read, true);
     assert.equal((third.title as string).length, LONG_TEXT);
     assert.ok(isHostileText(third.title));
-    assert.ok((third.tags as unknown[]).some((t) => typeof t !== "string"), "nested lists alternate too");
+    assert.ok(
+      (third.tags as unknown[]).some((t) => typeof t !== "string"),
+      "nested lists alternate too",
+    );
     assert.notEqual(typeof fourth.title, "string");
   });
 
@@ -56,7 +60,11 @@ describe("hostile answers", () => {
       const ihsan = await signIn(server.origin, IHSAN);
       const notify = new NotifyClient(server.origin, (await notifyToken(ihsan)).accessToken);
       const admin = (method: string, body: unknown) =>
-        fetch(`${server.origin}/__test/hostile`, { method, headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+        fetch(`${server.origin}/__test/hostile`, {
+          method,
+          headers: { "content-type": "application/json" },
+          body: JSON.stringify(body),
+        });
 
       assert.equal((await admin("POST", { address: "nobody@velto.example" })).status, 404);
       assert.equal((await admin("POST", {})).status, 400);
@@ -85,7 +93,10 @@ describe("hostile answers", () => {
       await admin("POST", { address: IHSAN.address });
       await fetch(`${server.origin}/__test/reset`, { method: "POST" });
       const again = await signIn(server.origin, IHSAN);
-      assert.ok(!isHostileText(((await again.get("/api/devices")).body as Record<string, unknown>[])[0].deviceName), "a reset ends it");
+      assert.ok(
+        !isHostileText(((await again.get("/api/devices")).body as Record<string, unknown>[])[0].deviceName),
+        "a reset ends it",
+      );
     } finally {
       await server.close();
     }
@@ -96,7 +107,8 @@ describe("hostile answers", () => {
     try {
       const ihsan = await signIn(server.origin, IHSAN);
       const zeynep = await signInZeynep(server.origin);
-      const osDeviceId = ((await ihsan.get("/api/velto-os/status")).body as { devices: { id: number }[] }).devices[0].id;
+      const osDeviceId = ((await ihsan.get("/api/velto-os/status")).body as { devices: { id: number }[] }).devices[0]
+        .id;
       const answer = (body: unknown) =>
         fetch(`${server.origin}/__test/hostile/answer`, {
           method: "POST",
@@ -116,20 +128,37 @@ describe("hostile answers", () => {
         { address: IHSAN.address, path: "/velto-os/status", answer: 1 },
       ];
       for (const bad of incomplete) assert.equal((await answer(bad)).status, 400, JSON.stringify(bad));
-      assert.equal((await answer({ address: "nobody@velto.example", method: "GET", path: "/velto-os/status", answer: {} })).status, 404);
+      assert.equal(
+        (await answer({ address: "nobody@velto.example", method: "GET", path: "/velto-os/status", answer: {} })).status,
+        404,
+      );
 
-      assert.equal((await answer({ address: IHSAN.address, method: "GET", path: "/velto-os/status", answer: {} })).status, 200);
-      assert.equal((await answer({ address: IHSAN.address, method: "post", path: "/velto-os/agent-token", answer: { token: {} } })).status, 200);
+      assert.equal(
+        (await answer({ address: IHSAN.address, method: "GET", path: "/velto-os/status", answer: {} })).status,
+        200,
+      );
+      assert.equal(
+        (await answer({ address: IHSAN.address, method: "post", path: "/velto-os/agent-token", answer: { token: {} } }))
+          .status,
+        200,
+      );
       assert.deepEqual((await ihsan.get("/api/velto-os/status?x=1")).body, {});
       const devices = ((await zeynep.get("/api/velto-os/status")).body as { devices: unknown[] }).devices;
       assert.ok(Array.isArray(devices), "another account keeps its answers");
       const real = ((await ihsan.get("/api/store/apps")).body as unknown[]).length;
       assert.ok(real > 0, "other requests keep theirs");
       assert.deepEqual((await ihsan.post("/api/velto-os/agent-token", { deviceId: osDeviceId })).body, { token: {} });
-      assert.equal((await ihsan.post("/api/velto-os/agent-token", { deviceId: 999999 })).status, 404, "a failure passes as it is");
+      assert.equal(
+        (await ihsan.post("/api/velto-os/agent-token", { deviceId: 999999 })).status,
+        404,
+        "a failure passes as it is",
+      );
 
       assert.equal((await end()).status, 200);
-      assert.ok(Array.isArray(((await ihsan.get("/api/velto-os/status")).body as { devices: unknown }).devices), "ending the mode ends them");
+      assert.ok(
+        Array.isArray(((await ihsan.get("/api/velto-os/status")).body as { devices: unknown }).devices),
+        "ending the mode ends them",
+      );
       await answer({ address: IHSAN.address, method: "GET", path: "/store/apps", answer: "katalog" });
       assert.equal((await ihsan.get("/api/store/apps")).body, "katalog");
       await fetch(`${server.origin}/__test/reset`, { method: "POST" });

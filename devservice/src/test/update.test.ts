@@ -62,7 +62,10 @@ async function minisignAccepts(bytes: Buffer, signatureBase64: string): Promise<
 }
 
 /** Reads a body until it ends, fails, or passes `limit` bytes (then stops reading). */
-function readBody(url: string, limit: number): Promise<{ status: number; length: string | undefined; bytes: number; outcome: "end" | "error" | "limit" }> {
+function readBody(
+  url: string,
+  limit: number,
+): Promise<{ status: number; length: string | undefined; bytes: number; outcome: "end" | "error" | "limit" }> {
   return new Promise((resolve, reject) => {
     const req = httpRequest(url, (res) => {
       let bytes = 0;
@@ -108,10 +111,16 @@ describe("update endpoint", () => {
     await setMode({ mode: "newer", version: "9.9.9", trustedComment: "velto-panel 4.10.9 linux-aarch64" });
     const o = await offer();
     assert.equal(o.version, "9.9.9");
-    assert.equal(Buffer.from(o.signature, "base64").toString().split("\n")[2], "trusted comment: velto-panel 4.10.9 linux-aarch64");
+    assert.equal(
+      Buffer.from(o.signature, "base64").toString().split("\n")[2],
+      "trusted comment: velto-panel 4.10.9 linux-aarch64",
+    );
     const pkg = Buffer.from(await (await fetch(o.url)).arrayBuffer());
     assert.equal(await minisignAccepts(pkg, o.signature), true);
-    assert.equal((await setMode({ mode: "newer", trustedComment: "velto-panel 4.12.0\ntrusted comment: x" })).status, 400);
+    assert.equal(
+      (await setMode({ mode: "newer", trustedComment: "velto-panel 4.12.0\ntrusted comment: x" })).status,
+      400,
+    );
     assert.equal((await setMode({ mode: "newer", trustedComment: 7 })).status, 400);
   });
 

@@ -30,7 +30,15 @@ interface Crash {
 
 interface Status {
   devices: { id: number; deviceName: string; osName: string; agentPaired: boolean; lastAgentSeenAt: string | null }[];
-  recentActivity: { id: number; packageName: string; deviceName: string; origin: string; status: string; requestedAt: string; completedAt: string | null }[];
+  recentActivity: {
+    id: number;
+    packageName: string;
+    deviceName: string;
+    origin: string;
+    status: string;
+    requestedAt: string;
+    completedAt: string | null;
+  }[];
 }
 
 describe("crash reports", () => {
@@ -49,8 +57,14 @@ describe("crash reports", () => {
     assert.match(detail.log!, /Kernel panic/);
 
     ok(await app.delete(`/api/velto-os/crash-reports/${list[1].id}`), 204);
-    assert.deepEqual(ok<Crash[]>(await app.get("/api/velto-os/crash-reports")).map((c) => c.id), [list[0].id]);
-    for (const res of [await app.get(`/api/velto-os/crash-reports/${list[1].id}`), await app.delete(`/api/velto-os/crash-reports/${list[1].id}`)]) {
+    assert.deepEqual(
+      ok<Crash[]>(await app.get("/api/velto-os/crash-reports")).map((c) => c.id),
+      [list[0].id],
+    );
+    for (const res of [
+      await app.get(`/api/velto-os/crash-reports/${list[1].id}`),
+      await app.delete(`/api/velto-os/crash-reports/${list[1].id}`),
+    ]) {
       assert.deepEqual([res.status, (res.body as { error: string }).error], [404, "CRASH_REPORT_NOT_FOUND"]);
     }
     // Another account's report is unknown here.
@@ -61,7 +75,13 @@ describe("crash reports", () => {
   it("a new report is announced with the event type the crash card reloads on", async () => {
     const app = await approvalDeviceApp(suite.server.origin);
     const client = await live(app);
-    const report = ok<Crash>(await admin("/__test/velto-os/crash-reports", { address: IHSAN.address, title: "Dosya Yöneticisi kapandı", kind: "exception" }));
+    const report = ok<Crash>(
+      await admin("/__test/velto-os/crash-reports", {
+        address: IHSAN.address,
+        title: "Dosya Yöneticisi kapandı",
+        kind: "exception",
+      }),
+    );
     const { notification } = await client.next();
     assert.deepEqual(
       [(notification as Item).event_type, (notification as Item).resource_type, (notification as Item).resource_id],
@@ -74,7 +94,9 @@ describe("crash reports", () => {
 describe("education boards", () => {
   it("lists the boards with their passwords on the approval device; a changed password is announced", async () => {
     const app = await zeynepOnPhone();
-    const boards = ok<{ id: number; sinif: string; kurumKodu: string; locked: boolean; password: string | null }[]>(await app.get("/api/velto-os/education/boards"));
+    const boards = ok<{ id: number; sinif: string; kurumKodu: string; locked: boolean; password: string | null }[]>(
+      await app.get("/api/velto-os/education/boards"),
+    );
     assert.deepEqual(
       boards.map((b) => [b.sinif, b.kurumKodu, b.locked, b.password]),
       [
@@ -83,14 +105,25 @@ describe("education boards", () => {
         ["", "", false, null],
       ],
     );
-    assert.deepEqual(ok(await (await approvalDeviceApp(suite.server.origin)).get("/api/velto-os/education/boards")), []);
+    assert.deepEqual(
+      ok(await (await approvalDeviceApp(suite.server.origin)).get("/api/velto-os/education/boards")),
+      [],
+    );
 
     const client = await live(app);
-    ok(await admin(`/__test/velto-os/boards/${boards[0].id}/password`, { address: ZEYNEP.address, password: "Yeni-Tahta-77" }));
+    ok(
+      await admin(`/__test/velto-os/boards/${boards[0].id}/password`, {
+        address: ZEYNEP.address,
+        password: "Yeni-Tahta-77",
+      }),
+    );
     const { pushed, topic } = await untilSignal(client);
     assert.equal(topic, "velto_id.devices");
     assert.equal((pushed[0].notification as Item).event_type, "velto_id.education.password");
-    assert.equal(ok<{ password: string }[]>(await app.get("/api/velto-os/education/boards"))[0].password, "Yeni-Tahta-77");
+    assert.equal(
+      ok<{ password: string }[]>(await app.get("/api/velto-os/education/boards"))[0].password,
+      "Yeni-Tahta-77",
+    );
   });
 });
 
@@ -119,7 +152,9 @@ describe("agent and store", () => {
     const app = await signIn(suite.server.origin, IHSAN);
     const laptop = ok<Status>(await app.get("/api/velto-os/status")).devices[1];
     const first = ok<{ token: string }>(await app.post("/api/velto-os/agent-token", { deviceId: laptop.id })).token;
-    const second = ok<{ token: string }>(await app.post("/api/velto-os/agent-token", { deviceId: String(laptop.id) })).token;
+    const second = ok<{ token: string }>(
+      await app.post("/api/velto-os/agent-token", { deviceId: String(laptop.id) }),
+    ).token;
     assert.notEqual(first, second);
     assert.match(second, /^vat_[A-Za-z0-9_-]{32}$/);
 
@@ -133,13 +168,19 @@ describe("agent and store", () => {
     const zeynepDevice = ok<Status>(await (await zeynepOnPhone()).get("/api/velto-os/status")).devices[0];
     for (const deviceId of [zeynepDevice.id, 999, "x", undefined]) {
       const res = await app.post("/api/velto-os/agent-token", { deviceId });
-      assert.deepEqual([res.status, (res.body as { error: string }).error], [404, "DEVICE_NOT_FOUND"], String(deviceId));
+      assert.deepEqual(
+        [res.status, (res.body as { error: string }).error],
+        [404, "DEVICE_NOT_FOUND"],
+        String(deviceId),
+      );
     }
   });
 
   it("queues an install on a paired device (id as number or text); refuses unpaired devices and unknown packages", async () => {
     const app = await signIn(suite.server.origin, IHSAN);
-    const apps = ok<{ id: number; packageName: string; version: string; architecture: string; sizeBytes: number }[]>(await app.get("/api/store/apps"));
+    const apps = ok<{ id: number; packageName: string; version: string; architecture: string; sizeBytes: number }[]>(
+      await app.get("/api/store/apps"),
+    );
     assert.equal(apps.length, 6);
     assert.deepEqual(apps.find((a) => a.packageName === "kod-atolyesi")!.sizeBytes, 2_500_000);
     const [home, laptop] = ok<Status>(await app.get("/api/velto-os/status")).devices;
@@ -147,10 +188,15 @@ describe("agent and store", () => {
     const queued = ok<{ packageName: string; status: string; origin: string; completedAt: null }>(
       await app.post("/api/store/install", { deviceId: String(home.id), packageName: "geogebra-egitim" }),
     );
-    assert.deepEqual([queued.packageName, queued.status, queued.origin, queued.completedAt], ["geogebra-egitim", "QUEUED", "REMOTE_INSTALL", null]);
+    assert.deepEqual(
+      [queued.packageName, queued.status, queued.origin, queued.completedAt],
+      ["geogebra-egitim", "QUEUED", "REMOTE_INSTALL", null],
+    );
     ok(await app.post("/api/store/install", { deviceId: home.id, packageName: "velto-muzik" }));
     assert.deepEqual(
-      ok<Status>(await app.get("/api/velto-os/status")).recentActivity.slice(0, 2).map((a) => [a.packageName, a.deviceName, a.status]),
+      ok<Status>(await app.get("/api/velto-os/status"))
+        .recentActivity.slice(0, 2)
+        .map((a) => [a.packageName, a.deviceName, a.status]),
       [
         ["velto-muzik", "Ev Bilgisayarı", "QUEUED"],
         ["geogebra-egitim", "Ev Bilgisayarı", "QUEUED"],

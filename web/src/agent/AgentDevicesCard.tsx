@@ -48,7 +48,11 @@ function AgentDeviceRow({ device, token, busy, onIssueToken }: AgentDeviceRowPro
         <div className="device-name-row">
           <span className="device-name">{asText(device.deviceName)}</span>
           {asText(device.osName) && <span className="badge muted">{asText(device.osName)}</span>}
-          {device.agentPaired ? <span className="badge success">Eşleştirildi</span> : <span className="badge">Eşleşmemiş</span>}
+          {device.agentPaired ? (
+            <span className="badge success">Eşleştirildi</span>
+          ) : (
+            <span className="badge">Eşleşmemiş</span>
+          )}
         </div>
         <div className="device-meta">Son agent görülme: {agentDate(device.lastAgentSeenAt)}</div>
         {token !== undefined && (

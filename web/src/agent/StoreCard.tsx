@@ -12,7 +12,15 @@ export interface StoreCardProps {
   onInstall: (packageName: string) => void;
 }
 
-export function StoreCard({ status, apps, installTarget, installingPackage, notice, onChooseTarget, onInstall }: StoreCardProps) {
+export function StoreCard({
+  status,
+  apps,
+  installTarget,
+  installingPackage,
+  notice,
+  onChooseTarget,
+  onInstall,
+}: StoreCardProps) {
   const paired = asRecords<AgentDevice>(status?.devices).filter((device) => device.agentPaired);
   const catalogue = apps === null ? null : asRecords<StoreApp>(apps);
 
@@ -21,7 +29,11 @@ export function StoreCard({ status, apps, installTarget, installingPackage, noti
       <div className="view-toolbar store-header">
         <h3 className="section-title">Velto Store</h3>
         {paired.length > 0 ? (
-          <select aria-label="Kurulum cihazı" value={asText(installTarget)} onChange={(event) => onChooseTarget(event.target.value)}>
+          <select
+            aria-label="Kurulum cihazı"
+            value={asText(installTarget)}
+            onChange={(event) => onChooseTarget(event.target.value)}
+          >
             {paired.map((device) => (
               <option key={asText(device.id)} value={asText(device.id)}>
                 {asText(device.deviceName)}

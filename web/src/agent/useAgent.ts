@@ -36,7 +36,10 @@ export function useAgent() {
   const load = useCallback(async () => {
     setError(null);
     try {
-      const [nextStatus, nextApps] = await Promise.all([apiGet<OsStatus>(STATUS_PATH), apiGet<StoreApp[]>(STORE_APPS_PATH)]);
+      const [nextStatus, nextApps] = await Promise.all([
+        apiGet<OsStatus>(STATUS_PATH),
+        apiGet<StoreApp[]>(STORE_APPS_PATH),
+      ]);
       setStatus(nextStatus);
       setApps(nextApps);
       // A chosen target is never changed by a reload.
@@ -51,7 +54,10 @@ export function useAgent() {
   }, [load]);
 
   const tokenCall = useMemo<BusyCallView<AgentId>>(() => ({ setBusy: setTokenBusyId, reload: load, setError }), [load]);
-  const installCall = useMemo<BusyCallView<string>>(() => ({ setBusy: setInstallingPackage, reload: load, setError }), [load]);
+  const installCall = useMemo<BusyCallView<string>>(
+    () => ({ setBusy: setInstallingPackage, reload: load, setError }),
+    [load],
+  );
 
   const issueToken = useCallback(
     (deviceId: AgentId) =>

@@ -19,7 +19,8 @@ type CaretField = HTMLInputElement | HTMLTextAreaElement;
 function caretField(element: Element | null): CaretField | null {
   const field = element as CaretField | null;
   const isField =
-    field?.tagName === "TEXTAREA" || (field?.tagName === "INPUT" && TEXT_INPUT_TYPES.has((field as HTMLInputElement).type));
+    field?.tagName === "TEXTAREA" ||
+    (field?.tagName === "INPUT" && TEXT_INPUT_TYPES.has((field as HTMLInputElement).type));
   return isField && !field.readOnly && !field.disabled ? field : null;
 }
 
@@ -48,10 +49,13 @@ export function watchAmbientMotion(win: Window = window, idleMs: number = AMBIEN
       giveCaretBack();
       // One timer per idle span, however much input arrives meanwhile.
       if (timer === undefined) {
-        timer = win.setTimeout(() => {
-          timer = undefined;
-          update();
-        }, idleMs - (now - lastInput));
+        timer = win.setTimeout(
+          () => {
+            timer = undefined;
+            update();
+          },
+          idleMs - (now - lastInput),
+        );
       }
     } else if (!restingField) {
       restingField = caretField(doc.activeElement);

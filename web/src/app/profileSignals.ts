@@ -6,7 +6,10 @@ export const PROFILE_SIGNAL_TOPICS = ["velto_id.profile", "velto_id.account", "v
  * Reloads the profile after a profile signal. A 401 means the service ended the
  * session elsewhere, so the user is signed out; any other failure keeps the profile.
  */
-export async function refreshProfileAfterSignal(refreshMe: () => Promise<void>, logout: () => Promise<void>): Promise<void> {
+export async function refreshProfileAfterSignal(
+  refreshMe: () => Promise<void>,
+  logout: () => Promise<void>,
+): Promise<void> {
   try {
     await refreshMe();
   } catch (err) {

@@ -24,7 +24,12 @@ export function GreetingToast() {
 
   if (!visible) return null;
   return (
-    <button type="button" className="greeting-toast glass-strong" title="Kapatmak için tıkla" onClick={() => setVisible(false)}>
+    <button
+      type="button"
+      className="greeting-toast glass-strong"
+      title="Kapatmak için tıkla"
+      onClick={() => setVisible(false)}
+    >
       <span className="greeting-toast-icon" aria-hidden="true">
         {"\u2600\uFE0F"}
       </span>

@@ -18,7 +18,15 @@ export function unreadBadgeText(unread: number): string | null {
   return unread > 99 ? "99+" : String(unread);
 }
 
-export function Sidebar({ active, onSelect, me, onLogout, onOpenDownloads, downloadsActiveCount, notificationsUnread }: SidebarProps) {
+export function Sidebar({
+  active,
+  onSelect,
+  me,
+  onLogout,
+  onOpenDownloads,
+  downloadsActiveCount,
+  notificationsUnread,
+}: SidebarProps) {
   const unreadText = unreadBadgeText(notificationsUnread);
   const address = asText(me.current?.eveltoAddress);
 
@@ -51,9 +59,7 @@ export function Sidebar({ active, onSelect, me, onLogout, onOpenDownloads, downl
               <span className="sidebar-nav-label">
                 {item.label}
                 {item.key === "notifications" && unreadText !== null && (
-                  <span className="badge danger">
-                    {unreadText}
-                  </span>
+                  <span className="badge danger">{unreadText}</span>
                 )}
               </span>
               <span className="sidebar-nav-hint">{item.hint}</span>

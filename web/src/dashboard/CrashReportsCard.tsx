@@ -86,7 +86,12 @@ export function CrashReportsCard({ isApprovalDevice }: CrashReportsCardProps) {
                 {report.cpu ? <div className="device-meta">{asText(report.cpu)}</div> : null}
               </div>
               <div className="device-actions">
-                <button type="button" className="button-secondary button" disabled={loadingLog} onClick={() => void toggleLog(report)}>
+                <button
+                  type="button"
+                  className="button-secondary button"
+                  disabled={loadingLog}
+                  onClick={() => void toggleLog(report)}
+                >
                   {isOpen ? HIDE : SHOW_LOG}
                 </button>
                 <button type="button" className="button-secondary button" onClick={() => void remove(report)}>

@@ -32,7 +32,12 @@ export function DashboardView() {
   return (
     <>
       <div className="view-hero fade-in-up dashboard-hero">
-        <Avatar avatarUrl={current.avatarUrl} address={asText(current.eveltoAddress)} size={64} className="sidebar-avatar" />
+        <Avatar
+          avatarUrl={current.avatarUrl}
+          address={asText(current.eveltoAddress)}
+          size={64}
+          className="sidebar-avatar"
+        />
         <div>
           <div className="view-hero-eyebrow">{WELCOME}</div>
           <h2 className="view-hero-title">{asText(current.eveltoAddress)}</h2>
@@ -44,7 +49,9 @@ export function DashboardView() {
       <section className="card fade-in-up">
         <h3 className="section-title">Hesap Bilgileri</h3>
         <div className="info-grid">
-          <InfoTile label="E-Velto Adresi" className="dashboard-address">{asText(current.eveltoAddress)}</InfoTile>
+          <InfoTile label="E-Velto Adresi" className="dashboard-address">
+            {asText(current.eveltoAddress)}
+          </InfoTile>
           <InfoTile label="E-Kimlik">{asText(current.eKimlik)}</InfoTile>
           <InfoTile label="Hesap Türü">{accountTypeLabel(asText(current.accountType))}</InfoTile>
           <InfoTile label="Dil">{asText(current.locale).toUpperCase()}</InfoTile>
@@ -64,7 +71,11 @@ export function DashboardView() {
           <div className="info-grid">
             <InfoTile label="Cihaz Adı">{asText(device.deviceName)}</InfoTile>
             <InfoTile label="Onay Cihazı">
-              {device.isApprovalDevice ? <span className="badge success">Evet</span> : <span className="badge muted">Hayır</span>}
+              {device.isApprovalDevice ? (
+                <span className="badge success">Evet</span>
+              ) : (
+                <span className="badge muted">Hayır</span>
+              )}
             </InfoTile>
           </div>
         </section>
@@ -77,7 +88,9 @@ export function DashboardView() {
               {linkedIdentities.map((identity, index) => (
                 <div key={`${asText(identity.eKimlik)}-${index}`} className="linked-row dashboard-identity-row">
                   <span className="dashboard-identity">{asText(identity.eveltoAddress)}</span>
-                  <span className="badge muted dashboard-identity-type">{accountTypeLabel(asText(identity.accountType))}</span>
+                  <span className="badge muted dashboard-identity-type">
+                    {accountTypeLabel(asText(identity.accountType))}
+                  </span>
                 </div>
               ))}
             </div>

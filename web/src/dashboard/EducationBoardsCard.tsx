@@ -30,7 +30,8 @@ export interface EducationBoardsCardProps {
 }
 
 const DEVICES_SIGNAL_TOPICS: readonly string[] = ["velto_id.devices"];
-const isBoardPasswordNotification = (item: NotificationItem): boolean => item.event_type === "velto_id.education.password";
+const isBoardPasswordNotification = (item: NotificationItem): boolean =>
+  item.event_type === "velto_id.education.password";
 
 /**
  * Classroom boards with their education-mode password, so that a password
@@ -85,7 +86,11 @@ export function EducationBoardsCard({ isApprovalDevice }: EducationBoardsCardPro
                 <div className="device-name-row">
                   <span className="device-name">{asText(board.sinif) || NO_CLASS}</span>
                   <span className="badge muted">{institutionPill(asText(board.kurumKodu))}</span>
-                  {board.locked ? <span className="badge">{LOCKED}</span> : <span className="badge success">{UNLOCKED}</span>}
+                  {board.locked ? (
+                    <span className="badge">{LOCKED}</span>
+                  ) : (
+                    <span className="badge success">{UNLOCKED}</span>
+                  )}
                 </div>
                 <div className="device-meta">
                   {asText(board.deviceName)}

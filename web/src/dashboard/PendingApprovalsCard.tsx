@@ -88,14 +88,20 @@ export function PendingApprovalsCard() {
                 {asText(request.requestingDeviceName)}
               </div>
               <div className="device-meta">
-                {request.requestingIp == null ? UNKNOWN_IP : asText(request.requestingIp)} · {formatDateTime(request.createdAt)}
+                {request.requestingIp == null ? UNKNOWN_IP : asText(request.requestingIp)} ·{" "}
+                {formatDateTime(request.createdAt)}
               </div>
             </div>
             <div className="device-actions">
               <button type="button" className="button" disabled={busy} onClick={() => void decide(request, "approve")}>
                 {APPROVE}
               </button>
-              <button type="button" className="button-danger button" disabled={busy} onClick={() => void decide(request, "deny")}>
+              <button
+                type="button"
+                className="button-danger button"
+                disabled={busy}
+                onClick={() => void decide(request, "deny")}
+              >
                 {DENY}
               </button>
             </div>

@@ -1,4 +1,3 @@
-
 // Shown when a failure is not an ApiError (whose own message wins).
 export const LOAD_FAILED = "Cihazlar yüklenemedi.";
 export const RENAME_FAILED = "Cihaz adı güncellenemedi.";

@@ -42,7 +42,10 @@ export function useDevices() {
   const busy = useMemo<BusyCallView<DeviceId>>(() => ({ setBusy: setBusyId, reload: load, setError }), [load]);
 
   const startRename = useCallback((device: Device) => setDraft({ id: device.id, text: asText(device.deviceName) }), []);
-  const editRename = useCallback((text: string) => setDraft((current) => (current ? { ...current, text } : current)), []);
+  const editRename = useCallback(
+    (text: string) => setDraft((current) => (current ? { ...current, text } : current)),
+    [],
+  );
   const cancelRename = useCallback(() => setDraft(null), []);
 
   const saveRename = useCallback(async () => {
@@ -79,7 +82,19 @@ export function useDevices() {
     [busy],
   );
 
-  return { devices, error, draft, busyId, load, startRename, editRename, cancelRename, saveRename, toggleApprovalRole, remove };
+  return {
+    devices,
+    error,
+    draft,
+    busyId,
+    load,
+    startRename,
+    editRename,
+    cancelRename,
+    saveRename,
+    toggleApprovalRole,
+    remove,
+  };
 }
 
 export type DevicesState = ReturnType<typeof useDevices>;

@@ -70,7 +70,11 @@ function DownloadRow({ record }: { record: DownloadInfo }) {
         <div className="download-bar-track">
           {percent === null ? (
             // A paused download of unknown length holds still: nothing is moving.
-            <div className={status === "PAUSED" ? "download-bar-fill indeterminate paused" : "download-bar-fill indeterminate"} />
+            <div
+              className={
+                status === "PAUSED" ? "download-bar-fill indeterminate paused" : "download-bar-fill indeterminate"
+              }
+            />
           ) : (
             <div className="download-bar-fill" style={{ width: `${percent}%` }} />
           )}

@@ -10,7 +10,8 @@ export const ME_PATH = "/auth/me";
 export const LOGIN_PATH = "/auth/login";
 export const NEW_DEVICE_LOGIN_PATH = "/auth/login/new-device";
 export const LOGOUT_PATH = "/auth/logout";
-export const loginApprovalPath = (approvalId: string): string => `/auth/login/approval/${encodeURIComponent(approvalId)}`;
+export const loginApprovalPath = (approvalId: string): string =>
+  `/auth/login/approval/${encodeURIComponent(approvalId)}`;
 
 export const PENDING_RESETS_PATH = "/auth/password-reset/pending";
 export const PENDING_LOGINS_PATH = "/auth/login/approval/pending";
@@ -18,8 +19,10 @@ const APPROVAL_PREFIX: Record<ApprovalKind, string> = {
   "password-reset": "/auth/password-reset",
   login: "/auth/login/approval",
 };
-export const decisionPath = (request: { kind: ApprovalKind; id: number | string }, decision: ApprovalDecision): string =>
-  `${APPROVAL_PREFIX[request.kind]}/${request.id}/${decision}`;
+export const decisionPath = (
+  request: { kind: ApprovalKind; id: number | string },
+  decision: ApprovalDecision,
+): string => `${APPROVAL_PREFIX[request.kind]}/${request.id}/${decision}`;
 
 export const ACCOUNT_PATH = "/account";
 export const PASSWORD_PATH = "/account/password";

@@ -110,10 +110,18 @@ export function parseInvokeError(raw: unknown): ApiError {
   const status = parsed.status;
   // A parsed value that has text has a number too; one without counts as no status.
   const statusText = textOf(status);
-  if (status !== undefined && status !== null && status !== 0 && status !== false && status !== "" && statusText !== undefined) {
+  if (
+    status !== undefined &&
+    status !== null &&
+    status !== 0 &&
+    status !== false &&
+    status !== "" &&
+    statusText !== undefined
+  ) {
     const body = parsed.body;
     const code = isRecord(body) && typeof body.error === "string" ? body.error : undefined;
-    const bodyMessage = isRecord(body) && body.message !== undefined && body.message !== null ? textOf(body.message) : undefined;
+    const bodyMessage =
+      isRecord(body) && body.message !== undefined && body.message !== null ? textOf(body.message) : undefined;
     const message = bodyMessage ?? errorCodeMessage(code) ?? `Sunucu hatası (${statusText}).`;
     return new ApiError(message, Number(status), code);
   }
@@ -130,7 +138,10 @@ export function parseInvokeError(raw: unknown): ApiError {
   return new ApiError(raw);
 }
 
-async function parsed<K extends CommandName, R = Commands[K]["reply"]>(command: K, args: Commands[K]["args"]): Promise<R> {
+async function parsed<K extends CommandName, R = Commands[K]["reply"]>(
+  command: K,
+  args: Commands[K]["args"],
+): Promise<R> {
   try {
     return await call<K, R>(command, args);
   } catch (err) {
@@ -170,7 +181,12 @@ export function setRememberMe(enabled: boolean): Promise<void> {
  * One request to the notification service through the back end; the failure
  * comes back as it came, for the caller keeps only its HTTP status.
  */
-export function notifyServiceRequest<T = unknown>(method: NotifyMethod, path: string, token: string, body?: unknown): Promise<T> {
+export function notifyServiceRequest<T = unknown>(
+  method: NotifyMethod,
+  path: string,
+  token: string,
+  body?: unknown,
+): Promise<T> {
   return call<"notify_request", T>("notify_request", { method, path, token, body: body ?? null });
 }
 

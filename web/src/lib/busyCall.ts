@@ -12,7 +12,12 @@ export interface BusyCallView<K> {
  * waited for), a failure shows as `errorText(err, failText)`. The mark is
  * cleared either way.
  */
-export async function runBusyCall<K>(view: BusyCallView<K>, key: K, failText: string, call: () => Promise<unknown>): Promise<void> {
+export async function runBusyCall<K>(
+  view: BusyCallView<K>,
+  key: K,
+  failText: string,
+  call: () => Promise<unknown>,
+): Promise<void> {
   view.setBusy(key);
   try {
     await call();

@@ -16,7 +16,14 @@ export function BlockedSendersDialog({ blocked, onUnblock, onClose }: BlockedSen
   useDialog(cardRef, onClose);
   return (
     <Overlay onClose={onClose}>
-      <div ref={cardRef} tabIndex={-1} className="compose-card glass-strong" role="dialog" aria-modal="true" aria-labelledby="blocked-title">
+      <div
+        ref={cardRef}
+        tabIndex={-1}
+        className="compose-card glass-strong"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="blocked-title"
+      >
         <h2 id="blocked-title" className="section-title">
           Engellenen Gönderenler
         </h2>

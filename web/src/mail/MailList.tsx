@@ -59,7 +59,9 @@ export function MailList({ items, selectedId, onOpen }: MailListProps) {
     const rows = virtualizer.getVirtualItems();
     const first = rows[0];
     const last = rows[rows.length - 1];
-    const padding = first ? { paddingTop: first.start, paddingBottom: virtualizer.getTotalSize() - last.end } : undefined;
+    const padding = first
+      ? { paddingTop: first.start, paddingBottom: virtualizer.getTotalSize() - last.end }
+      : undefined;
     content = (
       <div className="mail-list-window" style={padding}>
         {rows.map(({ index }) => entry(items[index], index))}
@@ -88,7 +90,13 @@ function MailListEntry({ item, selected, onOpen, index, measureRef }: MailListEn
   if (selected) classes.push("selected");
   if (isUnread(item)) classes.push("unread");
   return (
-    <button type="button" className={classes.join(" ")} data-index={index} ref={measureRef} onClick={() => onOpen(item.id)}>
+    <button
+      type="button"
+      className={classes.join(" ")}
+      data-index={index}
+      ref={measureRef}
+      onClick={() => onOpen(item.id)}
+    >
       <span className="mail-item-top">
         <span className="mail-item-from">{asText("from" in item ? item.from : item.to)}</span>
         <span className="mail-item-date">{formatMailDate(item.sentAt)}</span>

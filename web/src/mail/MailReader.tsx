@@ -24,7 +24,8 @@ export function MailReader({ mail }: { mail: Mailbox }) {
         <div>
           <h3 className="mail-detail-subject">{asText(message.subject)}</h3>
           <div className="mail-detail-meta">
-            {"from" in message ? `Gönderen: ${asText(message.from)}` : `Alıcı: ${asText(message.to)}`} · {formatMailDate(message.sentAt)}
+            {"from" in message ? `Gönderen: ${asText(message.from)}` : `Alıcı: ${asText(message.to)}`} ·{" "}
+            {formatMailDate(message.sentAt)}
           </div>
         </div>
       </div>

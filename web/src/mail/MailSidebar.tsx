@@ -8,7 +8,12 @@ export function MailSidebar({ mail }: { mail: Mailbox }) {
 
   return (
     <div className="mail-sidebar glass">
-      <input type="text" placeholder="Ara…" value={mail.search} onChange={(event) => mail.setSearch(event.target.value)} />
+      <input
+        type="text"
+        placeholder="Ara…"
+        value={mail.search}
+        onChange={(event) => mail.setSearch(event.target.value)}
+      />
       <div className="mail-folder-tabs">
         {MAIL_FOLDERS.map((key) => (
           <button
@@ -25,7 +30,11 @@ export function MailSidebar({ mail }: { mail: Mailbox }) {
       </div>
       {received && (
         <label className="mail-favorites-toggle">
-          <input type="checkbox" checked={mail.favoritesOnly} onChange={(event) => mail.setFavoritesOnly(event.target.checked)} />
+          <input
+            type="checkbox"
+            checked={mail.favoritesOnly}
+            onChange={(event) => mail.setFavoritesOnly(event.target.checked)}
+          />
           Sadece favoriler
         </label>
       )}

@@ -39,7 +39,11 @@ export function MailView({ focusMessageId = null, onFocusHandled = noop }: MailV
         <MailReader mail={mail} />
       </div>
       {mail.blockedOpen && (
-        <BlockedSendersDialog blocked={mail.blocked} onUnblock={(id) => void mail.unblock(id)} onClose={mail.closeBlocked} />
+        <BlockedSendersDialog
+          blocked={mail.blocked}
+          onUnblock={(id) => void mail.unblock(id)}
+          onClose={mail.closeBlocked}
+        />
       )}
       {mail.composeOpen && <ComposeDialog onClose={mail.closeCompose} onSent={mail.onSent} />}
     </>

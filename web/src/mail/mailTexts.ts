@@ -1,4 +1,3 @@
-
 // Shown when a failure is not an ApiError (whose own message wins).
 export const LIST_FAILED = "Mailler yüklenemedi.";
 export const OPEN_FAILED = "Mesaj açılamadı.";

@@ -24,7 +24,8 @@ export const MAIL_FOLDER_LABELS: Record<MailFolder, string> = {
 
 /** One list entry: a received message has `from`, `readAt` and `isFavorite`; a sent one `to`. */
 export interface MailListItem
-  extends Pick<wire.ReceivedListItem, "subject" | "sentAt">,
+  extends
+    Pick<wire.ReceivedListItem, "subject" | "sentAt">,
     Partial<Pick<wire.ReceivedListItem, "from" | "readAt" | "isFavorite">>,
     Partial<Pick<wire.SentListItem, "to">> {
   id: MailId;
@@ -34,7 +35,8 @@ export interface MailAttachment extends Pick<wire.MailAttachment, "filename" | "
   id: MailId;
 }
 
-export interface MailDetail extends MailListItem, Pick<wire.ReceivedDetail, "body">, Partial<Pick<wire.ReceivedDetail, "isImportant">> {
+export interface MailDetail
+  extends MailListItem, Pick<wire.ReceivedDetail, "body">, Partial<Pick<wire.ReceivedDetail, "isImportant">> {
   attachments?: MailAttachment[];
 }
 

@@ -51,7 +51,8 @@ const asList = <T>(answer: unknown): T[] => (Array.isArray(answer) ? (answer as 
 
 /** The readAt of an opened message copied into its list entry (received entries only). */
 function withReadAt(list: MailListItem[] | null, id: MailId, readAt: MailListItem["readAt"]): MailListItem[] | null {
-  if (list === null || !list.some((item) => item.id === id && isReceivedEntry(item) && item.readAt !== readAt)) return list;
+  if (list === null || !list.some((item) => item.id === id && isReceivedEntry(item) && item.readAt !== readAt))
+    return list;
   return list.map((item) => (item.id === id && isReceivedEntry(item) ? { ...item, readAt } : item));
 }
 
@@ -181,7 +182,9 @@ export function useMailbox(focusMessageId: MailId | null, onFocusHandled: () => 
       const message = openMessage;
       if (message === null || folder === "SENT" || !hasFlags(message)) return;
       const value = !message[flag];
-      setOpenMessage((current) => (current !== null && current.id === message.id ? { ...current, [flag]: value } : current));
+      setOpenMessage((current) =>
+        current !== null && current.id === message.id ? { ...current, [flag]: value } : current,
+      );
       try {
         await apiPatch(messagePath(folder, message.id), { [flag]: value });
         void loadList();
@@ -237,7 +240,11 @@ export function useMailbox(focusMessageId: MailId | null, onFocusHandled: () => 
         const name = plainFileName(asText(attachment.filename));
         const savePath = await saveDialog(name === "" ? {} : { defaultPath: name });
         if (!savePath) return;
-        await start(attachmentPath(attachment.id), savePath, name === "" ? savePath.slice(savePath.lastIndexOf("/") + 1) : name);
+        await start(
+          attachmentPath(attachment.id),
+          savePath,
+          name === "" ? savePath.slice(savePath.lastIndexOf("/") + 1) : name,
+        );
       } catch (err) {
         setError(errorText(err, ATTACHMENT_FAILED));
       }

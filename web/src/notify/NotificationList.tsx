@@ -35,7 +35,10 @@ export function NotificationList(props: NotificationListProps) {
   return props.items.length >= WINDOWED_FROM ? <WindowedList {...props} /> : <FullList {...props} />;
 }
 
-function rowProps({ selecting, selected, busyKey, onActivate, onMarkRead, onDelete }: NotificationListProps, item: NotificationItem) {
+function rowProps(
+  { selecting, selected, busyKey, onActivate, onMarkRead, onDelete }: NotificationListProps,
+  item: NotificationItem,
+) {
   return {
     item,
     selecting,

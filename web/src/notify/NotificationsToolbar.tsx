@@ -11,7 +11,16 @@ export interface ListToolbarProps {
   onSelect: () => void;
 }
 
-export function ListToolbar({ connected, unread, securityOnly, canSelect, onToggleSecurity, onReload, onReadAll, onSelect }: ListToolbarProps) {
+export function ListToolbar({
+  connected,
+  unread,
+  securityOnly,
+  canSelect,
+  onToggleSecurity,
+  onReload,
+  onReadAll,
+  onSelect,
+}: ListToolbarProps) {
   return (
     <div className="notif-toolbar">
       <span className="notif-status">
@@ -20,7 +29,12 @@ export function ListToolbar({ connected, unread, securityOnly, canSelect, onTogg
       </span>
       <span className="badge muted">{unread} okunmamış</span>
       <span className="spacer" />
-      <button type="button" className={securityOnly ? "button" : "button-secondary"} aria-pressed={securityOnly} onClick={onToggleSecurity}>
+      <button
+        type="button"
+        className={securityOnly ? "button" : "button-secondary"}
+        aria-pressed={securityOnly}
+        onClick={onToggleSecurity}
+      >
         Yalnızca güvenlik
       </button>
       <button type="button" className="button-secondary" onClick={onReload}>

@@ -81,8 +81,14 @@ function NotificationsPanel({ notify, onOpen }: { notify: NotifyContextValue } &
     },
     [selecting, onOpen],
   );
-  const onMarkRead = useCallback((item: NotificationItem) => void runAction(rowBusyKey(item), () => markRead(item.id)), [runAction, markRead]);
-  const onDelete = useCallback((item: NotificationItem) => void runAction(rowBusyKey(item), () => remove([item.id])), [runAction, remove]);
+  const onMarkRead = useCallback(
+    (item: NotificationItem) => void runAction(rowBusyKey(item), () => markRead(item.id)),
+    [runAction, markRead],
+  );
+  const onDelete = useCallback(
+    (item: NotificationItem) => void runAction(rowBusyKey(item), () => remove([item.id])),
+    [runAction, remove],
+  );
 
   const deleteSelected = async () => {
     setDeleting(true);
@@ -109,7 +115,12 @@ function NotificationsPanel({ notify, onOpen }: { notify: NotifyContextValue } &
       </div>
       <div className="card fade-in-up notif-card">
         {selecting ? (
-          <SelectionToolbar allSelected={allSelected} selectedCount={selected.size} onToggleAll={toggleAll} onDone={exitSelection} />
+          <SelectionToolbar
+            allSelected={allSelected}
+            selectedCount={selected.size}
+            onToggleAll={toggleAll}
+            onDone={exitSelection}
+          />
         ) : (
           <ListToolbar
             connected={connected}

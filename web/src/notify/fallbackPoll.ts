@@ -57,7 +57,11 @@ async function pollApprovals(baselines: PollBaselines, deps: PollDeps, notices: 
  * silent and leave the baseline as it was. What one poll found is announced
  * at its end as one batch, so a pile of requests cannot flood the desktop.
  */
-export async function runFallbackPoll(baselines: PollBaselines, isApprovalDevice: boolean, deps: PollDeps): Promise<void> {
+export async function runFallbackPoll(
+  baselines: PollBaselines,
+  isApprovalDevice: boolean,
+  deps: PollDeps,
+): Promise<void> {
   const notices: SystemNotice[] = [];
   try {
     await pollMail(baselines, deps, notices);

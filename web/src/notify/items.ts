@@ -129,7 +129,11 @@ export interface StateChange {
 }
 
 /** A `state` message: archived ids leave, the read ones (or all) get a read time. */
-export function applyStateChange(items: readonly NotificationItem[], change: StateChange, timestamp: string): NotificationItem[] {
+export function applyStateChange(
+  items: readonly NotificationItem[],
+  change: StateChange,
+  timestamp: string,
+): NotificationItem[] {
   const kept = withoutKeys(items, change.archivedKeys);
   return markRead(kept, (item) => change.readAll || change.readKeys.has(idKey(item.id)), timestamp);
 }

@@ -70,7 +70,11 @@ export function parseServerMessage(data: unknown): ServerMessage | null {
   }
 }
 
-export function authMessage(accessToken: string, deviceId: NotificationId | null, lastNotificationId: NotificationId | null): string {
+export function authMessage(
+  accessToken: string,
+  deviceId: NotificationId | null,
+  lastNotificationId: NotificationId | null,
+): string {
   return JSON.stringify({
     type: "auth",
     access_token: accessToken,

@@ -33,7 +33,11 @@ export function RibbonWindowRoot() {
       {dockMode ? (
         <DockBar onClose={close} />
       ) : (
-        <RibbonStrip deviceName={asText(me?.device?.deviceName)} eveltoAddress={asText(me?.current?.eveltoAddress)} onClose={close} />
+        <RibbonStrip
+          deviceName={asText(me?.device?.deviceName)}
+          eveltoAddress={asText(me?.current?.eveltoAddress)}
+          onClose={close}
+        />
       )}
     </div>
   );

@@ -99,7 +99,10 @@ export function DocumentOverlay({ doc, fetchPath, onClose }: DocumentOverlayProp
         ref={cardRef}
         tabIndex={-1}
         className="document-card glass-strong"
-        role="dialog" aria-modal="true" aria-label={content ? asText(content.title) : undefined}>
+        role="dialog"
+        aria-modal="true"
+        aria-label={content ? asText(content.title) : undefined}
+      >
         {inner}
         <button type="button" className="button-secondary button" onClick={onClose}>
           Kapat

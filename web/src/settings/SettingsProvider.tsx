@@ -142,7 +142,17 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
       notificationsEnabled,
       setNotificationsEnabled,
     }),
-    [theme, ribbonVisible, ribbonPinned, pinRibbon, unpinRibbon, dockMode, segments, toggleSegment, notificationsEnabled],
+    [
+      theme,
+      ribbonVisible,
+      ribbonPinned,
+      pinRibbon,
+      unpinRibbon,
+      dockMode,
+      segments,
+      toggleSegment,
+      notificationsEnabled,
+    ],
   );
 
   return <SettingsContext.Provider value={value}>{children}</SettingsContext.Provider>;

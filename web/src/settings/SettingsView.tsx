@@ -15,7 +15,6 @@ import { UpdatesCard } from "./UpdatesCard";
 
 type OpenDoc = "kvkk" | "aydinlatma" | "changelog";
 
-
 function SettingsRow({ title, desc, children }: { title: string; desc: string; children: ReactNode }) {
   return (
     <div className="settings-row">

@@ -32,7 +32,7 @@ export const RELEASE_NOTES: DocumentContent = {
     {
       heading: "4.8.0",
       body: [
-        "Bildirimler seçilip silinebilir: \"Seç\" ile seçime başlanır, Ctrl+A tümünü seçer, Esc seçimden çıkar. Silinen bildirimler web panelinden ve mobil uygulamadan da kalkar.",
+        'Bildirimler seçilip silinebilir: "Seç" ile seçime başlanır, Ctrl+A tümünü seçer, Esc seçimden çıkar. Silinen bildirimler web panelinden ve mobil uygulamadan da kalkar.',
         "Bildirim listesi artık daha akıcı kayıyor.",
       ],
     },
@@ -46,7 +46,7 @@ export const RELEASE_NOTES: DocumentContent = {
     {
       heading: "4.7.0",
       body: [
-        "Otomatik güncellemeler: yeni sürümler arka planda bulunur, indirilir ve kurulur, ardından \"Yeniden başlat\" önerilir. Ayarlar'daki Güncellemeler bölümünden elle de denetleyebilirsiniz.",
+        'Otomatik güncellemeler: yeni sürümler arka planda bulunur, indirilir ve kurulur, ardından "Yeniden başlat" önerilir. Ayarlar\'daki Güncellemeler bölümünden elle de denetleyebilirsiniz.',
         "Güncelleme paketleri imzalıdır; imzası doğrulanamayan bir paket kurulmaz.",
       ],
     },
@@ -93,7 +93,7 @@ export const RELEASE_NOTES: DocumentContent = {
       body: [
         "İlk sürüm: Panel, Velto Mail, Cihazlar, Velto Agent ve Güvenlik bölümleri.",
         "Yedi tema, özelleştirilebilir üst çubuk, bildirimler ve duraklatma, sürdürme ve kaldırma destekli indirme yöneticisi.",
-        "\"Beni Hatırla\" ile oturumunuz açık kalır.",
+        '"Beni Hatırla" ile oturumunuz açık kalır.',
       ],
     },
   ],

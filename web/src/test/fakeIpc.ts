@@ -30,7 +30,12 @@ export interface FakeIpc {
   uninstall(): void;
 }
 
-function answer(table: Map<string, IpcHandler>, name: string, args: Record<string, unknown>, kind: string): Promise<unknown> {
+function answer(
+  table: Map<string, IpcHandler>,
+  name: string,
+  args: Record<string, unknown>,
+  kind: string,
+): Promise<unknown> {
   const handler = table.get(name);
   if (!handler) {
     return Promise.reject(kind === "op" ? `Command ${name} not allowed by ACL` : `command ${name} not found`);
@@ -52,8 +57,12 @@ export function installFakeIpc(): FakeIpc {
   const operations = new Map<string, IpcHandler>();
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
 
-  const invoke = vi.fn((command: string, args: Record<string, unknown> = {}) => answer(commands, command, args, "invoke"));
-  const op = vi.fn((operation: string, args: Record<string, unknown> = {}) => answer(operations, operation, args, "op"));
+  const invoke = vi.fn((command: string, args: Record<string, unknown> = {}) =>
+    answer(commands, command, args, "invoke"),
+  );
+  const op = vi.fn((operation: string, args: Record<string, unknown> = {}) =>
+    answer(operations, operation, args, "op"),
+  );
 
   const ipc: VeltoIpc = {
     invoke,

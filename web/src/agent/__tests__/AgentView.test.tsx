@@ -1,14 +1,25 @@
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { deferred, httpFailure, installAccountService, NETWORK_FAILURE, type AccountService } from "../../dashboard/__tests__/accountFixture";
+import {
+  deferred,
+  httpFailure,
+  installAccountService,
+  NETWORK_FAILURE,
+  type AccountService,
+} from "../../dashboard/__tests__/accountFixture";
 import { formatDateTime } from "../../lib/dates";
 import type { AgentDevice, InstallActivity, OsStatus, StoreApp } from "../agentTypes";
 import { AgentView } from "../AgentView";
 
 const NETWORK_TEXT = "Velto sunucularına ulaşılamıyor. İnternet bağlantınızı kontrol edin.";
 
-const device = (id: number, deviceName: string, agentPaired: boolean, extra: Partial<AgentDevice> = {}): AgentDevice => ({
+const device = (
+  id: number,
+  deviceName: string,
+  agentPaired: boolean,
+  extra: Partial<AgentDevice> = {},
+): AgentDevice => ({
   id,
   deviceName,
   agentPaired,
@@ -47,7 +58,11 @@ beforeEach(() => {
     ],
     recentActivity: [],
   };
-  apps = [app(10, "velto-notlar", { sizeBytes: 2_500_000 }), app(11, "velto-cizim", { sizeBytes: 0 }), app(12, "velto-sozluk")];
+  apps = [
+    app(10, "velto-notlar", { sizeBytes: 2_500_000 }),
+    app(11, "velto-cizim", { sizeBytes: 0 }),
+    app(12, "velto-sozluk"),
+  ];
   service = installAccountService({
     "GET /velto-os/status": () => structuredClone(status),
     "GET /store/apps": () => structuredClone(apps),
@@ -70,13 +85,20 @@ async function mount() {
 const loads = () => service.count("GET /velto-os/status");
 const errorLine = () => document.querySelector(".error-text");
 const deviceRow = (name: string) => {
-  const found = [...document.querySelectorAll<HTMLElement>(".agent-device-row")].find((r) => r.textContent!.includes(name));
+  const found = [...document.querySelectorAll<HTMLElement>(".agent-device-row")].find((r) =>
+    r.textContent!.includes(name),
+  );
   if (!found) throw new Error(`no row ${name}`);
   return found;
 };
-const storeCard = (packageName: string) => screen.getByText(packageName, { selector: ".store-card-title" }).closest(".store-card") as HTMLElement;
+const storeCard = (packageName: string) =>
+  screen.getByText(packageName, { selector: ".store-card-title" }).closest(".store-card") as HTMLElement;
 const installButton = (packageName: string) => within(storeCard(packageName)).getByRole("button");
-const installs = () => service.ipc.calls("api_post").filter((c) => c.path === "/store/install").map((c) => c.body);
+const installs = () =>
+  service.ipc
+    .calls("api_post")
+    .filter((c) => c.path === "/store/install")
+    .map((c) => c.body);
 
 describe("devices card", () => {
   it("shows each device's name, OS, pairing state, last agent contact and its pairing action", async () => {
@@ -95,7 +117,9 @@ describe("devices card", () => {
     const board = deviceRow("Sınıf Tahtası");
     expect(board.querySelectorAll(".badge")).toHaveLength(1);
     expect(within(board).getByText("Eşleştirildi")).toHaveClass("badge", "success");
-    expect(board.querySelector(".device-meta")!.textContent).toBe(`Son agent görülme: ${formatDateTime("2025-03-01T09:30:00Z")}`);
+    expect(board.querySelector(".device-meta")!.textContent).toBe(
+      `Son agent görülme: ${formatDateTime("2025-03-01T09:30:00Z")}`,
+    );
     expect(within(board).getByRole("button", { name: "Yeniden Eşleştir" })).toBeInTheDocument();
   });
 
@@ -129,7 +153,9 @@ describe("devices card", () => {
 
     await userEvent.click(screen.getByRole("button", { name: "Yenile" }));
     await waitFor(() => expect(loads()).toBe(3));
-    expect(deviceRow("Ofis Dizüstü").querySelector(".token-reveal")).toHaveTextContent("VA-1234-ABCD-5678-EFGH-9012-IJKL");
+    expect(deviceRow("Ofis Dizüstü").querySelector(".token-reveal")).toHaveTextContent(
+      "VA-1234-ABCD-5678-EFGH-9012-IJKL",
+    );
 
     service.answer("POST /velto-os/agent-token", { token: "VA-YENI" });
     await userEvent.click(within(deviceRow("Ofis Dizüstü")).getByRole("button", { name: "Yeniden Eşleştir" }));
@@ -170,7 +196,9 @@ describe("store card", () => {
     expect(storeCard("velto-notlar")).toHaveClass("card");
     expect(within(storeCard("velto-notlar")).getByText("velto-notlar açıklaması")).toHaveClass("store-card-desc");
     expect(
-      ["velto-notlar", "velto-cizim", "velto-sozluk"].map((name) => storeCard(name).querySelector(".store-card-meta")!.textContent),
+      ["velto-notlar", "velto-cizim", "velto-sozluk"].map(
+        (name) => storeCard(name).querySelector(".store-card-meta")!.textContent,
+      ),
     ).toEqual(["v1.0.0 · x86_64 · 2.5 MB", "v1.0.0 · x86_64", "v1.0.0 · x86_64"]);
     expect(installButton("velto-notlar")).toHaveTextContent("Cihaza Kur");
   });
@@ -235,7 +263,9 @@ describe("store card", () => {
   });
 
   it("shows a failed install on the error line", async () => {
-    service.answer("POST /store/install", () => Promise.reject(httpFailure(409, { error: "AGENT_NOT_PAIRED", message: "Cihaz eşleştirilmemiş." })));
+    service.answer("POST /store/install", () =>
+      Promise.reject(httpFailure(409, { error: "AGENT_NOT_PAIRED", message: "Cihaz eşleştirilmemiş." })),
+    );
     await mount();
     await userEvent.click(installButton("velto-notlar"));
     expect(await screen.findByText("Cihaz eşleştirilmemiş.")).toHaveClass("error-text");
@@ -253,15 +283,29 @@ describe("store card", () => {
 describe("activity card", () => {
   it("tabulates the installs with origin labels, status pills and the best date", async () => {
     status.recentActivity = [
-      activity(1, { version: "1.2", origin: "AGENT_REPORT", status: "FAILED", completedAt: "2025-03-01T09:30:00Z", requestedAt: "2025-03-01T09:00:00Z" }),
+      activity(1, {
+        version: "1.2",
+        origin: "AGENT_REPORT",
+        status: "FAILED",
+        completedAt: "2025-03-01T09:30:00Z",
+        requestedAt: "2025-03-01T09:00:00Z",
+      }),
       activity(2, { version: "", status: "QUEUED", completedAt: null, requestedAt: "2025-03-02T11:00:00Z" }),
       activity(3, { status: "SUCCESS", deviceName: "Laboratuvar" }),
       activity(4, { status: "CANCELLED" }),
     ];
     await mount();
     const table = document.querySelector("table.activity-table") as HTMLElement;
-    expect([...table.querySelectorAll("th")].map((th) => th.textContent)).toEqual(["Paket", "Cihaz", "Kaynak", "Durum", "Tarih"]);
-    const rows = [...table.querySelectorAll("tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent));
+    expect([...table.querySelectorAll("th")].map((th) => th.textContent)).toEqual([
+      "Paket",
+      "Cihaz",
+      "Kaynak",
+      "Durum",
+      "Tarih",
+    ]);
+    const rows = [...table.querySelectorAll("tbody tr")].map((tr) =>
+      [...tr.querySelectorAll("td")].map((td) => td.textContent),
+    );
     expect(rows).toEqual([
       ["velto-notlar (1.2)", "Sınıf Tahtası", "Agent Raporu", "FAILED", formatDateTime("2025-03-01T09:30:00Z")],
       ["velto-notlar", "Sınıf Tahtası", "Uzaktan Kurulum", "QUEUED", formatDateTime("2025-03-02T11:00:00Z")],

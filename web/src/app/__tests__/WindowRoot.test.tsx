@@ -26,14 +26,12 @@ describe("first render signal", () => {
     rerender(<WindowRoot hash={hash} />);
     act(() => {
       localStorage.setItem("velto.theme", "nova");
-      window.dispatchEvent(new StorageEvent("storage", { key: "velto.theme", newValue: "nova", storageArea: localStorage }));
+      window.dispatchEvent(
+        new StorageEvent("storage", { key: "velto.theme", newValue: "nova", storageArea: localStorage }),
+      );
     });
     await act(() => Promise.resolve());
 
-    expect(shellCalls()).toEqual([
-      "window:set_backdrop #f7f3e8",
-      "window:page_ready",
-      "window:set_backdrop #1a1033",
-    ]);
+    expect(shellCalls()).toEqual(["window:set_backdrop #f7f3e8", "window:page_ready", "window:set_backdrop #1a1033"]);
   });
 });

@@ -44,9 +44,15 @@ describe("frame with the downloads store", () => {
 
     fireEvent.click(downloadsButton());
     const panel = document.querySelector<HTMLElement>(".downloads-panel")!;
-    expect(within(panel).getAllByText(/\.pdf$/).map((name) => name.textContent)).toEqual(["a.pdf", "b.pdf", "c.pdf"]);
+    expect(
+      within(panel)
+        .getAllByText(/\.pdf$/)
+        .map((name) => name.textContent),
+    ).toEqual(["a.pdf", "b.pdf", "c.pdf"]);
 
-    await act(async () => service.ipc.emit(DOWNLOAD_PROGRESS_EVENT, makeRecord("a", { status: "COMPLETED", filename: "a.pdf" })));
+    await act(async () =>
+      service.ipc.emit(DOWNLOAD_PROGRESS_EVENT, makeRecord("a", { status: "COMPLETED", filename: "a.pdf" })),
+    );
     expect(downloadsButton().querySelector(".badge")).toHaveTextContent("1");
     expect(within(panel).getAllByText("Tamamlandı")).toHaveLength(2);
 

@@ -25,8 +25,18 @@ describe("routing an opened notification", () => {
   it.each<[string, Partial<NotificationItem>, string | null, string | null]>([
     ["mail with a message id", { ...mail, resource_id: "m-42" }, "mail", "m-42"],
     ["mail with an empty message id", { ...mail, resource_id: "" }, null, null],
-    ["mail without a message id, security category", { ...mail, resource_id: null, category: "security" }, "devices", null],
-    ["mail resource of another type", { application_id: "velto_mail", resource_type: "folder", resource_id: "x" }, null, null],
+    [
+      "mail without a message id, security category",
+      { ...mail, resource_id: null, category: "security" },
+      "devices",
+      null,
+    ],
+    [
+      "mail resource of another type",
+      { application_id: "velto_mail", resource_type: "folder", resource_id: "x" },
+      null,
+      null,
+    ],
     ["security", { category: "security", resource_type: "login_approval", resource_id: "a1" }, "devices", null],
     ["anything else (stays on the section showing)", { category: "general" }, null, null],
   ])("%s", (_name, overrides, section, focusMessageId) => {

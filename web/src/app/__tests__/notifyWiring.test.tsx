@@ -53,7 +53,9 @@ describe("frame with the notification client", () => {
     const socket = service.sockets.latest();
     socket.open();
     await act(async () => socket.receive({ type: "auth_ok" }));
-    await act(async () => socket.receive({ type: "notification", notification: makeItem(2, { title: "Yeni e-posta" }) }));
+    await act(async () =>
+      socket.receive({ type: "notification", notification: makeItem(2, { title: "Yeni e-posta" }) }),
+    );
     expect(badge()).toHaveTextContent("2");
 
     fireEvent.click(screen.getByRole("button", { name: /Bildirimler/ }));

@@ -31,7 +31,11 @@ describe("profile signals", () => {
   it.each<[string, unknown, boolean]>([
     ["401 signs out", new ApiError("Oturum sona erdi.", 401), true],
     ["500 keeps the profile", new ApiError("Sunucu hatası (500).", 500), false],
-    ["a network failure keeps the profile", new ApiError("Velto sunucularına ulaşılamıyor.", undefined, "NETWORK_ERROR"), false],
+    [
+      "a network failure keeps the profile",
+      new ApiError("Velto sunucularına ulaşılamıyor.", undefined, "NETWORK_ERROR"),
+      false,
+    ],
     ["a 401-looking non-ApiError keeps the profile", { status: 401 }, false],
   ])("%s", async (_name, failure, signsOut) => {
     const logout = vi.fn(() => Promise.resolve());

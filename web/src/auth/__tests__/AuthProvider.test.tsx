@@ -92,7 +92,13 @@ describe("boot check", () => {
   it.each([
     { name: "no stored session", session: false, me: undefined, expected: null, profileRequests: 0 },
     { name: "session and profile", session: true, me: PROFILE, expected: PROFILE, profileRequests: 1 },
-    { name: "profile answers 401", session: true, me: failing(httpFailure(401, { error: "UNAUTHORIZED" })), expected: null, profileRequests: 1 },
+    {
+      name: "profile answers 401",
+      session: true,
+      me: failing(httpFailure(401, { error: "UNAUTHORIZED" })),
+      expected: null,
+      profileRequests: 1,
+    },
     { name: "service unreachable", session: true, me: failing(NETWORK_FAILURE), expected: null, profileRequests: 1 },
   ])("$name", async ({ session, me, expected, profileRequests }) => {
     if (me !== undefined) service.get("/auth/me", me);
@@ -193,7 +199,12 @@ describe("login", () => {
     { name: "an empty answer", reply: null, me: null, error: "Giriş yapılamadı." },
     { name: "a text answer", reply: "ok", me: null, error: "Giriş yapılamadı." },
     { name: "a list answer", reply: [{ status: "PENDING_APPROVAL" }], me: null, error: "Giriş yapılamadı." },
-    { name: "a pending answer without an id", reply: { status: "PENDING_APPROVAL", fallbackCode: "123456" }, me: null, error: "Giriş yapılamadı." },
+    {
+      name: "a pending answer without an id",
+      reply: { status: "PENDING_APPROVAL", fallbackCode: "123456" },
+      me: null,
+      error: "Giriş yapılamadı.",
+    },
     { name: "an accepted device", reply: { status: "TRUSTED" }, me: PROFILE, error: null },
     {
       name: "a failing new-device request",

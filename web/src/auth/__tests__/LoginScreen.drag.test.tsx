@@ -8,7 +8,9 @@ import { advance, installService, type ServiceDouble } from "./serviceDouble";
 
 // Runs the shell's own page script for drag regions against the screen, so the
 // test fails if either side changes how a press is told apart.
-const DRAG_SCRIPT = fileURLToPath(new globalThis.URL("../../../../src/shell/page_scripts/drag_regions.js", import.meta.url).href);
+const DRAG_SCRIPT = fileURLToPath(
+  new globalThis.URL("../../../../src/shell/page_scripts/drag_regions.js", import.meta.url).href,
+);
 
 let service: ServiceDouble;
 

@@ -126,8 +126,16 @@ describe("LoginScreen", () => {
   });
 
   it.each([
-    { name: "the error model's text", body: { error: "INVALID_CREDENTIALS" }, text: "E-Velto adresi veya şifre hatalı." },
-    { name: "the service's message", body: { error: "INVALID_CREDENTIALS", message: "Hesap bilgileri eşleşmedi." }, text: "Hesap bilgileri eşleşmedi." },
+    {
+      name: "the error model's text",
+      body: { error: "INVALID_CREDENTIALS" },
+      text: "E-Velto adresi veya şifre hatalı.",
+    },
+    {
+      name: "the service's message",
+      body: { error: "INVALID_CREDENTIALS", message: "Hesap bilgileri eşleşmedi." },
+      text: "Hesap bilgileri eşleşmedi.",
+    },
   ])("a wrong password shows $name and keeps the typed values", async ({ body, text }) => {
     service.post("/auth/login", failing(httpFailure(401, body)));
     await showScreen();
@@ -194,7 +202,9 @@ describe("LoginScreen", () => {
       await awaitApproval();
       service.get(APPROVAL_PATH, { status: "PENDING_APPROVAL" });
 
-      expect(screen.getByText("Onay cihazınızda giriş isteğini onaylayın, veya aşağıdaki kodu girin.")).toBeInTheDocument();
+      expect(
+        screen.getByText("Onay cihazınızda giriş isteğini onaylayın, veya aşağıdaki kodu girin."),
+      ).toBeInTheDocument();
       expect(document.querySelector(".login-fallback-code")).toHaveTextContent("731 904");
       expect(document.querySelector(".login-approval-ring.spin")).not.toBeNull();
       expect(screen.queryByRole("textbox")).toBeNull();

@@ -63,7 +63,11 @@ export function installService(): ServiceDouble {
       ipc.invoke.mock.calls
         .filter(([name]) => name === "api_get" || name === "api_post")
         .map(([, args]) => String(args?.path)),
-    posted: (path) => ipc.calls("api_post").filter((a) => a.path === path).map((a) => a.body),
+    posted: (path) =>
+      ipc
+        .calls("api_post")
+        .filter((a) => a.path === path)
+        .map((a) => a.body),
   };
 }
 

@@ -26,7 +26,11 @@ const card = () => screen.queryByRole("alert");
 
 describe("error boundary", () => {
   it("shows its children while they render", () => {
-    render(<ErrorBoundary><Fragile /></ErrorBoundary>);
+    render(
+      <ErrorBoundary>
+        <Fragile />
+      </ErrorBoundary>,
+    );
     expect(screen.getByText("içerik")).toBeInTheDocument();
     expect(card()).toBeNull();
   });
@@ -50,7 +54,11 @@ describe("error boundary", () => {
 
   it("Tekrar Dene renders the child again: the card stays while it still throws and goes once it renders", async () => {
     broken = true;
-    render(<ErrorBoundary><Fragile /></ErrorBoundary>);
+    render(
+      <ErrorBoundary>
+        <Fragile />
+      </ErrorBoundary>,
+    );
     const before = renders;
     await userEvent.click(screen.getByRole("button", { name: "Tekrar Dene" }));
     expect(renders).toBeGreaterThan(before);
@@ -64,10 +72,18 @@ describe("error boundary", () => {
 
   it("hands the card to the frame given, and only when a child throws", () => {
     const frame = (inner: ReactNode) => <div data-testid="backdrop">{inner}</div>;
-    const { rerender } = render(<ErrorBoundary frame={frame}><Fragile /></ErrorBoundary>);
+    const { rerender } = render(
+      <ErrorBoundary frame={frame}>
+        <Fragile />
+      </ErrorBoundary>,
+    );
     expect(screen.queryByTestId("backdrop")).toBeNull();
     broken = true;
-    rerender(<ErrorBoundary frame={frame}><Fragile /></ErrorBoundary>);
+    rerender(
+      <ErrorBoundary frame={frame}>
+        <Fragile />
+      </ErrorBoundary>,
+    );
     expect(screen.getByTestId("backdrop")).toContainElement(card());
   });
 });

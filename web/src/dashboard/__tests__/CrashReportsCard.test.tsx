@@ -3,11 +3,25 @@ import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { formatDateTime } from "../../lib/dates";
 import { CrashReportsCard } from "../CrashReportsCard";
-import { deferred, httpFailure, installAccountService, NETWORK_FAILURE, renderWithNotify, type AccountService } from "./accountFixture";
+import {
+  deferred,
+  httpFailure,
+  installAccountService,
+  NETWORK_FAILURE,
+  renderWithNotify,
+  type AccountService,
+} from "./accountFixture";
 
 const LIST = "GET /velto-os/crash-reports";
 
-const hang = { id: 1, title: "Ekran dondu", kind: "watchdog", deviceName: "Sınıf 5-A", version: "2.4.1", createdAt: "2025-03-01T09:30:00.000Z" };
+const hang = {
+  id: 1,
+  title: "Ekran dondu",
+  kind: "watchdog",
+  deviceName: "Sınıf 5-A",
+  version: "2.4.1",
+  createdAt: "2025-03-01T09:30:00.000Z",
+};
 const panic = { ...hang, id: 2, title: "Çekirdek çöktü", kind: "panic", cpu: "Velto V2 · 8 çekirdek" };
 const odd = { ...hang, id: 3, title: "Bilinmeyen", kind: "oops" };
 
@@ -48,8 +62,15 @@ describe("crash reports card", () => {
     expect(within(row("Çekirdek çöktü")).getByText("Çekirdek paniği")).toHaveClass("badge", "muted");
     expect(within(row("Bilinmeyen")).getByText("oops")).toHaveClass("badge", "muted");
     expect(lines("Ekran dondu")).toEqual([`Sınıf 5-A · Velto OS 2.4.1 · ${formatDateTime(hang.createdAt)}`]);
-    expect(lines("Çekirdek çöktü")).toEqual([`Sınıf 5-A · Velto OS 2.4.1 · ${formatDateTime(hang.createdAt)}`, "Velto V2 · 8 çekirdek"]);
-    expect(within(row("Ekran dondu")).getAllByRole("button").map((b) => [b.textContent, b.className])).toEqual([
+    expect(lines("Çekirdek çöktü")).toEqual([
+      `Sınıf 5-A · Velto OS 2.4.1 · ${formatDateTime(hang.createdAt)}`,
+      "Velto V2 · 8 çekirdek",
+    ]);
+    expect(
+      within(row("Ekran dondu"))
+        .getAllByRole("button")
+        .map((b) => [b.textContent, b.className]),
+    ).toEqual([
       ["Günlüğü göster", "button-secondary button"],
       ["Sil", "button-secondary button"],
     ]);
@@ -57,9 +78,12 @@ describe("crash reports card", () => {
 
   it.each([
     ["an empty list", []],
-    ["a failed list", () => {
-      throw NETWORK_FAILURE;
-    }],
+    [
+      "a failed list",
+      () => {
+        throw NETWORK_FAILURE;
+      },
+    ],
   ])("is absent for %s", async (_name, reply) => {
     service.answer(LIST, reply);
     const view = renderWithNotify(<CrashReportsCard isApprovalDevice />);

@@ -12,7 +12,11 @@ vi.mock("../../auth/AuthProvider", () => ({ useAuth: () => ({ me: auth.me }) }))
 const IMG = '<img src=x onerror="window.__pwned=1">';
 
 beforeEach(() => {
-  installAccountService({ "GET /mail/inbox/unread-count": { count: 1 }, [`GET ${PENDING_RESETS_PATH}`]: [], [`GET ${PENDING_LOGINS_PATH}`]: [] });
+  installAccountService({
+    "GET /mail/inbox/unread-count": { count: 1 },
+    [`GET ${PENDING_RESETS_PATH}`]: [],
+    [`GET ${PENDING_LOGINS_PATH}`]: [],
+  });
 });
 
 /** A profile as a hostile or broken service might send it: values of the wrong type where texts belong. */
@@ -32,8 +36,9 @@ function oddProfile(): Me {
 }
 
 const tile = (label: string) =>
-  [...document.querySelectorAll(".info-tile")].find((t) => t.querySelector(".info-tile-label")?.textContent === label)?.querySelector(".info-tile-value")
-    ?.textContent;
+  [...document.querySelectorAll(".info-tile")]
+    .find((t) => t.querySelector(".info-tile-label")?.textContent === label)
+    ?.querySelector(".info-tile-value")?.textContent;
 
 describe("dashboard with values of the wrong type", () => {
   it("shows what it can as text instead of failing", async () => {

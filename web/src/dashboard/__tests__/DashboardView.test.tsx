@@ -34,7 +34,10 @@ beforeEach(() => {
   });
 });
 
-type ProfileOverrides = Omit<Partial<Me>, "current" | "device"> & { current?: Partial<Me["current"]>; device?: Partial<Me["device"]> };
+type ProfileOverrides = Omit<Partial<Me>, "current" | "device"> & {
+  current?: Partial<Me["current"]>;
+  device?: Partial<Me["device"]>;
+};
 
 function profile(overrides: ProfileOverrides = {}): Me {
   const base = makeProfile();
@@ -145,10 +148,35 @@ describe("dashboard profile", () => {
 
 describe("dashboard counters", () => {
   it.each([
-    ["notification service on, not the approval device", false, true, [["Yeni mail", "5"], ["Okunmamış bildirim", "7"]]],
+    [
+      "notification service on, not the approval device",
+      false,
+      true,
+      [
+        ["Yeni mail", "5"],
+        ["Okunmamış bildirim", "7"],
+      ],
+    ],
     ["notification service off, not the approval device", false, false, [["Yeni mail", "5"]]],
-    ["notification service undecided, approval device", true, null, [["Yeni mail", "5"], ["Bekleyen onay", "3"]]],
-    ["notification service on, approval device", true, true, [["Yeni mail", "5"], ["Okunmamış bildirim", "7"], ["Bekleyen onay", "3"]]],
+    [
+      "notification service undecided, approval device",
+      true,
+      null,
+      [
+        ["Yeni mail", "5"],
+        ["Bekleyen onay", "3"],
+      ],
+    ],
+    [
+      "notification service on, approval device",
+      true,
+      true,
+      [
+        ["Yeni mail", "5"],
+        ["Okunmamış bildirim", "7"],
+        ["Bekleyen onay", "3"],
+      ],
+    ],
   ] as const)("%s", async (_name, isApproval, enabled, expected) => {
     auth.me = profile({ device: { isApprovalDevice: isApproval } });
     mount({ enabled, unread: 7 });
@@ -202,32 +230,35 @@ describe("dashboard counters", () => {
 
   it("reloads each count once per burst of its own signal, and never by itself", async () => {
     auth.me = approvalDevice();
-    await withFakeTimers(async () => {
-      const view = mount();
-      await advance(0);
-      expect([service.count(MAIL_COUNT), service.count(RESETS), service.count(LOGINS)]).toEqual([1, 1, 1]);
+    await withFakeTimers(
+      async () => {
+        const view = mount();
+        await advance(0);
+        expect([service.count(MAIL_COUNT), service.count(RESETS), service.count(LOGINS)]).toEqual([1, 1, 1]);
 
-      service.answer(MAIL_COUNT, { count: 9 });
-      for (let i = 0; i < 3; i++) {
-        view.signal("velto_mail.mailbox");
-        await advance(50);
-      }
-      await advance(150);
-      expect(service.count(MAIL_COUNT)).toBe(2);
-      expect(service.count(RESETS)).toBe(1);
-      expect(counters()[0]).toEqual(["Yeni mail", "9"]);
+        service.answer(MAIL_COUNT, { count: 9 });
+        for (let i = 0; i < 3; i++) {
+          view.signal("velto_mail.mailbox");
+          await advance(50);
+        }
+        await advance(150);
+        expect(service.count(MAIL_COUNT)).toBe(2);
+        expect(service.count(RESETS)).toBe(1);
+        expect(counters()[0]).toEqual(["Yeni mail", "9"]);
 
-      service.answer(LOGINS, []);
-      view.signal("velto_id.approvals");
-      view.signal("velto_id.approvals");
-      await advance(300);
-      expect([service.count(MAIL_COUNT), service.count(RESETS), service.count(LOGINS)]).toEqual([2, 2, 2]);
-      expect(counters()).toContainEqual(["Bekleyen onay", "1"]);
+        service.answer(LOGINS, []);
+        view.signal("velto_id.approvals");
+        view.signal("velto_id.approvals");
+        await advance(300);
+        expect([service.count(MAIL_COUNT), service.count(RESETS), service.count(LOGINS)]).toEqual([2, 2, 2]);
+        expect(counters()).toContainEqual(["Bekleyen onay", "1"]);
 
-      const before = service.requests().length;
-      await advance(10 * 60_000);
-      expect(service.requests()).toHaveLength(before);
-    }, { followRealTime: false });
+        const before = service.requests().length;
+        await advance(10 * 60_000);
+        expect(service.requests()).toHaveLength(before);
+      },
+      { followRealTime: false },
+    );
   });
 
   it("follows the profile's approval role: reloads both counts and shows or removes the tile", async () => {

@@ -4,13 +4,27 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { formatDateTime } from "../../lib/dates";
 import { EducationBoardsCard } from "../EducationBoardsCard";
 import { maskedPassword } from "../osDevices";
-import { advance, deferred, installAccountService, NETWORK_FAILURE, renderWithNotify, withFakeTimers, type AccountService } from "./accountFixture";
+import {
+  advance,
+  deferred,
+  installAccountService,
+  NETWORK_FAILURE,
+  renderWithNotify,
+  withFakeTimers,
+  type AccountService,
+} from "./accountFixture";
 
 const LIST = "GET /velto-os/education/boards";
 const EXPLANATION =
   'Velto OS sınıf tahtalarının Education parolası yalnızca hesabın ana onay cihazında görünür. Bu bilgisayarda görmek için aşağıdaki listeden bu cihazda "Onay Cihazı Yap"a basın.';
 
-const base = { sinif: "9-B", kurumKodu: "34001", locked: true, deviceName: "Tahta 1", lastSeenAt: "2025-03-01T09:30:00.000Z" };
+const base = {
+  sinif: "9-B",
+  kurumKodu: "34001",
+  locked: true,
+  deviceName: "Tahta 1",
+  lastSeenAt: "2025-03-01T09:30:00.000Z",
+};
 const boardLong = { ...base, id: 1, password: "a".repeat(20) };
 const boardShort = { ...base, id: 2, sinif: "", kurumKodu: "", locked: false, deviceName: "Tahta 2", password: "ab" };
 const boardNone = { ...base, id: 3, sinif: "10-A", deviceName: "Tahta 3" };
@@ -25,7 +39,8 @@ beforeEach(() => {
 });
 
 const rows = () => [...document.querySelectorAll<HTMLElement>(".device-row")];
-const rowOf = (deviceName: string) => rows().find((r) => r.querySelector(".device-meta")!.textContent!.startsWith(deviceName))!;
+const rowOf = (deviceName: string) =>
+  rows().find((r) => r.querySelector(".device-meta")!.textContent!.startsWith(deviceName))!;
 const password = (deviceName: string) => rowOf(deviceName).querySelector("code")!.textContent;
 const button = (deviceName: string, name: string) => within(rowOf(deviceName)).getByRole("button", { name });
 const emptyLine = () => document.querySelector(".empty-state")?.textContent;
@@ -70,7 +85,8 @@ describe("education boards card", () => {
 
   it("shows each board's class, institution, lock state, last sighting and masked password", async () => {
     await mount();
-    const names = (deviceName: string) => [...rowOf(deviceName).querySelector(".device-name-row")!.children].map((c) => [c.textContent, c.className]);
+    const names = (deviceName: string) =>
+      [...rowOf(deviceName).querySelector(".device-name-row")!.children].map((c) => [c.textContent, c.className]);
     expect(names("Tahta 1")).toEqual([
       ["9-B", "device-name"],
       ["Kurum 34001", "badge muted"],
@@ -82,7 +98,10 @@ describe("education boards card", () => {
       ["Açık", "badge success"],
     ]);
     const meta = [...rowOf("Tahta 1").querySelectorAll(".device-meta")].map((m) => m.textContent);
-    expect(meta).toEqual([`Tahta 1 · Son görülme: ${formatDateTime(base.lastSeenAt)}`, `Education parolası: ${"•".repeat(12)}`]);
+    expect(meta).toEqual([
+      `Tahta 1 · Son görülme: ${formatDateTime(base.lastSeenAt)}`,
+      `Education parolası: ${"•".repeat(12)}`,
+    ]);
     expect([password("Tahta 1"), password("Tahta 2"), password("Tahta 3")]).toEqual(["•".repeat(12), "••••", "••••"]);
     expect(button("Tahta 1", "Göster")).toHaveClass("button-secondary", "button");
     expect(button("Tahta 1", "Kopyala")).toHaveClass("button-secondary", "button");

@@ -21,7 +21,12 @@ const failing = () => {
   throw NETWORK_FAILURE;
 };
 
-const reset = { id: 7, requestingDeviceName: "Ayşe'nin Dizüstü", requestingIp: "10.0.0.8", createdAt: "2025-03-01T09:30:00.000Z" };
+const reset = {
+  id: 7,
+  requestingDeviceName: "Ayşe'nin Dizüstü",
+  requestingIp: "10.0.0.8",
+  createdAt: "2025-03-01T09:30:00.000Z",
+};
 const loginA = { id: 7, requestingDeviceName: "Ofis PC", createdAt: "2025-03-02T08:00:00.000Z" };
 const loginB = { id: "b2", requestingDeviceName: "Tablet", requestingIp: null, createdAt: "2025-03-02T08:05:00.000Z" };
 
@@ -56,7 +61,9 @@ describe("pending approvals card", () => {
     const card = document.querySelector(".device-approvals-card")!;
     expect(card).toHaveClass("card", "fade-in-up");
     expect(within(card as HTMLElement).getByRole("heading", { name: "Bekleyen Onaylar" })).toHaveClass("section-title");
-    expect(rows().map((r) => [r.querySelector(".device-name")!.textContent, r.querySelector(".device-meta")!.textContent])).toEqual([
+    expect(
+      rows().map((r) => [r.querySelector(".device-name")!.textContent, r.querySelector(".device-meta")!.textContent]),
+    ).toEqual([
       ["⚠ Şifre sıfırlama · Ayşe'nin Dizüstü", `10.0.0.8 · ${formatDateTime(reset.createdAt)}`],
       ["Yeni cihazdan giriş · Ofis PC", `Bilinmeyen IP · ${formatDateTime(loginA.createdAt)}`],
       ["Yeni cihazdan giriş · Tablet", `Bilinmeyen IP · ${formatDateTime(loginB.createdAt)}`],
@@ -71,25 +78,28 @@ describe("pending approvals card", () => {
   ])("shows nothing with %s and keeps polling every 30 s", async (_name, resets, logins) => {
     service.answer(RESETS, resets);
     service.answer(LOGINS, logins);
-    await withFakeTimers(async () => {
-      const view = renderWithNotify(<PendingApprovalsCard />);
-      await advance(0);
-      expect(view.container).toBeEmptyDOMElement();
-      expect(loads()).toBe(1);
-      await advance(APPROVALS_POLL_MS - 1000);
-      expect(loads()).toBe(1);
-      await advance(1000);
-      expect(loads()).toBe(2);
-      await advance(2 * APPROVALS_POLL_MS);
-      expect(loads()).toBe(4);
+    await withFakeTimers(
+      async () => {
+        const view = renderWithNotify(<PendingApprovalsCard />);
+        await advance(0);
+        expect(view.container).toBeEmptyDOMElement();
+        expect(loads()).toBe(1);
+        await advance(APPROVALS_POLL_MS - 1000);
+        expect(loads()).toBe(1);
+        await advance(1000);
+        expect(loads()).toBe(2);
+        await advance(2 * APPROVALS_POLL_MS);
+        expect(loads()).toBe(4);
 
-      service.answer(LOGINS, [loginB]);
-      await advance(APPROVALS_POLL_MS);
-      expect(rows()).toHaveLength(1);
-      view.unmount();
-      await advance(3 * APPROVALS_POLL_MS);
-      expect(loads()).toBe(5);
-    }, { followRealTime: false });
+        service.answer(LOGINS, [loginB]);
+        await advance(APPROVALS_POLL_MS);
+        expect(rows()).toHaveLength(1);
+        view.unmount();
+        await advance(3 * APPROVALS_POLL_MS);
+        expect(loads()).toBe(5);
+      },
+      { followRealTime: false },
+    );
   });
 
   it("keeps the other kind when one list fails", async () => {
@@ -151,24 +161,27 @@ describe("pending approvals card", () => {
   });
 
   it("reloads at once for an approval notification and once per burst of approval signals", async () => {
-    await withFakeTimers(async () => {
-      const view = renderWithNotify(<PendingApprovalsCard />);
-      await advance(0);
-      view.notify({ resource_type: "password_reset" });
-      view.notify({ resource_type: "login_approval" });
-      view.notify({ resource_type: "message" });
-      expect(loads()).toBe(3);
+    await withFakeTimers(
+      async () => {
+        const view = renderWithNotify(<PendingApprovalsCard />);
+        await advance(0);
+        view.notify({ resource_type: "password_reset" });
+        view.notify({ resource_type: "login_approval" });
+        view.notify({ resource_type: "message" });
+        expect(loads()).toBe(3);
 
-      for (let i = 0; i < 3; i++) {
-        view.signal("velto_id.approvals");
-        await advance(50);
-      }
-      view.signal("velto_id.devices");
-      expect(loads()).toBe(3);
-      await advance(100);
-      expect(loads()).toBe(4);
-      await advance(1000);
-      expect(loads()).toBe(4);
-    }, { followRealTime: false });
+        for (let i = 0; i < 3; i++) {
+          view.signal("velto_id.approvals");
+          await advance(50);
+        }
+        view.signal("velto_id.devices");
+        expect(loads()).toBe(3);
+        await advance(100);
+        expect(loads()).toBe(4);
+        await advance(1000);
+        expect(loads()).toBe(4);
+      },
+      { followRealTime: false },
+    );
   });
 });

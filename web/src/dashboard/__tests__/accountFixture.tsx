@@ -15,7 +15,12 @@ export const httpFailure = (status: number, body: unknown = null): string => JSO
 
 export type Reply = unknown | (() => unknown);
 
-const COMMAND_METHOD: Record<string, string> = { api_get: "GET", api_post: "POST", api_patch: "PATCH", api_delete: "DELETE" };
+const COMMAND_METHOD: Record<string, string> = {
+  api_get: "GET",
+  api_post: "POST",
+  api_patch: "PATCH",
+  api_delete: "DELETE",
+};
 
 export interface AccountService {
   ipc: FakeIpc;

@@ -19,8 +19,21 @@ import { DevicesView } from "../DevicesView";
 const NETWORK_TEXT = "Velto sunucularına ulaşılamıyor. İnternet bağlantınızı kontrol edin.";
 
 const makeDevices = (): Device[] => [
-  { id: 1, deviceName: "Çalışma Masası", isCurrentDevice: true, isApprovalDevice: true, lastSeenAt: "2025-03-01T09:30:00Z", lastSeenIp: "10.0.0.2" },
-  { id: 2, deviceName: "Salon Bilgisayarı", isCurrentDevice: false, isApprovalDevice: false, lastSeenAt: "2025-02-20T18:05:00Z" },
+  {
+    id: 1,
+    deviceName: "Çalışma Masası",
+    isCurrentDevice: true,
+    isApprovalDevice: true,
+    lastSeenAt: "2025-03-01T09:30:00Z",
+    lastSeenIp: "10.0.0.2",
+  },
+  {
+    id: 2,
+    deviceName: "Salon Bilgisayarı",
+    isCurrentDevice: false,
+    isApprovalDevice: false,
+    lastSeenAt: "2025-02-20T18:05:00Z",
+  },
 ];
 
 let service: AccountService;
@@ -82,7 +95,9 @@ describe("devices view layout", () => {
     expect(within(first).getByText("Çalışma Masası")).toHaveClass("device-name");
     expect(within(first).getByText("Bu cihaz")).toHaveClass("badge", "success");
     expect(within(first).getByText("Onay cihazı")).toHaveClass("badge");
-    expect(first.querySelector(".device-meta")).toHaveTextContent(`Son görülme: ${formatDateTime("2025-03-01T09:30:00Z")} · 10.0.0.2`);
+    expect(first.querySelector(".device-meta")).toHaveTextContent(
+      `Son görülme: ${formatDateTime("2025-03-01T09:30:00Z")} · 10.0.0.2`,
+    );
     expect([...first.querySelectorAll(".device-actions button")].map((b) => [b.textContent, b.className])).toEqual([
       ["Yeniden Adlandır", "button-secondary button"],
       ["Onay Cihazını Kaldır", "button-secondary button"],
@@ -92,7 +107,9 @@ describe("devices view layout", () => {
     const second = row("Salon Bilgisayarı");
     expect(within(second).queryByText("Bu cihaz")).toBeNull();
     expect(within(second).queryByText("Onay cihazı")).toBeNull();
-    expect(second.querySelector(".device-meta")!.textContent).toBe(`Son görülme: ${formatDateTime("2025-02-20T18:05:00Z")}`);
+    expect(second.querySelector(".device-meta")!.textContent).toBe(
+      `Son görülme: ${formatDateTime("2025-02-20T18:05:00Z")}`,
+    );
     expect(within(second).getByRole("button", { name: "Onay Cihazı Yap" })).toBeEnabled();
   });
 
@@ -127,11 +144,20 @@ describe("cards above the list", () => {
   });
 
   it("on the approval device: pending approvals, boards, crash reports, then the list", async () => {
-    service.answer("GET /auth/login/approval/pending", [{ id: 7, requestingDeviceName: "Yeni Dizüstü", createdAt: "2025-03-01T10:00:00Z" }]);
+    service.answer("GET /auth/login/approval/pending", [
+      { id: 7, requestingDeviceName: "Yeni Dizüstü", createdAt: "2025-03-01T10:00:00Z" },
+    ]);
     service.answer("GET /auth/password-reset/pending", []);
     service.answer("GET /velto-os/education/boards", []);
     service.answer("GET /velto-os/crash-reports", [
-      { id: 3, title: "Takılma raporu", kind: "watchdog", deviceName: "Tahta 1", version: "2.4", createdAt: "2025-03-01T08:00:00Z" },
+      {
+        id: 3,
+        title: "Takılma raporu",
+        kind: "watchdog",
+        deviceName: "Tahta 1",
+        version: "2.4",
+        createdAt: "2025-03-01T08:00:00Z",
+      },
     ]);
     await mount(makeProfile({ isApprovalDevice: true }));
     await screen.findByText("Takılma raporu");
@@ -154,7 +180,9 @@ describe("rename", () => {
     expect(field).toHaveClass("device-rename-input");
     expect(field).toHaveValue("Salon Bilgisayarı");
     expect(field).toHaveFocus();
-    expect(within(field.closest(".device-row") as HTMLElement).getByRole("button", { name: "Vazgeç" })).toHaveClass("button-ghost");
+    expect(within(field.closest(".device-row") as HTMLElement).getByRole("button", { name: "Vazgeç" })).toHaveClass(
+      "button-ghost",
+    );
 
     await userEvent.clear(field);
     await userEvent.type(field, "  Mutfak Tableti  ");
@@ -205,7 +233,8 @@ describe("rename", () => {
     await userEvent.click(screen.getByRole("button", { name: "Kaydet" }));
 
     const busy = row("Salon Bilgisayarı");
-    for (const label of ["Kaydet", "Onay Cihazı Yap", "Kaldır"]) expect(within(busy).getByRole("button", { name: label })).toBeDisabled();
+    for (const label of ["Kaydet", "Onay Cihazı Yap", "Kaldır"])
+      expect(within(busy).getByRole("button", { name: label })).toBeDisabled();
     expect(within(busy).getByRole("button", { name: "Vazgeç" })).toBeEnabled();
     for (const button of within(row("Çalışma Masası")).getAllByRole("button")) expect(button).toBeEnabled();
 
@@ -273,7 +302,9 @@ describe("removal", () => {
     confirmAnswer = false;
     await mount();
     await userEvent.click(rowButton("Salon Bilgisayarı", "Kaldır"));
-    expect(questions).toEqual(['"Salon Bilgisayarı" cihazını kaldırmak istiyor musun? Bu cihazdaki oturum kapatılacak.']);
+    expect(questions).toEqual([
+      '"Salon Bilgisayarı" cihazını kaldırmak istiyor musun? Bu cihazdaki oturum kapatılacak.',
+    ]);
     expect(service.ipc.calls("api_delete")).toEqual([]);
     expect(rowButton("Salon Bilgisayarı", "Kaldır")).toBeEnabled();
   });
@@ -288,8 +319,16 @@ describe("removal", () => {
   });
 
   it.each([
-    ["the service's refusal", () => service.answer("DELETE /devices/2", () => Promise.reject(NETWORK_FAILURE)), NETWORK_TEXT],
-    ["a question that cannot be asked", () => service.ipc.failOp("dialog:confirm", "dialog failed"), "Cihaz kaldırılamadı."],
+    [
+      "the service's refusal",
+      () => service.answer("DELETE /devices/2", () => Promise.reject(NETWORK_FAILURE)),
+      NETWORK_TEXT,
+    ],
+    [
+      "a question that cannot be asked",
+      () => service.ipc.failOp("dialog:confirm", "dialog failed"),
+      "Cihaz kaldırılamadı.",
+    ],
   ])("shows %s on the error line", async (_case, arrange, text) => {
     arrange();
     await mount();
@@ -308,7 +347,9 @@ describe("loading", () => {
     expect(await screen.findByText("Sunucu hatası (500).")).toHaveClass("error-text");
     expect(screen.getByText("Salon Bilgisayarı")).toBeInTheDocument();
     // The error line stands above the list.
-    expect(errorLine()!.compareDocumentPosition(row("Salon Bilgisayarı")) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(
+      errorLine()!.compareDocumentPosition(row("Salon Bilgisayarı")) & Node.DOCUMENT_POSITION_FOLLOWING,
+    ).toBeTruthy();
 
     const list = deferred<Device[]>();
     service.answer("GET /devices", () => list.promise);

@@ -13,7 +13,10 @@ async function mountPanel(list: DownloadInfo[]) {
 
 const rows = () => [...document.querySelectorAll<HTMLElement>(".download-row")];
 const fill = (row: HTMLElement) => row.querySelector<HTMLElement>(".download-bar-fill");
-const buttons = (row: HTMLElement) => within(row).getAllByRole("button").map((button) => button.textContent);
+const buttons = (row: HTMLElement) =>
+  within(row)
+    .getAllByRole("button")
+    .map((button) => button.textContent);
 
 describe("downloads panel", () => {
   it("says so when there are no downloads", async () => {
@@ -69,21 +72,37 @@ describe("downloads panel", () => {
   });
 
   it("holds the bar of a paused download of unknown length still", async () => {
-    await mountPanel([makeRecord("a", { status: "PAUSED", total_bytes: null }), makeRecord("b", { total_bytes: null })]);
+    await mountPanel([
+      makeRecord("a", { status: "PAUSED", total_bytes: null }),
+      makeRecord("b", { total_bytes: null }),
+    ]);
     expect(fill(rows()[0])).toHaveClass("indeterminate", "paused");
     expect(fill(rows()[1])).toHaveClass("indeterminate");
     expect(fill(rows()[1])).not.toHaveClass("paused");
   });
 
   it("adds the error to the size text", async () => {
-    await mountPanel([makeRecord("a", { status: "FAILED", downloaded_bytes: 300, total_bytes: 2048, error: "HTTP 500 Internal Server Error" })]);
-    expect(rows()[0].querySelector(".download-meta")).toHaveTextContent("300 B / 2.0 KB · HTTP 500 Internal Server Error");
+    await mountPanel([
+      makeRecord("a", {
+        status: "FAILED",
+        downloaded_bytes: 300,
+        total_bytes: 2048,
+        error: "HTTP 500 Internal Server Error",
+      }),
+    ]);
+    expect(rows()[0].querySelector(".download-meta")).toHaveTextContent(
+      "300 B / 2.0 KB · HTTP 500 Internal Server Error",
+    );
   });
 
   it("lists the rows in the store's order", async () => {
     const { emit } = await mountPanel([makeRecord("a", { filename: "a.pdf" }), makeRecord("b", { filename: "b.pdf" })]);
     await emit(makeRecord("c", { filename: "c.pdf" }));
-    expect(rows().map((row) => row.querySelector(".download-filename")!.textContent)).toEqual(["c.pdf", "a.pdf", "b.pdf"]);
+    expect(rows().map((row) => row.querySelector(".download-filename")!.textContent)).toEqual([
+      "c.pdf",
+      "a.pdf",
+      "b.pdf",
+    ]);
   });
 
   it("pauses, resumes and removes through its buttons", async () => {

@@ -11,7 +11,9 @@ describe("useDownloads", () => {
   it("throws outside the provider", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => renderHook(() => useDownloads())).toThrow("useDownloads must be used within DownloadsProvider");
-    expect(() => renderHook(() => useDownloadsActiveCount())).toThrow("useDownloads must be used within DownloadsProvider");
+    expect(() => renderHook(() => useDownloadsActiveCount())).toThrow(
+      "useDownloads must be used within DownloadsProvider",
+    );
   });
 });
 
@@ -31,10 +33,17 @@ describe("download list", () => {
   it("puts a started download in front, unless its first event came first", async () => {
     const { ipc, store, emit, ids } = await mountStore([makeRecord("a")]);
     ipc.handle("download_start", ({ savePath, filename }: Record<string, unknown>) =>
-      makeRecord("s1", { filename: String(filename), save_path: String(savePath), total_bytes: null, downloaded_bytes: 0 }),
+      makeRecord("s1", {
+        filename: String(filename),
+        save_path: String(savePath),
+        total_bytes: null,
+        downloaded_bytes: 0,
+      }),
     );
     await act(() => store().start("/mail/attachments/9", "/tmp/s1.pdf", "rapor.pdf"));
-    expect(ipc.calls("download_start")).toEqual([{ urlPath: "/mail/attachments/9", savePath: "/tmp/s1.pdf", filename: "rapor.pdf" }]);
+    expect(ipc.calls("download_start")).toEqual([
+      { urlPath: "/mail/attachments/9", savePath: "/tmp/s1.pdf", filename: "rapor.pdf" },
+    ]);
     expect(ids()).toEqual(["s1", "a"]);
     expect(store().downloads[0]).toMatchObject({ filename: "rapor.pdf", status: "DOWNLOADING" });
 
@@ -121,9 +130,9 @@ describe("actions", () => {
     ipc.handle("download_cancel", null);
     ipc.handle("download_dismiss", null);
     await act(() => store().remove("x"));
-    expect(ipc.invoke.mock.calls.filter(([name]) => name === "download_cancel" || name === "download_dismiss")).toEqual([
-      [command, { id: "x" }],
-    ]);
+    expect(ipc.invoke.mock.calls.filter(([name]) => name === "download_cancel" || name === "download_dismiss")).toEqual(
+      [[command, { id: "x" }]],
+    );
     expect(ids()).toEqual(["y"]);
   });
 
@@ -137,21 +146,35 @@ describe("actions", () => {
     await expect(store().pause("a")).rejects.toBe("NOT_FOUND");
     await expect(store().resume("a")).rejects.toBe("NOT_FOUND");
     await expect(store().remove("a")).rejects.toBe("Velto IPC bridge is not available");
-    await expect(store().start("/x", "/tmp/x", "x")).rejects.toBe("invalid args `savePath` for command `download_start`");
+    await expect(store().start("/x", "/tmp/x", "x")).rejects.toBe(
+      "invalid args `savePath` for command `download_start`",
+    );
     expect(store().downloads).toBe(before);
   });
 });
 
 describe("end announcements", () => {
   it.each<[string, Partial<DownloadInfo>, { title: string; body: string }[]]>([
-    ["a completed download", { status: "COMPLETED", downloaded_bytes: 2048 }, [{ title: "İndirme tamamlandı", body: "a.pdf" }]],
+    [
+      "a completed download",
+      { status: "COMPLETED", downloaded_bytes: 2048 },
+      [{ title: "İndirme tamamlandı", body: "a.pdf" }],
+    ],
     [
       "a failed download with its error",
       { status: "FAILED", error: "HTTP 404 Not Found" },
       [{ title: "İndirme başarısız", body: "a.pdf: HTTP 404 Not Found" }],
     ],
-    ["a failed download without an error", { status: "FAILED", error: null }, [{ title: "İndirme başarısız", body: "a.pdf" }]],
-    ["a failed download with an empty error", { status: "FAILED", error: "" }, [{ title: "İndirme başarısız", body: "a.pdf" }]],
+    [
+      "a failed download without an error",
+      { status: "FAILED", error: null },
+      [{ title: "İndirme başarısız", body: "a.pdf" }],
+    ],
+    [
+      "a failed download with an empty error",
+      { status: "FAILED", error: "" },
+      [{ title: "İndirme başarısız", body: "a.pdf" }],
+    ],
     ["progress", { status: "DOWNLOADING" }, []],
     ["a cancellation", { status: "CANCELLED" }, []],
   ])("%s", async (_name, fields, expected) => {
@@ -177,7 +200,9 @@ describe("end announcements", () => {
 
   it("raises nothing for the answers of its own actions", async () => {
     const shown = recordNotifications();
-    const { ipc, store } = await mountStore([makeRecord("a", { status: "FAILED", error: "HTTP 500 Internal Server Error" })]);
+    const { ipc, store } = await mountStore([
+      makeRecord("a", { status: "FAILED", error: "HTTP 500 Internal Server Error" }),
+    ]);
     ipc.handle("download_resume", makeRecord("a", { status: "FAILED", error: "x" }));
     await act(() => store().resume("a"));
     expect(shown).toEqual([]);

@@ -35,7 +35,10 @@ export interface MountedStore {
 }
 
 /** Mounts the store (in strict mode, as the app does) with `list` as the answer of `download_list`. */
-export async function mountStore(list: DownloadInfo[] | Error | string = [], children?: ReactNode): Promise<MountedStore> {
+export async function mountStore(
+  list: DownloadInfo[] | Error | string = [],
+  children?: ReactNode,
+): Promise<MountedStore> {
   const ipc = installFakeIpc();
   if (Array.isArray(list)) ipc.handle("download_list", () => list.map((record) => ({ ...record })));
   else ipc.fail("download_list", list);

@@ -1,9 +1,19 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
-import { ApiError, apiDelete, apiGet, apiPost, mailSend, openRibbonWindow, parseInvokeError, setRememberMe } from "../bridge";
+import {
+  ApiError,
+  apiDelete,
+  apiGet,
+  apiPost,
+  mailSend,
+  openRibbonWindow,
+  parseInvokeError,
+  setRememberMe,
+} from "../bridge";
 
 const http = (status: unknown, body: unknown) => JSON.stringify({ body, status });
-const coded = (error: string, message?: string) => JSON.stringify(message === undefined ? { error } : { error, message });
+const coded = (error: string, message?: string) =>
+  JSON.stringify(message === undefined ? { error } : { error, message });
 
 describe("parseInvokeError", () => {
   const NETWORK_TEXT = "Velto sunucularına ulaşılamıyor. İnternet bağlantınızı kontrol edin.";
@@ -15,16 +25,64 @@ describe("parseInvokeError", () => {
     ["nothing at all", undefined, "Bilinmeyen bir hata oluştu.", undefined, undefined],
     ["an object that is not text", { error: "NETWORK_ERROR" }, "Bilinmeyen bir hata oluştu.", undefined, undefined],
     ["502 with a null body", http(502, null), "Sunucu hatası (502).", 502, undefined],
-    ["404 with only a known code", http(404, { error: "DEVICE_NOT_FOUND" }), "Cihaz bulunamadı.", 404, "DEVICE_NOT_FOUND"],
-    ["404 whose body carries a message", http(404, { error: "DEVICE_NOT_FOUND", message: "Yok." }), "Yok.", 404, "DEVICE_NOT_FOUND"],
-    ["an empty body message wins over the table", http(404, { error: "DEVICE_NOT_FOUND", message: "" }), "", 404, "DEVICE_NOT_FOUND"],
-    ["401 invalid credentials", http(401, { error: "INVALID_CREDENTIALS" }), "E-Velto adresi veya şifre hatalı.", 401, "INVALID_CREDENTIALS"],
-    ["a code without a table entry", http(409, { error: "SOMETHING_ELSE" }), "Sunucu hatası (409).", 409, "SOMETHING_ELSE"],
+    [
+      "404 with only a known code",
+      http(404, { error: "DEVICE_NOT_FOUND" }),
+      "Cihaz bulunamadı.",
+      404,
+      "DEVICE_NOT_FOUND",
+    ],
+    [
+      "404 whose body carries a message",
+      http(404, { error: "DEVICE_NOT_FOUND", message: "Yok." }),
+      "Yok.",
+      404,
+      "DEVICE_NOT_FOUND",
+    ],
+    [
+      "an empty body message wins over the table",
+      http(404, { error: "DEVICE_NOT_FOUND", message: "" }),
+      "",
+      404,
+      "DEVICE_NOT_FOUND",
+    ],
+    [
+      "401 invalid credentials",
+      http(401, { error: "INVALID_CREDENTIALS" }),
+      "E-Velto adresi veya şifre hatalı.",
+      401,
+      "INVALID_CREDENTIALS",
+    ],
+    [
+      "a code without a table entry",
+      http(409, { error: "SOMETHING_ELSE" }),
+      "Sunucu hatası (409).",
+      409,
+      "SOMETHING_ELSE",
+    ],
     ["a body that is a JSON string", http(500, "Internal Server Error"), "Sunucu hatası (500).", 500, undefined],
-    ["a status object with NETWORK_ERROR in its body", http(503, { error: "NETWORK_ERROR" }), "Sunucu hatası (503).", 503, "NETWORK_ERROR"],
-    ["the NETWORK_ERROR object", coded("NETWORK_ERROR", "error sending request: connection refused"), NETWORK_TEXT, undefined, "NETWORK_ERROR"],
+    [
+      "a status object with NETWORK_ERROR in its body",
+      http(503, { error: "NETWORK_ERROR" }),
+      "Sunucu hatası (503).",
+      503,
+      "NETWORK_ERROR",
+    ],
+    [
+      "the NETWORK_ERROR object",
+      coded("NETWORK_ERROR", "error sending request: connection refused"),
+      NETWORK_TEXT,
+      undefined,
+      "NETWORK_ERROR",
+    ],
     ["the RATE_LIMITED object", coded("RATE_LIMITED", RATE_TEXT), RATE_TEXT, undefined, "RATE_LIMITED"],
-    ["FILE_READ_FAILED", coded("FILE_READ_FAILED", "Dosya okunamadı: a.pdf"), "Dosya okunamadı: a.pdf", undefined, "FILE_READ_FAILED"],
+    [
+      "FILE_READ_FAILED",
+      coded("FILE_READ_FAILED", "Dosya okunamadı: a.pdf"),
+      "Dosya okunamadı: a.pdf",
+      undefined,
+      "FILE_READ_FAILED",
+    ],
     ["an error without a message", coded("INVALID_PATH"), coded("INVALID_PATH"), undefined, undefined],
     ["a status of zero is no status", JSON.stringify({ status: 0, error: "X", message: "m" }), "m", undefined, "X"],
     ["a plain failure text", undecodable, undecodable, undefined, undefined],
@@ -70,6 +128,8 @@ describe("command wrappers", () => {
     ipc.handle("mail_send", { notFound: [], messageIds: ["m1"] });
     const request = { toEveltoAddresses: ["a@velto"], subject: "S", body: "B", attachmentPaths: [], draftId: "d" };
     await expect(mailSend(request)).resolves.toEqual({ notFound: [], messageIds: ["m1"] });
-    expect(ipc.calls("mail_send")).toEqual([{ toEveltoAddresses: ["a@velto"], subject: "S", body: "B", attachmentPaths: [] }]);
+    expect(ipc.calls("mail_send")).toEqual([
+      { toEveltoAddresses: ["a@velto"], subject: "S", body: "B", attachmentPaths: [] },
+    ]);
   });
 });

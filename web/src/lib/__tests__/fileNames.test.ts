@@ -15,7 +15,11 @@ describe("plainFileName", () => {
     ["a trailing separator", "klasör/", ""],
     ["an empty name", "", ""],
     ["a right-to-left override", "fatura\u202efdp.exe", "faturafdp.exe"],
-    ["every direction control", "\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\u200e\u200f\u061ca.txt", "a.txt"],
+    [
+      "every direction control",
+      "\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\u200e\u200f\u061ca.txt",
+      "a.txt",
+    ],
     ["an override hiding a leading dot", "\u202e.bashrc", "bashrc"],
     ["control characters", "sat\u0000ır\n\r\t\u001b[31m\u007f\u0085.txt", "satır[31m.txt"],
     ["line and paragraph separators", "a\u2028b\u2029c.txt", "abc.txt"],

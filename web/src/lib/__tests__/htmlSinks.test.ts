@@ -29,7 +29,9 @@ describe("page code", () => {
   const files = sourceFiles(SRC);
 
   it("is found", () => {
-    expect(files.map((f) => relative(SRC, f))).toEqual(expect.arrayContaining(["main.tsx", join("mail", "MailReader.tsx")]));
+    expect(files.map((f) => relative(SRC, f))).toEqual(
+      expect.arrayContaining(["main.tsx", join("mail", "MailReader.tsx")]),
+    );
   });
 
   it.each(HTML_SINKS)("renders no text as markup: no %s", (_name, pattern) => {

@@ -16,7 +16,18 @@ function prng(seed: number): () => number {
 }
 
 const KEYS = ["status", "body", "error", "message", "toString", "valueOf", "__proto__", "constructor", "x"];
-const TEXTS = ["", "NETWORK_ERROR", "DEVICE_NOT_FOUND", "RATE_LIMITED", "hasOwnProperty", "__proto__", "0", "Sunucu", "\u0000", "\ud800"];
+const TEXTS = [
+  "",
+  "NETWORK_ERROR",
+  "DEVICE_NOT_FOUND",
+  "RATE_LIMITED",
+  "hasOwnProperty",
+  "__proto__",
+  "0",
+  "Sunucu",
+  "\u0000",
+  "\ud800",
+];
 
 function randomValue(next: () => number, depth: number): unknown {
   const pick = Math.floor(next() * (depth > 3 ? 6 : 8));
@@ -59,7 +70,9 @@ function mutate(next: () => number, text: string): string {
   const edits = 1 + Math.floor(next() * 4);
   for (let i = 0; i < edits; i++) {
     const at = Math.floor(next() * (chars.length + 1));
-    const piece = ['{"toString":1}', '{"valueOf":{}}', "}", "{", '"', ",", ":", "null", "[]", "\\u0000"][Math.floor(next() * 10)];
+    const piece = ['{"toString":1}', '{"valueOf":{}}', "}", "{", '"', ",", ":", "null", "[]", "\\u0000"][
+      Math.floor(next() * 10)
+    ];
     if (next() < 0.5) chars.splice(at, 1);
     else chars.splice(at, 0, piece);
   }
@@ -87,7 +100,8 @@ function failures(inputs: Iterable<unknown>): string[] {
   const found: string[] = [];
   for (const raw of inputs) {
     const wrong = problem(raw);
-    if (wrong !== undefined && found.length < 5) found.push(`${typeof raw === "string" ? raw : JSON.stringify(raw)}: ${wrong}`);
+    if (wrong !== undefined && found.length < 5)
+      found.push(`${typeof raw === "string" ? raw : JSON.stringify(raw)}: ${wrong}`);
   }
   return found;
 }

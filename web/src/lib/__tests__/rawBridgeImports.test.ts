@@ -37,7 +37,9 @@ describe("the raw bridge", () => {
     expect(files.map((f) => relative(SRC, f))).toEqual(expect.arrayContaining(["main.tsx", join("lib", "bridge.ts")]));
     const offenders = files
       .filter(outsideLib)
-      .flatMap((file) => rawBridgePaths(file, readFileSync(file, "utf8")).map((path) => `${relative(SRC, file)}: ${path}`));
+      .flatMap((file) =>
+        rawBridgePaths(file, readFileSync(file, "utf8")).map((path) => `${relative(SRC, file)}: ${path}`),
+      );
     expect(offenders).toEqual([]);
   });
 

@@ -33,7 +33,11 @@ describe("asText", () => {
 describe("asList and asRecords", () => {
   it.each([
     [[1, "a", null], [1, "a", null], []],
-    [[null, OBJECT, 7, IMG, LIST, undefined], [null, OBJECT, 7, IMG, LIST, undefined], [OBJECT, LIST]],
+    [
+      [null, OBJECT, 7, IMG, LIST, undefined],
+      [null, OBJECT, 7, IMG, LIST, undefined],
+      [OBJECT, LIST],
+    ],
     [{ 0: OBJECT, length: 1 }, [], []],
     [IMG, [], []],
     [null, [], []],
@@ -46,39 +50,94 @@ describe("asList and asRecords", () => {
 
 const noop = () => {};
 const mailbox = (openMessage: unknown) =>
-  ({ openMessage, folder: "INBOX", toggleFlag: vi.fn(), move: vi.fn(), remove: vi.fn(), download: vi.fn() }) as unknown as Mailbox;
+  ({
+    openMessage,
+    folder: "INBOX",
+    toggleFlag: vi.fn(),
+    move: vi.fn(),
+    remove: vi.fn(),
+    download: vi.fn(),
+  }) as unknown as Mailbox;
 
 // Each screen gets one record whose texts are markup and one whose texts are of the wrong type.
 const SCREENS: [string, ReactElement][] = [
   [
     "the agent's devices",
-    <AgentDevicesCard status={{ devices: [{ id: 7, deviceName: IMG, osName: IMG, agentPaired: true, lastAgentSeenAt: null },
-      { id: OBJECT, deviceName: OBJECT, osName: OBJECT, agentPaired: false, lastAgentSeenAt: LIST }], recentActivity: [] } as unknown as OsStatus}
-      tokens={new Map()} tokenBusyId={null} onIssueToken={noop} />,
+    <AgentDevicesCard
+      status={
+        {
+          devices: [
+            { id: 7, deviceName: IMG, osName: IMG, agentPaired: true, lastAgentSeenAt: null },
+            { id: OBJECT, deviceName: OBJECT, osName: OBJECT, agentPaired: false, lastAgentSeenAt: LIST },
+          ],
+          recentActivity: [],
+        } as unknown as OsStatus
+      }
+      tokens={new Map()}
+      tokenBusyId={null}
+      onIssueToken={noop}
+    />,
   ],
   [
     "a device row",
     <div>
-      <DeviceRow device={{ id: 1, deviceName: IMG, lastSeenAt: "x" } as unknown as Device} draftText={null} busy={false}
-        onStartRename={noop} onEditRename={noop} onSaveRename={noop} onCancelRename={noop} onToggleRole={noop} onRemove={noop} />
-      <DeviceRow device={{ id: OBJECT, deviceName: OBJECT, lastSeenAt: LIST, lastSeenIp: OBJECT } as unknown as Device} draftText={null}
-        busy={false} onStartRename={noop} onEditRename={noop} onSaveRename={noop} onCancelRename={noop} onToggleRole={noop} onRemove={noop} />
+      <DeviceRow
+        device={{ id: 1, deviceName: IMG, lastSeenAt: "x" } as unknown as Device}
+        draftText={null}
+        busy={false}
+        onStartRename={noop}
+        onEditRename={noop}
+        onSaveRename={noop}
+        onCancelRename={noop}
+        onToggleRole={noop}
+        onRemove={noop}
+      />
+      <DeviceRow
+        device={{ id: OBJECT, deviceName: OBJECT, lastSeenAt: LIST, lastSeenIp: OBJECT } as unknown as Device}
+        draftText={null}
+        busy={false}
+        onStartRename={noop}
+        onEditRename={noop}
+        onSaveRename={noop}
+        onCancelRename={noop}
+        onToggleRole={noop}
+        onRemove={noop}
+      />
     </div>,
   ],
   [
     "the blocked senders",
-    <BlockedSendersDialog blocked={[{ id: "1", eveltoAddress: IMG }, { id: OBJECT, eveltoAddress: OBJECT }] as unknown as BlockedSender[]}
-      onUnblock={noop} onClose={noop} />,
+    <BlockedSendersDialog
+      blocked={
+        [
+          { id: "1", eveltoAddress: IMG },
+          { id: OBJECT, eveltoAddress: OBJECT },
+        ] as unknown as BlockedSender[]
+      }
+      onUnblock={noop}
+      onClose={noop}
+    />,
   ],
   [
     "an open mail",
-    <MailReader mail={mailbox({ id: "1", from: IMG, subject: IMG, body: IMG, sentAt: OBJECT, attachments: [{ id: 1, filename: IMG, sizeBytes: 3 }, null, { id: 2, filename: OBJECT, sizeBytes: OBJECT }] } as unknown as MailDetail)} />,
+    <MailReader
+      mail={mailbox({
+        id: "1",
+        from: IMG,
+        subject: IMG,
+        body: IMG,
+        sentAt: OBJECT,
+        attachments: [{ id: 1, filename: IMG, sizeBytes: 3 }, null, { id: 2, filename: OBJECT, sizeBytes: OBJECT }],
+      } as unknown as MailDetail)}
+    />,
   ],
   [
     "an open mail of the wrong shape",
     <div>
       <span>{IMG}</span>
-      <MailReader mail={mailbox({ id: OBJECT, from: OBJECT, subject: OBJECT, body: LIST, sentAt: null, attachments: IMG })} />
+      <MailReader
+        mail={mailbox({ id: OBJECT, from: OBJECT, subject: OBJECT, body: LIST, sentAt: null, attachments: IMG })}
+      />
     </div>,
   ],
 ];

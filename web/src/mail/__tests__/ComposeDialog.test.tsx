@@ -27,7 +27,8 @@ function mount() {
 
 const field = (label: string) => screen.getByLabelText(label);
 const button = (name: string) => screen.getByRole("button", { name });
-const chips = () => [...document.querySelectorAll(".compose-attachment-chip")].map((chip) => chip.firstChild!.textContent);
+const chips = () =>
+  [...document.querySelectorAll(".compose-attachment-chip")].map((chip) => chip.firstChild!.textContent);
 const sends = () => ipc.calls("mail_send");
 
 async function fill(to: string, subject: string, body: string) {
@@ -113,7 +114,11 @@ describe("sending", () => {
   it("sends the split recipients and the trimmed texts, then reports sent before closing", async () => {
     mount();
     // A single-line field drops line breaks; splitRecipients' own test covers them.
-    await fill("a@velto.example, b@velto.example;c@velto.example  d@velto.example", "  Merhaba  ", "\n Satır 1\n Satır 2 \n");
+    await fill(
+      "a@velto.example, b@velto.example;c@velto.example  d@velto.example",
+      "  Merhaba  ",
+      "\n Satır 1\n Satır 2 \n",
+    );
     await send();
     expect(sends()).toEqual([
       {
@@ -159,8 +164,16 @@ describe("sending", () => {
   });
 
   it.each([
-    ["the only recipient unknown", { notFound: ["yok@velto.example"], messageIds: [] }, "Bulunamayan alıcı(lar): yok@velto.example"],
-    ["two unknown", { notFound: ["x@velto.example", "y@velto.example"], messageIds: [] }, "Bulunamayan alıcı(lar): x@velto.example, y@velto.example"],
+    [
+      "the only recipient unknown",
+      { notFound: ["yok@velto.example"], messageIds: [] },
+      "Bulunamayan alıcı(lar): yok@velto.example",
+    ],
+    [
+      "two unknown",
+      { notFound: ["x@velto.example", "y@velto.example"], messageIds: [] },
+      "Bulunamayan alıcı(lar): x@velto.example, y@velto.example",
+    ],
     ["a reply without the lists", { ok: true }, "Mail gönderilemedi."],
     ["an empty reply", null, "Mail gönderilemedi."],
   ])("keeps the form open with what was typed for %s", async (_name, reply, text) => {
@@ -184,8 +197,14 @@ describe("sending", () => {
     expect(events).toEqual(["sent", "close"]);
   });
 
-  const RATE_LIMITED = JSON.stringify({ error: "RATE_LIMITED", message: "Çok sık gönderim. 2 saniye sonra tekrar deneyin." });
-  const FILE_READ_FAILED = JSON.stringify({ error: "FILE_READ_FAILED", message: "/tmp/yok.pdf: No such file or directory" });
+  const RATE_LIMITED = JSON.stringify({
+    error: "RATE_LIMITED",
+    message: "Çok sık gönderim. 2 saniye sonra tekrar deneyin.",
+  });
+  const FILE_READ_FAILED = JSON.stringify({
+    error: "FILE_READ_FAILED",
+    message: "/tmp/yok.pdf: No such file or directory",
+  });
   it.each([
     ["the rate limiter", RATE_LIMITED, "Çok sık gönderim. 2 saniye sonra tekrar deneyin."],
     ["an unreadable attachment", FILE_READ_FAILED, "/tmp/yok.pdf: No such file or directory"],
@@ -255,7 +274,9 @@ describe("Enter", () => {
     expect(sends()).toEqual([]);
     expect(field("Mesaj")).toHaveValue("Satır 1\nSatır 2");
     await send();
-    expect(sends()).toEqual([{ toEveltoAddresses: ["a@velto.example"], subject: "Konu", body: "Satır 1\nSatır 2", attachmentPaths: [] }]);
+    expect(sends()).toEqual([
+      { toEveltoAddresses: ["a@velto.example"], subject: "Konu", body: "Satır 1\nSatır 2", attachmentPaths: [] },
+    ]);
     expect(events).toEqual(["sent", "close"]);
   });
 });

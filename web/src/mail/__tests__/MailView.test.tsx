@@ -3,9 +3,20 @@ import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeIpc } from "../../test/fakeIpc";
 import { formatMailDate } from "../mailFormat";
-import { deferred, httpFailure, installMailService, NETWORK_FAILURE, NETWORK_TEXT, makeMailbox, renderMail, type Mailbox } from "./mailFixture";
+import {
+  deferred,
+  httpFailure,
+  installMailService,
+  NETWORK_FAILURE,
+  NETWORK_TEXT,
+  makeMailbox,
+  renderMail,
+  type Mailbox,
+} from "./mailFixture";
 
-const { start } = vi.hoisted(() => ({ start: vi.fn<(urlPath: string, savePath: string, filename: string) => Promise<void>>() }));
+const { start } = vi.hoisted(() => ({
+  start: vi.fn<(urlPath: string, savePath: string, filename: string) => Promise<void>>(),
+}));
 vi.mock("../../downloads", () => ({ useDownloads: () => ({ start }) }));
 
 let mailbox: Mailbox;
@@ -81,10 +92,14 @@ describe("mail view layout", () => {
 
     mailbox.unread = 4;
     view.notify({ application_id: "velto_mail" });
-    await waitFor(() => expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Velto Mail · 4 okunmamış"));
+    await waitFor(() =>
+      expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Velto Mail · 4 okunmamış"),
+    );
     const answer = ipc.invoke.getMockImplementation()!;
     ipc.invoke.mockImplementation((command, args) =>
-      command === "api_get" && args?.path === "/mail/inbox/unread-count" ? Promise.reject(NETWORK_FAILURE) : answer(command, args),
+      command === "api_get" && args?.path === "/mail/inbox/unread-count"
+        ? Promise.reject(NETWORK_FAILURE)
+        : answer(command, args),
     );
     const loads = listGets().length;
     view.notify({ application_id: "velto_mail" });
@@ -96,7 +111,9 @@ describe("mail view layout", () => {
 
   it("shows the loading line until the first answer, then keeps the last list while a load runs", async () => {
     const pending = deferred<unknown>();
-    ipc.handle("api_get", ({ path }: Record<string, unknown>) => (String(path).startsWith("/mail/inbox?") ? pending.promise : { count: 0 }));
+    ipc.handle("api_get", ({ path }: Record<string, unknown>) =>
+      String(path).startsWith("/mail/inbox?") ? pending.promise : { count: 0 },
+    );
     renderMail();
     expect(screen.getByText("Yükleniyor…")).toHaveClass("empty-state");
     await act(async () => pending.resolve([]));
@@ -148,7 +165,11 @@ describe("list queries", () => {
     await userEvent.click(screen.getByLabelText("Sadece favoriler"));
     await chooseFolder("Gönderilenler", "Rapor");
     await chooseFolder("Spam", "Kampanya");
-    expect(listGets().slice(-3)).toEqual(["/mail/inbox?folder=SPAM&favorites=true", "/mail/sent", "/mail/inbox?folder=SPAM&favorites=true"]);
+    expect(listGets().slice(-3)).toEqual([
+      "/mail/inbox?folder=SPAM&favorites=true",
+      "/mail/sent",
+      "/mail/inbox?folder=SPAM&favorites=true",
+    ]);
     expect(screen.getByLabelText("Sadece favoriler")).toBeChecked();
   });
 
@@ -174,12 +195,18 @@ describe("list queries", () => {
 
   it.each([
     ["a network failure", NETWORK_FAILURE, NETWORK_TEXT],
-    ["the service's message", httpFailure(500, { error: "X", message: "Posta sunucusu meşgul." }), "Posta sunucusu meşgul."],
+    [
+      "the service's message",
+      httpFailure(500, { error: "X", message: "Posta sunucusu meşgul." }),
+      "Posta sunucusu meşgul.",
+    ],
   ])("shows %s when a load fails and keeps the list", async (_name, failure, text) => {
     await mount();
     const answer = ipc.invoke.getMockImplementation()!;
     ipc.invoke.mockImplementation((command, args) =>
-      command === "api_get" && String(args?.path).startsWith("/mail/inbox?") ? Promise.reject(failure) : answer(command, args),
+      command === "api_get" && String(args?.path).startsWith("/mail/inbox?")
+        ? Promise.reject(failure)
+        : answer(command, args),
     );
     await userEvent.type(screen.getByPlaceholderText("Ara…"), "x");
     expect(await screen.findByText(text)).toHaveClass("error-text");
@@ -204,7 +231,9 @@ describe("reading a message", () => {
     await act(async () => detail.resolve({ ...mailbox.details[0], readAt: "2025-03-03T12:00:00.000Z" }));
     expect(entry("Toplantı notları")).not.toHaveClass("unread");
     expect(countGets()).toBe(counts + 1);
-    await waitFor(() => expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Velto Mail · 2 okunmamış"));
+    await waitFor(() =>
+      expect(screen.getByRole("heading", { level: 2 })).toHaveTextContent("Velto Mail · 2 okunmamış"),
+    );
 
     expect(screen.getByRole("heading", { level: 3, name: "Toplantı notları" })).toHaveClass("mail-detail-subject");
     expect(document.querySelector(".mail-detail-meta")).toHaveTextContent(
@@ -327,7 +356,11 @@ describe("flags, moves, deletion", () => {
     await openEntry(subject);
     const loads = listGets().length;
     await userEvent.click(button("Sil"));
-    await waitFor(() => expect(ipc.op).toHaveBeenCalledWith("dialog:confirm", { message: "Bu mesajı kalıcı olarak silmek istiyor musun?" }));
+    await waitFor(() =>
+      expect(ipc.op).toHaveBeenCalledWith("dialog:confirm", {
+        message: "Bu mesajı kalıcı olarak silmek istiyor musun?",
+      }),
+    );
     if (path === null) {
       await act(async () => {});
       expect(ipc.calls("api_delete")).toEqual([]);
@@ -396,7 +429,9 @@ describe("attachments", () => {
     await openEntry("Toplantı notları");
     await userEvent.click(button("İndir"));
     expect(ipc.op).toHaveBeenCalledWith("dialog:save", { defaultPath: "rapor.pdf" });
-    await waitFor(() => expect(start).toHaveBeenCalledWith("/mail/attachments/a1", "/home/ayse/İndirilenler/rapor.pdf", "rapor.pdf"));
+    await waitFor(() =>
+      expect(start).toHaveBeenCalledWith("/mail/attachments/a1", "/home/ayse/İndirilenler/rapor.pdf", "rapor.pdf"),
+    );
     expect(errorLine()).toBeNull();
   });
 
@@ -415,7 +450,9 @@ describe("attachments", () => {
     expect(name.closest("span")!.textContent).toBe(`${shown} · 10 B`);
     await userEvent.click(button("İndir"));
     expect(ipc.op).toHaveBeenCalledWith("dialog:save", { defaultPath: plain });
-    await waitFor(() => expect(start).toHaveBeenCalledWith("/mail/attachments/a1", `/home/ayse/İndirilenler/${plain}`, plain));
+    await waitFor(() =>
+      expect(start).toHaveBeenCalledWith("/mail/attachments/a1", `/home/ayse/İndirilenler/${plain}`, plain),
+    );
   });
 
   it.each<[string, unknown]>([
@@ -636,7 +673,10 @@ describe("compose", () => {
     const send = async () => {
       await userEvent.click(button("Yeni Mail"));
       const dialog = screen.getByRole("dialog");
-      await userEvent.type(within(dialog).getByLabelText("Kime (E-Velto adresleri, virgülle ayır)"), "zeynep@velto.example");
+      await userEvent.type(
+        within(dialog).getByLabelText("Kime (E-Velto adresleri, virgülle ayır)"),
+        "zeynep@velto.example",
+      );
       await userEvent.type(within(dialog).getByLabelText("Konu"), "Merhaba");
       await userEvent.type(within(dialog).getByLabelText("Mesaj"), "Nasılsın?");
       await userEvent.click(within(dialog).getByRole("button", { name: "Gönder" }));
@@ -660,7 +700,9 @@ describe("compose", () => {
     await mount();
     await chooseFolder("Gönderilenler", "Rapor");
     await userEvent.click(button("Yeni Mail"));
-    fireEvent.change(screen.getByLabelText("Kime (E-Velto adresleri, virgülle ayır)"), { target: { value: "zeynep@velto.example" } });
+    fireEvent.change(screen.getByLabelText("Kime (E-Velto adresleri, virgülle ayır)"), {
+      target: { value: "zeynep@velto.example" },
+    });
     fireEvent.change(screen.getByLabelText("Konu"), { target: { value: "İlk" } });
     fireEvent.change(screen.getByLabelText("Mesaj"), { target: { value: "Yavaş giden mail" } });
     await userEvent.click(button("Gönder"));
@@ -716,7 +758,11 @@ describe("a long folder", () => {
     act(() => {
       const list = document.querySelector<HTMLElement>(".mail-list-scroll")!;
       scrollTop = top;
-      Object.defineProperty(list, "scrollTop", { configurable: true, get: () => scrollTop, set: (v) => (scrollTop = v) });
+      Object.defineProperty(list, "scrollTop", {
+        configurable: true,
+        get: () => scrollTop,
+        set: (v) => (scrollTop = v),
+      });
       list.dispatchEvent(new Event("scroll"));
     });
 

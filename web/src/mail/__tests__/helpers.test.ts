@@ -7,7 +7,13 @@ import { splitRecipients } from "../recipients";
 describe("list paths", () => {
   it.each<[string, MailFolder, string, boolean, string]>([
     ["a folder alone", "INBOX", "", false, "/mail/inbox?folder=INBOX"],
-    ["search form-encoded, space as +", "INBOX", "hello world", true, "/mail/inbox?folder=INBOX&q=hello+world&favorites=true"],
+    [
+      "search form-encoded, space as +",
+      "INBOX",
+      "hello world",
+      true,
+      "/mail/inbox?folder=INBOX&q=hello+world&favorites=true",
+    ],
     ["favourites without a search", "SPAM", "", true, "/mail/inbox?folder=SPAM&favorites=true"],
     ["a blank search is left out", "TRASH", " \t ", false, "/mail/inbox?folder=TRASH"],
     ["reserved characters are escaped", "INBOX", "a+b&c=d", false, "/mail/inbox?folder=INBOX&q=a%2Bb%26c%3Dd"],

@@ -47,14 +47,28 @@ export function makeMailbox() {
     received("t1", "TRASH", { subject: "Eski duyuru" }),
   ];
   const sent: MailDetail[] = [
-    { id: "o1", to: "zeynep@velto.example", subject: "Rapor", sentAt: "2025-03-02T08:00:00.000Z", body: "Rapor ekte.", attachments: [] },
+    {
+      id: "o1",
+      to: "zeynep@velto.example",
+      subject: "Rapor",
+      sentAt: "2025-03-02T08:00:00.000Z",
+      body: "Rapor ekte.",
+      attachments: [],
+    },
   ];
   return { details, sent, unread: 3 };
 }
 
 export type Mailbox = ReturnType<typeof makeMailbox>;
 
-const entry = ({ id, from, subject, sentAt, readAt, isFavorite }: MailDetail): MailListItem => ({ id, from, subject, sentAt, readAt, isFavorite });
+const entry = ({ id, from, subject, sentAt, readAt, isFavorite }: MailDetail): MailListItem => ({
+  id,
+  from,
+  subject,
+  sentAt,
+  readAt,
+  isFavorite,
+});
 const sentEntry = ({ id, to, subject, sentAt }: MailDetail): MailListItem => ({ id, to, subject, sentAt });
 const notFound = () => {
   throw httpFailure(404, { error: "MESSAGE_NOT_FOUND" });

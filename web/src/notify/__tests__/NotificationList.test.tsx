@@ -96,7 +96,11 @@ describe("a long list", () => {
     act(() => {
       const scroller = screen.getByTestId("scroller");
       scrollTop = top;
-      Object.defineProperty(scroller, "scrollTop", { configurable: true, get: () => scrollTop, set: (v) => (scrollTop = v) });
+      Object.defineProperty(scroller, "scrollTop", {
+        configurable: true,
+        get: () => scrollTop,
+        set: (v) => (scrollTop = v),
+      });
       scroller.dispatchEvent(new Event("scroll"));
     });
 

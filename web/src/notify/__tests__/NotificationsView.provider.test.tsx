@@ -78,7 +78,9 @@ describe("live list", () => {
     socket.open();
     await act(async () => socket.receive({ type: "auth_ok" }));
     expect(screen.getByText("Canlı bağlı")).toBeInTheDocument();
-    await act(async () => socket.receive({ type: "notification", notification: makeItem(8, { title: "Yeni e-posta" }) }));
+    await act(async () =>
+      socket.receive({ type: "notification", notification: makeItem(8, { title: "Yeni e-posta" }) }),
+    );
     expect(screen.getByText("Yeni e-posta")).toBeInTheDocument();
     expect(screen.getByText("1 okunmamış")).toBeInTheDocument();
   });

@@ -88,11 +88,15 @@ describe("layout", () => {
   });
 
   it("marks rows: unread, security meta and icon, time; a time that is not a date as received", () => {
-    renderView({ items: [makeItem(3, { category: "security" }), makeItem(2, { read_at: "x", created_at: "dün akşam" })] });
+    renderView({
+      items: [makeItem(3, { category: "security" }), makeItem(2, { read_at: "x", created_at: "dün akşam" })],
+    });
     expect(row("Bildirim 3")).toHaveClass("card", "notif-row", "unread");
     expect(row("Bildirim 2")).not.toHaveClass("unread");
     expect(within(row("Bildirim 3")).getByText("◎")).toHaveClass("notif-icon", "security");
-    expect(within(row("Bildirim 3")).getByText(`${formatNotificationTime("2025-03-01T09:30:00.000Z")} · Güvenlik`)).toHaveClass("notif-meta");
+    expect(
+      within(row("Bildirim 3")).getByText(`${formatNotificationTime("2025-03-01T09:30:00.000Z")} · Güvenlik`),
+    ).toHaveClass("notif-meta");
     expect(within(row("Bildirim 2")).getByText("dün akşam")).toHaveClass("notif-meta");
   });
 
@@ -174,7 +178,10 @@ describe("row actions", () => {
   ] as const)("shows the action failure of %s until the next action", async (name, member) => {
     const { value } = renderView({ nextCursor: "c", [member]: vi.fn(() => Promise.reject(new Error("x"))) });
     await userEvent.click(button(name));
-    expect(screen.getByText("İşlem tamamlanamadı. Bağlantınızı kontrol edip tekrar deneyin.")).toHaveClass("error-text", "notif-error");
+    expect(screen.getByText("İşlem tamamlanamadı. Bağlantınızı kontrol edip tekrar deneyin.")).toHaveClass(
+      "error-text",
+      "notif-error",
+    );
     expect(value[member]).toHaveBeenCalledTimes(1);
     await userEvent.click(within(row("Bildirim 1")).getByRole("button", { name: "Sil" }));
     expect(screen.queryByText(/İşlem tamamlanamadı/)).toBeNull();

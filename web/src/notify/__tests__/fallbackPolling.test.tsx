@@ -34,28 +34,57 @@ async function pollSequence(isApprovalDevice: boolean, steps: { mail: Answer; ap
 
 describe("a fallback poll", () => {
   it.each<[string, Answer[], string[]]>([
-    ["4, 5, 8, 2, 3", [{ count: 4 }, { count: 5 }, { count: 8 }, { count: 2 }, { count: 3 }], ["1 yeni mesajınız var.", "3 yeni mesajınız var.", "1 yeni mesajınız var."]],
+    [
+      "4, 5, 8, 2, 3",
+      [{ count: 4 }, { count: 5 }, { count: 8 }, { count: 2 }, { count: 3 }],
+      ["1 yeni mesajınız var.", "3 yeni mesajınız var.", "1 yeni mesajınız var."],
+    ],
     ["a failed first poll, then 6", [FAIL, { count: 6 }], []],
     ["6, a failure, then 9", [{ count: 6 }, FAIL, { count: 9 }], ["3 yeni mesajınız var."]],
-    ["answers without a usable count", [{ count: 2 }, { count: "5" }, "7", null, { count: 3 }], ["1 yeni mesajınız var."]],
+    [
+      "answers without a usable count",
+      [{ count: 2 }, { count: "5" }, "7", null, { count: 3 }],
+      ["1 yeni mesajınız var."],
+    ],
   ])("mail counts %s", async (_name, counts, bodies) => {
-    const { shown } = await pollSequence(false, counts.map((mail) => ({ mail })));
+    const { shown } = await pollSequence(
+      false,
+      counts.map((mail) => ({ mail })),
+    );
     expect(shown).toEqual(bodies.map((body) => ["Yeni Velto Mail", body]));
   });
 
-  const request = (id: number, name: string) => ({ id, requestingDeviceName: name, requestedAt: "2025-03-01T10:00:00Z" });
-
-  it.each<[string, Answer[], string[]]>([
-    ["{7} then {7, 9, 10}", [[request(7, "Eski")], [request(7, "Eski"), request(9, "Ofis PC"), request(10, "Telefon")]], ["Ofis PC", "Telefon"]],
-    ["a request that goes away and comes back", [[request(7, "A")], [], [request(7, "A")]], ["A"]],
-    ["a failure keeps the baseline", [[request(7, "A")], FAIL, [request(7, "A"), request(8, "B")]], ["B"]],
-    ["answers that are not lists, and requests without ids", [[], { id: 3 }, [{ requestingDeviceName: "kimliksiz" }, request(4, "D")]], ["D"]],
-  ])("sign-in requests %s on the approval device", async (_name, answers, devices) => {
-    const { shown } = await pollSequence(true, answers.map((approvals) => ({ mail: { count: 0 }, approvals })));
-    expect(shown).toEqual(devices.map((name) => ["Yeni cihazdan giriş isteği", `${name} bu hesaba giriş yapmak istiyor.`]));
+  const request = (id: number, name: string) => ({
+    id,
+    requestingDeviceName: name,
+    requestedAt: "2025-03-01T10:00:00Z",
   });
 
-  const requests = (from: number, count: number) => Array.from({ length: count }, (_, i) => request(from + i, `Cihaz ${from + i}`));
+  it.each<[string, Answer[], string[]]>([
+    [
+      "{7} then {7, 9, 10}",
+      [[request(7, "Eski")], [request(7, "Eski"), request(9, "Ofis PC"), request(10, "Telefon")]],
+      ["Ofis PC", "Telefon"],
+    ],
+    ["a request that goes away and comes back", [[request(7, "A")], [], [request(7, "A")]], ["A"]],
+    ["a failure keeps the baseline", [[request(7, "A")], FAIL, [request(7, "A"), request(8, "B")]], ["B"]],
+    [
+      "answers that are not lists, and requests without ids",
+      [[], { id: 3 }, [{ requestingDeviceName: "kimliksiz" }, request(4, "D")]],
+      ["D"],
+    ],
+  ])("sign-in requests %s on the approval device", async (_name, answers, devices) => {
+    const { shown } = await pollSequence(
+      true,
+      answers.map((approvals) => ({ mail: { count: 0 }, approvals })),
+    );
+    expect(shown).toEqual(
+      devices.map((name) => ["Yeni cihazdan giriş isteği", `${name} bu hesaba giriş yapmak istiyor.`]),
+    );
+  });
+
+  const requests = (from: number, count: number) =>
+    Array.from({ length: count }, (_, i) => request(from + i, `Cihaz ${from + i}`));
   const signIn = (id: number) => `Cihaz ${id} bu hesaba giriş yapmak istiyor.`;
 
   it.each<[string, { mail: Answer; approvals: Answer }[], string[][]]>([
@@ -74,7 +103,11 @@ describe("a fallback poll", () => {
         { mail: { count: 0 }, approvals: [] },
         { mail: { count: 40 }, approvals: requests(1, 5) },
       ],
-      [["Yeni Velto Mail", "40 yeni mesajınız var."], ...[1, 2, 3, 4].map((id) => ["Yeni cihazdan giriş isteği", signIn(id)]), ["1 yeni bildirim", ""]],
+      [
+        ["Yeni Velto Mail", "40 yeni mesajınız var."],
+        ...[1, 2, 3, 4].map((id) => ["Yeni cihazdan giriş isteği", signIn(id)]),
+        ["1 yeni bildirim", ""],
+      ],
     ],
     [
       "four new requests, then four more",

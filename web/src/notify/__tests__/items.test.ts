@@ -39,7 +39,11 @@ describe("mergeNotifications", () => {
 
   it.each<[string, NotificationItem[], NotificationItem["id"][]]>([
     ["adds new ids and orders greatest first", [makeItem(2), makeItem(10)], [10, 3, 2, 1]],
-    ["an archived incoming item removes the listed one", [{ ...makeItem(3), archived_at: "2025-03-02T00:00:00.000Z" }], [1]],
+    [
+      "an archived incoming item removes the listed one",
+      [{ ...makeItem(3), archived_at: "2025-03-02T00:00:00.000Z" }],
+      [1],
+    ],
     ["an archived item that was not listed is not added", [makeItem(5, { archived_at: "x" })], [3, 1]],
     ["orders decimal texts by value", [makeItem("20"), makeItem("100")], ["100", "20", 3, 1]],
   ])("%s", (_name, incoming, expected) => {
@@ -64,9 +68,29 @@ describe("applyStateChange", () => {
   const at = "2025-03-05T12:00:00.000Z";
 
   it.each([
-    ["read ids", { readKeys: new Set(["1"]), archivedKeys: new Set<string>(), readAll: false }, [[3, null], [2, "2025-01-01T00:00:00.000Z"], [1, at]]],
-    ["read all keeps existing read times", { readKeys: new Set<string>(), archivedKeys: new Set<string>(), readAll: true }, [[3, at], [2, "2025-01-01T00:00:00.000Z"], [1, at]]],
-    ["archived ids leave", { readKeys: new Set(["3"]), archivedKeys: new Set(["3", "2"]), readAll: false }, [[1, null]]],
+    [
+      "read ids",
+      { readKeys: new Set(["1"]), archivedKeys: new Set<string>(), readAll: false },
+      [
+        [3, null],
+        [2, "2025-01-01T00:00:00.000Z"],
+        [1, at],
+      ],
+    ],
+    [
+      "read all keeps existing read times",
+      { readKeys: new Set<string>(), archivedKeys: new Set<string>(), readAll: true },
+      [
+        [3, at],
+        [2, "2025-01-01T00:00:00.000Z"],
+        [1, at],
+      ],
+    ],
+    [
+      "archived ids leave",
+      { readKeys: new Set(["3"]), archivedKeys: new Set(["3", "2"]), readAll: false },
+      [[1, null]],
+    ],
   ])("%s", (_name, change, expected) => {
     expect(applyStateChange(items, change, at).map((item) => [item.id, item.read_at])).toEqual(expected);
   });

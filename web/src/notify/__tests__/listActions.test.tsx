@@ -61,7 +61,10 @@ describe("reload and loadMore", () => {
   it("merges the next page, asking with the cursor encoded", async () => {
     await mountWith([makeItem(40), makeItem(39)], { next_cursor: "a b/c&d" });
     const route = "GET /v1/notifications?limit=30&cursor=a%20b%2Fc%26d";
-    service.on(route, { notifications: [makeItem(39, { read_at: "2025-01-01T00:00:00.000Z" }), makeItem(12)], next_cursor: null });
+    service.on(route, {
+      notifications: [makeItem(39, { read_at: "2025-01-01T00:00:00.000Z" }), makeItem(12)],
+      next_cursor: null,
+    });
     await run(() => probe.current.loadMore());
     expect(service.calls(route)).toHaveLength(1);
     expect(listed()).toEqual([
@@ -88,7 +91,11 @@ describe("reload and loadMore", () => {
   });
 
   it("drops page items without a usable id and keeps the rest", async () => {
-    await mountWith([makeItem(2), { title: "kimliksiz" } as unknown as NotificationItem, { ...makeItem(1), id: null } as unknown as NotificationItem]);
+    await mountWith([
+      makeItem(2),
+      { title: "kimliksiz" } as unknown as NotificationItem,
+      { ...makeItem(1), id: null } as unknown as NotificationItem,
+    ]);
     expect(listed()).toEqual([[2, null]]);
   });
 
@@ -108,10 +115,49 @@ describe("actions", () => {
   const items = [makeItem(3), makeItem(2, { read_at: "2025-01-01T00:00:00.000Z" }), makeItem(1)];
 
   it.each<[string, (c: typeof probe.current) => Promise<unknown>, string, (string | number | null)[][], number]>([
-    ["markRead", (c) => c.markRead(3), "POST /v1/notifications/3/read", [[3, NOW.toISOString()], [2, "2025-01-01T00:00:00.000Z"], [1, null]], 7],
-    ["open", (c) => c.open(items[2]), "POST /v1/notifications/1/open", [[3, null], [2, "2025-01-01T00:00:00.000Z"], [1, NOW.toISOString()]], 7],
-    ["archive", (c) => c.archive(3), "POST /v1/notifications/3/archive", [[2, "2025-01-01T00:00:00.000Z"], [1, null]], 7],
-    ["readAll", (c) => c.readAll(), "POST /v1/notifications/read-all", [[3, NOW.toISOString()], [2, "2025-01-01T00:00:00.000Z"], [1, NOW.toISOString()]], 0],
+    [
+      "markRead",
+      (c) => c.markRead(3),
+      "POST /v1/notifications/3/read",
+      [
+        [3, NOW.toISOString()],
+        [2, "2025-01-01T00:00:00.000Z"],
+        [1, null],
+      ],
+      7,
+    ],
+    [
+      "open",
+      (c) => c.open(items[2]),
+      "POST /v1/notifications/1/open",
+      [
+        [3, null],
+        [2, "2025-01-01T00:00:00.000Z"],
+        [1, NOW.toISOString()],
+      ],
+      7,
+    ],
+    [
+      "archive",
+      (c) => c.archive(3),
+      "POST /v1/notifications/3/archive",
+      [
+        [2, "2025-01-01T00:00:00.000Z"],
+        [1, null],
+      ],
+      7,
+    ],
+    [
+      "readAll",
+      (c) => c.readAll(),
+      "POST /v1/notifications/read-all",
+      [
+        [3, NOW.toISOString()],
+        [2, "2025-01-01T00:00:00.000Z"],
+        [1, NOW.toISOString()],
+      ],
+      0,
+    ],
   ])("%s calls the service, then changes the list", async (_name, action, route, expected, unread) => {
     await mountWith(items, { unread: 2 });
     service.on(route, null);
@@ -164,7 +210,9 @@ describe("remove", () => {
 
   it("resolves with no ids left once every slice passed", async () => {
     await mountWith(many.slice(0, 120), { unread: 120 });
-    service.on(DELETE, (call: NotifyCall) => ({ unread_count: (call.body as { ids: unknown[] }).ids.length === 100 ? 20 : 0 }));
+    service.on(DELETE, (call: NotifyCall) => ({
+      unread_count: (call.body as { ids: unknown[] }).ids.length === 100 ? 20 : 0,
+    }));
     const { value } = await run(() => probe.current.remove(allIds.slice(0, 120)));
     expect(value).toEqual([]);
     expect(probe.current.items).toEqual([]);

@@ -120,16 +120,19 @@ describe("close codes", () => {
     [4001, 0, 0, 500],
     [1006, 0, 0, 500],
     [1011, 0, 0, 500],
-  ])("close %i: %i token renewal(s), %i registration(s), next socket after %i ms", async (code, renewals, registrations, delay) => {
-    const { socket } = await goLive();
-    const tokens = service.tokenRequests();
-    const registered = service.calls(REGISTER).length;
-    await serverClose(socket, code);
-    expect(probe.current.connected).toBe(false);
-    await expectReconnectAfter(delay);
-    expect(service.tokenRequests() - tokens).toBe(renewals);
-    expect(service.calls(REGISTER).length - registered).toBe(registrations);
-  });
+  ])(
+    "close %i: %i token renewal(s), %i registration(s), next socket after %i ms",
+    async (code, renewals, registrations, delay) => {
+      const { socket } = await goLive();
+      const tokens = service.tokenRequests();
+      const registered = service.calls(REGISTER).length;
+      await serverClose(socket, code);
+      expect(probe.current.connected).toBe(false);
+      await expectReconnectAfter(delay);
+      expect(service.tokenRequests() - tokens).toBe(renewals);
+      expect(service.calls(REGISTER).length - registered).toBe(registrations);
+    },
+  );
 
   it.each([4002, 4003])("counts the reconnect after %i as an attempt", async (code) => {
     const { socket } = await goLive();
@@ -275,11 +278,46 @@ describe("unmount", () => {
 describe("pushed notifications", () => {
   it.each<[string, string, unknown[], string[], number, NotificationItem["id"][]]>([
     // name, preference, frames → titles shown, unread, ids passed to listeners
-    ["a sync of three new unread items", "1", [{ type: "sync", notifications: [makeItem(7), makeItem(8), makeItem(9)] }], ["Bildirim 7", "Bildirim 8", "Bildirim 9"], 4, [7, 8, 9]],
-    ["a new item that is already read", "1", [notification(makeItem(7, { read_at: "2025-03-01T10:00:00.000Z" }))], [], 1, [7]],
-    ["new unread items with the preference off", "0", [notification(makeItem(7)), notification(makeItem(8))], [], 3, [7, 8]],
-    ["items of the first page again", "1", [{ type: "sync", notifications: [makeItem(1), makeItem(2, { title: "yeni" })] }], [], 1, []],
-    ["the same new item twice in one sync", "1", [{ type: "sync", notifications: [makeItem(7), makeItem(7)] }], ["Bildirim 7"], 2, [7]],
+    [
+      "a sync of three new unread items",
+      "1",
+      [{ type: "sync", notifications: [makeItem(7), makeItem(8), makeItem(9)] }],
+      ["Bildirim 7", "Bildirim 8", "Bildirim 9"],
+      4,
+      [7, 8, 9],
+    ],
+    [
+      "a new item that is already read",
+      "1",
+      [notification(makeItem(7, { read_at: "2025-03-01T10:00:00.000Z" }))],
+      [],
+      1,
+      [7],
+    ],
+    [
+      "new unread items with the preference off",
+      "0",
+      [notification(makeItem(7)), notification(makeItem(8))],
+      [],
+      3,
+      [7, 8],
+    ],
+    [
+      "items of the first page again",
+      "1",
+      [{ type: "sync", notifications: [makeItem(1), makeItem(2, { title: "yeni" })] }],
+      [],
+      1,
+      [],
+    ],
+    [
+      "the same new item twice in one sync",
+      "1",
+      [{ type: "sync", notifications: [makeItem(7), makeItem(7)] }],
+      ["Bildirim 7"],
+      2,
+      [7],
+    ],
   ])("%s", async (_name, preference, frames, titles, unread, heard) => {
     localStorage.setItem("velto.notificationsEnabled", preference);
     const { socket } = await goLive([makeItem(2), makeItem(1, { read_at: "2025-01-01T00:00:00.000Z" })]);
@@ -298,13 +336,24 @@ describe("pushed notifications", () => {
 
   it.each<[string, unknown[], string[], number, number]>([
     // name, frames → system notifications raised, unread afterwards, items passed to listeners
-    ["a sync of 3,000 new unread items", [{ type: "sync", notifications: items(10, 3000) }], [...titles(10, 5), "2995 yeni bildirim"], 3001, 3000],
+    [
+      "a sync of 3,000 new unread items",
+      [{ type: "sync", notifications: items(10, 3000) }],
+      [...titles(10, 5), "2995 yeni bildirim"],
+      3001,
+      3000,
+    ],
     ["a sync of six", [{ type: "sync", notifications: items(10, 6) }], [...titles(10, 5), "1 yeni bildirim"], 7, 6],
     ["a sync of five", [{ type: "sync", notifications: items(10, 5) }], titles(10, 5), 6, 5],
     [
       // Only new unread items count, for the five and for the summary.
       "a sync of a listed item, read items and new ones",
-      [{ type: "sync", notifications: [makeItem(1), ...items(10, 20, (id) => (id % 2 === 0 ? { read_at: READ } : {}))] }],
+      [
+        {
+          type: "sync",
+          notifications: [makeItem(1), ...items(10, 20, (id) => (id % 2 === 0 ? { read_at: READ } : {}))],
+        },
+      ],
       ["Bildirim 11", "Bildirim 13", "Bildirim 15", "Bildirim 17", "Bildirim 19", "5 yeni bildirim"],
       11,
       20,
@@ -327,7 +376,9 @@ describe("pushed notifications", () => {
     for (const frame of frames) await receive(socket, frame);
     expect(shown.map((s) => s.title)).toEqual(raised);
     // A summary has no body of its own.
-    expect(shown.filter((s) => s.body === "").map((s) => s.title)).toEqual(raised.filter((t) => t.endsWith(" yeni bildirim")));
+    expect(shown.filter((s) => s.body === "").map((s) => s.title)).toEqual(
+      raised.filter((t) => t.endsWith(" yeni bildirim")),
+    );
     // The cap is on the desktop only: the count (one listed unread item to begin with) and the screens see every item.
     expect(probe.current.unread).toBe(unread);
     expect(listener).toHaveBeenCalledTimes(heard);
@@ -376,9 +427,35 @@ describe("pushed notifications", () => {
   });
 
   it.each([
-    ["read_all keeps existing read times", { read_all: true, unread_count: 0 }, [[3, "2025-03-05T12:00:00.000Z"], [2, "2025-01-01T00:00:00.000Z"], [1, "2025-03-05T12:00:00.000Z"]], 0],
-    ["read ids", { read_ids: [1, "99"], unread_count: 1 }, [[3, null], [2, "2025-01-01T00:00:00.000Z"], [1, "2025-03-05T12:00:00.000Z"]], 1],
-    ["archived ids leave", { archived_ids: ["3"], unread_count: 1 }, [[2, "2025-01-01T00:00:00.000Z"], [1, null]], 1],
+    [
+      "read_all keeps existing read times",
+      { read_all: true, unread_count: 0 },
+      [
+        [3, "2025-03-05T12:00:00.000Z"],
+        [2, "2025-01-01T00:00:00.000Z"],
+        [1, "2025-03-05T12:00:00.000Z"],
+      ],
+      0,
+    ],
+    [
+      "read ids",
+      { read_ids: [1, "99"], unread_count: 1 },
+      [
+        [3, null],
+        [2, "2025-01-01T00:00:00.000Z"],
+        [1, "2025-03-05T12:00:00.000Z"],
+      ],
+      1,
+    ],
+    [
+      "archived ids leave",
+      { archived_ids: ["3"], unread_count: 1 },
+      [
+        [2, "2025-01-01T00:00:00.000Z"],
+        [1, null],
+      ],
+      1,
+    ],
   ])("applies a state message: %s", async (_name, members, expected, unread) => {
     vi.setSystemTime(new Date("2025-03-05T12:00:00.000Z"));
     const { socket } = await goLive([makeItem(3), makeItem(2, { read_at: "2025-01-01T00:00:00.000Z" }), makeItem(1)]);

@@ -26,32 +26,150 @@ describe("mergeNotifications places pushed items", () => {
   const listed = [makeItem(30), makeItem(20, { title: "Yirmi" }), makeItem("7"), makeItem(5)];
 
   it.each<[string, readonly NotificationItem[], NotificationItem[], unknown[][]]>([
-    ["newer than everything goes on top", listed, [makeItem(31)],
-      [[31, "Bildirim 31", null], [30, "Bildirim 30", null], [20, "Yirmi", null], ["7", "Bildirim 7", null], [5, "Bildirim 5", null]]],
-    ["older than everything goes last", listed, [makeItem(1)],
-      [[30, "Bildirim 30", null], [20, "Yirmi", null], ["7", "Bildirim 7", null], [5, "Bildirim 5", null], [1, "Bildirim 1", null]]],
-    ["between two listed ones, ordered by value", listed, [makeItem("10")],
-      [[30, "Bildirim 30", null], [20, "Yirmi", null], ["10", "Bildirim 10", null], ["7", "Bildirim 7", null], [5, "Bildirim 5", null]]],
-    ["the same time but a greater id goes first", [makeItem(2)], [makeItem(3)],
-      [[3, "Bildirim 3", null], [2, "Bildirim 2", null]]],
-    ["an id equal in value after the listed one", listed, [makeItem("007")],
-      [[30, "Bildirim 30", null], [20, "Yirmi", null], ["7", "Bildirim 7", null], ["007", "Bildirim 007", null], [5, "Bildirim 5", null]]],
-    ["equal new ids keep the order they came in", [makeItem(9)], [makeItem("07", { title: "a" }), makeItem("7", { title: "b" }), makeItem(8)],
-      [[9, "Bildirim 9", null], [8, "Bildirim 8", null], ["07", "a", null], ["7", "b", null]]],
-    ["a listed id is updated in place", listed, [partial({ id: 20, read_at: READ })],
-      [[30, "Bildirim 30", null], [20, "Yirmi", READ], ["7", "Bildirim 7", null], [5, "Bildirim 5", null]]],
-    ["a listed id sent as a number updates the text one", listed, [makeItem(7, { title: "Yedi" })],
-      [[30, "Bildirim 30", null], [20, "Yirmi", null], [7, "Yedi", null], [5, "Bildirim 5", null]]],
-    ["one id twice in a batch is laid over in order", listed, [makeItem(40, { title: "ilk" }), partial({ id: "40", read_at: READ })],
-      [["40", "ilk", READ], [30, "Bildirim 30", null], [20, "Yirmi", null], ["7", "Bildirim 7", null], [5, "Bildirim 5", null]]],
-    ["archived leaves, and an unlisted archived one is not added", listed, [partial({ id: 30, archived_at: READ }), makeItem(25, { archived_at: READ })],
-      [[20, "Yirmi", null], ["7", "Bildirim 7", null], [5, "Bildirim 5", null]]],
-    ["archived and then restored in one batch stays", listed, [partial({ id: 20, archived_at: READ }), partial({ id: 20, archived_at: null })],
-      [[30, "Bildirim 30", null], [20, "Yirmi", null], ["7", "Bildirim 7", null], [5, "Bildirim 5", null]]],
-    ["an empty list takes a batch in order", [], [makeItem(2), makeItem(9), makeItem(4)],
-      [[9, "Bildirim 9", null], [4, "Bildirim 4", null], [2, "Bildirim 2", null]]],
-    ["an empty batch keeps the list", listed, [],
-      [[30, "Bildirim 30", null], [20, "Yirmi", null], ["7", "Bildirim 7", null], [5, "Bildirim 5", null]]],
+    [
+      "newer than everything goes on top",
+      listed,
+      [makeItem(31)],
+      [
+        [31, "Bildirim 31", null],
+        [30, "Bildirim 30", null],
+        [20, "Yirmi", null],
+        ["7", "Bildirim 7", null],
+        [5, "Bildirim 5", null],
+      ],
+    ],
+    [
+      "older than everything goes last",
+      listed,
+      [makeItem(1)],
+      [
+        [30, "Bildirim 30", null],
+        [20, "Yirmi", null],
+        ["7", "Bildirim 7", null],
+        [5, "Bildirim 5", null],
+        [1, "Bildirim 1", null],
+      ],
+    ],
+    [
+      "between two listed ones, ordered by value",
+      listed,
+      [makeItem("10")],
+      [
+        [30, "Bildirim 30", null],
+        [20, "Yirmi", null],
+        ["10", "Bildirim 10", null],
+        ["7", "Bildirim 7", null],
+        [5, "Bildirim 5", null],
+      ],
+    ],
+    [
+      "the same time but a greater id goes first",
+      [makeItem(2)],
+      [makeItem(3)],
+      [
+        [3, "Bildirim 3", null],
+        [2, "Bildirim 2", null],
+      ],
+    ],
+    [
+      "an id equal in value after the listed one",
+      listed,
+      [makeItem("007")],
+      [
+        [30, "Bildirim 30", null],
+        [20, "Yirmi", null],
+        ["7", "Bildirim 7", null],
+        ["007", "Bildirim 007", null],
+        [5, "Bildirim 5", null],
+      ],
+    ],
+    [
+      "equal new ids keep the order they came in",
+      [makeItem(9)],
+      [makeItem("07", { title: "a" }), makeItem("7", { title: "b" }), makeItem(8)],
+      [
+        [9, "Bildirim 9", null],
+        [8, "Bildirim 8", null],
+        ["07", "a", null],
+        ["7", "b", null],
+      ],
+    ],
+    [
+      "a listed id is updated in place",
+      listed,
+      [partial({ id: 20, read_at: READ })],
+      [
+        [30, "Bildirim 30", null],
+        [20, "Yirmi", READ],
+        ["7", "Bildirim 7", null],
+        [5, "Bildirim 5", null],
+      ],
+    ],
+    [
+      "a listed id sent as a number updates the text one",
+      listed,
+      [makeItem(7, { title: "Yedi" })],
+      [
+        [30, "Bildirim 30", null],
+        [20, "Yirmi", null],
+        [7, "Yedi", null],
+        [5, "Bildirim 5", null],
+      ],
+    ],
+    [
+      "one id twice in a batch is laid over in order",
+      listed,
+      [makeItem(40, { title: "ilk" }), partial({ id: "40", read_at: READ })],
+      [
+        ["40", "ilk", READ],
+        [30, "Bildirim 30", null],
+        [20, "Yirmi", null],
+        ["7", "Bildirim 7", null],
+        [5, "Bildirim 5", null],
+      ],
+    ],
+    [
+      "archived leaves, and an unlisted archived one is not added",
+      listed,
+      [partial({ id: 30, archived_at: READ }), makeItem(25, { archived_at: READ })],
+      [
+        [20, "Yirmi", null],
+        ["7", "Bildirim 7", null],
+        [5, "Bildirim 5", null],
+      ],
+    ],
+    [
+      "archived and then restored in one batch stays",
+      listed,
+      [partial({ id: 20, archived_at: READ }), partial({ id: 20, archived_at: null })],
+      [
+        [30, "Bildirim 30", null],
+        [20, "Yirmi", null],
+        ["7", "Bildirim 7", null],
+        [5, "Bildirim 5", null],
+      ],
+    ],
+    [
+      "an empty list takes a batch in order",
+      [],
+      [makeItem(2), makeItem(9), makeItem(4)],
+      [
+        [9, "Bildirim 9", null],
+        [4, "Bildirim 4", null],
+        [2, "Bildirim 2", null],
+      ],
+    ],
+    [
+      "an empty batch keeps the list",
+      listed,
+      [],
+      [
+        [30, "Bildirim 30", null],
+        [20, "Yirmi", null],
+        ["7", "Bildirim 7", null],
+        [5, "Bildirim 5", null],
+      ],
+    ],
   ])("%s", (_name, current, incoming, expected) => {
     const before = structuredClone(current);
     const merged = mergeNotifications(current, incoming);
@@ -70,7 +188,12 @@ describe("mergeNotifications places pushed items", () => {
     const merged = mergeNotifications(listed, [makeItem(31), partial({ id: 20, read_at: READ })]);
     expect(merged.map((item) => item.id)).toEqual([31, 30, 20, "7", 5]);
     expect(merged[2]).not.toBe(listed[1]);
-    for (const [at, was] of [[1, 0], [3, 2], [4, 3]]) expect(merged[at]).toBe(listed[was]);
+    for (const [at, was] of [
+      [1, 0],
+      [3, 2],
+      [4, 3],
+    ])
+      expect(merged[at]).toBe(listed[was]);
   });
 });
 

@@ -24,12 +24,21 @@ describe("parseServerMessage", () => {
   });
 
   it("keeps the usable items of a sync and drops the rest", () => {
-    const frame = JSON.stringify({ type: "sync", notifications: [null, 3, { id: [] }, { id: 4, title: "ok" }, { id: "5" }] });
+    const frame = JSON.stringify({
+      type: "sync",
+      notifications: [null, 3, { id: [] }, { id: 4, title: "ok" }, { id: "5" }],
+    });
     expect(parseServerMessage(frame)).toEqual({ type: "sync", notifications: [{ id: 4, title: "ok" }, { id: "5" }] });
   });
 
   it("reads a state message whose lists are absent or odd as empty", () => {
-    const frame = JSON.stringify({ type: "state", unread_count: "x", read_ids: "1", archived_ids: [2, null, "", "3"], read_all: "yes" });
+    const frame = JSON.stringify({
+      type: "state",
+      unread_count: "x",
+      read_ids: "1",
+      archived_ids: [2, null, "", "3"],
+      read_all: "yes",
+    });
     expect(parseServerMessage(frame)).toEqual({
       type: "state",
       unreadCount: null,
@@ -40,6 +49,8 @@ describe("parseServerMessage", () => {
   });
 
   it("writes the auth message with its keys in order", () => {
-    expect(authMessage("tok", "dev-1", null)).toBe('{"type":"auth","access_token":"tok","device_id":"dev-1","last_notification_id":null}');
+    expect(authMessage("tok", "dev-1", null)).toBe(
+      '{"type":"auth","access_token":"tok","device_id":"dev-1","last_notification_id":null}',
+    );
   });
 });

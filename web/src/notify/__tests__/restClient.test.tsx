@@ -50,7 +50,9 @@ describe("notifyRequest", () => {
     const ipc = installFakeIpc();
     ipc.handle("notify_request", { ok: true });
     await expect(notifyRequest(token, "GET", "/v1/notifications?limit=30")).resolves.toEqual({ ok: true });
-    expect(ipc.calls("notify_request")).toEqual([{ method: "GET", path: "/v1/notifications?limit=30", token: "tok-1", body: null }]);
+    expect(ipc.calls("notify_request")).toEqual([
+      { method: "GET", path: "/v1/notifications?limit=30", token: "tok-1", body: null },
+    ]);
   });
 
   it.each([

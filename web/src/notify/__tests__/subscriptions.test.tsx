@@ -18,7 +18,13 @@ function Signals({ topics, callback }: { topics: readonly string[]; callback: ()
   return null;
 }
 
-function Subscription({ predicate, callback }: { predicate: (item: NotificationItem) => boolean; callback: () => void }) {
+function Subscription({
+  predicate,
+  callback,
+}: {
+  predicate: (item: NotificationItem) => boolean;
+  callback: () => void;
+}) {
   useNotifySubscription(predicate, callback);
   return null;
 }
@@ -27,7 +33,8 @@ function mount(ui: React.ReactElement) {
   const view = render(<NotifyContext.Provider value={context}>{ui}</NotifyContext.Provider>);
   return {
     ...view,
-    rerender: (next: React.ReactElement) => view.rerender(<NotifyContext.Provider value={context}>{next}</NotifyContext.Provider>),
+    rerender: (next: React.ReactElement) =>
+      view.rerender(<NotifyContext.Provider value={context}>{next}</NotifyContext.Provider>),
   };
 }
 
@@ -65,10 +72,32 @@ describe("useSignals", () => {
 
   it.each<[string, [number, string][], number[]]>([
     // signals at times (ms) → times at which the callback ran
-    ["three within 100 ms give one call 250 ms after the first", [[0, "velto_id.profile"], [50, "velto_id.devices"], [100, "velto_id.account"]], [250]],
+    [
+      "three within 100 ms give one call 250 ms after the first",
+      [
+        [0, "velto_id.profile"],
+        [50, "velto_id.devices"],
+        [100, "velto_id.account"],
+      ],
+      [250],
+    ],
     ["a signal for another topic gives none", [[0, "velto_mail.mailbox"]], []],
-    ["later signals do not postpone the call", [[0, "velto_id.profile"], [240, "velto_id.profile"]], [250]],
-    ["a signal after the call starts a new window", [[0, "velto_id.profile"], [300, "velto_id.profile"]], [250, 550]],
+    [
+      "later signals do not postpone the call",
+      [
+        [0, "velto_id.profile"],
+        [240, "velto_id.profile"],
+      ],
+      [250],
+    ],
+    [
+      "a signal after the call starts a new window",
+      [
+        [0, "velto_id.profile"],
+        [300, "velto_id.profile"],
+      ],
+      [250, 550],
+    ],
   ])("%s", async (_name, timeline, expected) => {
     const calls: number[] = [];
     const start = Date.now();
@@ -123,7 +152,9 @@ describe("useNotifySubscription", () => {
     const first = vi.fn();
     const latest = vi.fn();
     const view = mount(<Subscription predicate={(item) => item.application_id === "velto_mail"} callback={first} />);
-    view.rerender(<Subscription predicate={(item) => item.event_type === "velto_id.os.crash_reported"} callback={latest} />);
+    view.rerender(
+      <Subscription predicate={(item) => item.event_type === "velto_id.os.crash_reported"} callback={latest} />,
+    );
 
     push(makeItem(1, { application_id: "velto_mail" }));
     push(makeItem(2, { event_type: "velto_id.os.crash_reported" }));

@@ -32,7 +32,8 @@ async function renderBar(onClose = vi.fn()) {
 }
 
 /** The items as "class|text". */
-const items = () => [...document.querySelectorAll(".dockbar-items > span")].map((el) => `${el.className}|${el.textContent}`);
+const items = () =>
+  [...document.querySelectorAll(".dockbar-items > span")].map((el) => `${el.className}|${el.textContent}`);
 
 describe("DockBar items", () => {
   it.each<[string, Partial<SystemStatus>, string, string | null]>([
@@ -43,7 +44,12 @@ describe("DockBar items", () => {
     ["no battery", { has_battery: false }, "dockbar-item|📶 Ev-Ağı", null],
     ["connected without a name", { wifi_name: null }, "dockbar-item|📶 Bağlı", "dockbar-item|🔋 82%"],
     ["connected with an empty name", { wifi_name: "" }, "dockbar-item|📶 ", "dockbar-item|🔋 82%"],
-    ["not connected", { wifi_connected: false, wifi_name: null }, "dockbar-item muted|Bağlı değil", "dockbar-item|🔋 82%"],
+    [
+      "not connected",
+      { wifi_connected: false, wifi_name: null },
+      "dockbar-item muted|Bağlı değil",
+      "dockbar-item|🔋 82%",
+    ],
   ])("%s", async (_name, overrides, wifi, battery) => {
     ipc.handle("system_status", { ...STATUS, ...overrides });
     await renderBar();
@@ -72,7 +78,12 @@ describe("DockBar items", () => {
     // is not laid out or painted again each second.
     const changed: Node[] = [];
     const observer = new MutationObserver((records) => changed.push(...records.map((r) => r.target)));
-    observer.observe(document.querySelector(".dockbar")!, { subtree: true, childList: true, characterData: true, attributes: true });
+    observer.observe(document.querySelector(".dockbar")!, {
+      subtree: true,
+      childList: true,
+      characterData: true,
+      attributes: true,
+    });
     await act(() => vi.advanceTimersByTimeAsync(1000));
     changed.push(...observer.takeRecords().map((r) => r.target));
     observer.disconnect();

@@ -75,11 +75,31 @@ describe("RibbonStrip items", () => {
   });
 
   it.each<[string, Partial<NetworkProbeResult>, string, string]>([
-    ["400 ms is warn", { api_latency_ms: 400 }, "ribbon-item warn|Gecikme: 400 ms", "ribbon-item|İndirme hızı: 12.3 Mbps"],
-    ["401 ms is bad", { api_latency_ms: 401 }, "ribbon-item bad|Gecikme: 401 ms", "ribbon-item|İndirme hızı: 12.3 Mbps"],
+    [
+      "400 ms is warn",
+      { api_latency_ms: 400 },
+      "ribbon-item warn|Gecikme: 400 ms",
+      "ribbon-item|İndirme hızı: 12.3 Mbps",
+    ],
+    [
+      "401 ms is bad",
+      { api_latency_ms: 401 },
+      "ribbon-item bad|Gecikme: 401 ms",
+      "ribbon-item|İndirme hızı: 12.3 Mbps",
+    ],
     ["150 ms is ok", { api_latency_ms: 150 }, "ribbon-item ok|Gecikme: 150 ms", "ribbon-item|İndirme hızı: 12.3 Mbps"],
-    ["no latency is a bad dash", { api_latency_ms: 0 }, "ribbon-item bad|Gecikme: —", "ribbon-item|İndirme hızı: 12.3 Mbps"],
-    ["zero speed is still measuring", { download_mbps: 0 }, "ribbon-item ok|Gecikme: 120 ms", "ribbon-item|İndirme hızı: ölçülüyor…"],
+    [
+      "no latency is a bad dash",
+      { api_latency_ms: 0 },
+      "ribbon-item bad|Gecikme: —",
+      "ribbon-item|İndirme hızı: 12.3 Mbps",
+    ],
+    [
+      "zero speed is still measuring",
+      { download_mbps: 0 },
+      "ribbon-item ok|Gecikme: 120 ms",
+      "ribbon-item|İndirme hızı: ölçülüyor…",
+    ],
     ["12.0 reads 12", { download_mbps: 12.0 }, "ribbon-item ok|Gecikme: 120 ms", "ribbon-item|İndirme hızı: 12 Mbps"],
   ])("%s", async (_name, reply, latency, speed) => {
     ipc.handle("network_probe", probe(reply));
@@ -106,7 +126,9 @@ describe("RibbonStrip items", () => {
     ]);
     unmount();
 
-    const off = Object.fromEntries(["connection", "api", "latency", "speed", "session", "device", "version"].map((k) => [k, false]));
+    const off = Object.fromEntries(
+      ["connection", "api", "latency", "speed", "session", "device", "version"].map((k) => [k, false]),
+    );
     localStorage.setItem(STORAGE_KEYS.ribbonSegments, JSON.stringify(off));
     const onClose = vi.fn();
     await renderRibbon({ deviceName: "Masa", eveltoAddress: "a@velto.example", onClose });

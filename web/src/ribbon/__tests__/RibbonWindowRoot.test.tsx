@@ -12,7 +12,13 @@ beforeEach(() => {
   vi.useFakeTimers();
   ipc = installFakeIpc();
   ipc.handle("network_probe", { api_online: true, api_latency_ms: 80, download_mbps: 9.5, checked_at_ms: 1 });
-  ipc.handle("system_status", { wifi_connected: true, wifi_name: "Ofis", battery_percent: null, battery_charging: null, has_battery: false });
+  ipc.handle("system_status", {
+    wifi_connected: true,
+    wifi_name: "Ofis",
+    battery_percent: null,
+    battery_charging: null,
+    has_battery: false,
+  });
   ipc.handle("close_ribbon_window", null);
   ipc.handleOp("app:version", "4.11.0");
 });
@@ -38,7 +44,8 @@ function changedElsewhere(key: string, value: string) {
   });
 }
 
-const ribbonTexts = () => [...document.querySelectorAll(".ribbon-set")[0].querySelectorAll(".ribbon-item")].map((el) => el.textContent);
+const ribbonTexts = () =>
+  [...document.querySelectorAll(".ribbon-set")[0].querySelectorAll(".ribbon-item")].map((el) => el.textContent);
 
 describe("RibbonWindowRoot", () => {
   it("fills the strip with the profile's address and device; closing closes the strip window", async () => {
@@ -68,7 +75,10 @@ describe("RibbonWindowRoot", () => {
   });
 
   it.each([
-    ["address and device name of the wrong type", { current: { eveltoAddress: { a: 1 } }, device: { deviceName: ["x"] } }],
+    [
+      "address and device name of the wrong type",
+      { current: { eveltoAddress: { a: 1 } }, device: { deviceName: ["x"] } },
+    ],
     ["no parts at all", {}],
     ["a text", "profil"],
   ])("with a profile of %s leaves out the session and device items", async (_name, profile) => {

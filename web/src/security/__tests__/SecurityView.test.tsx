@@ -1,7 +1,13 @@
 import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it } from "vitest";
-import { deferred, httpFailure, installAccountService, renderWithNotify, type AccountService } from "../../dashboard/__tests__/accountFixture";
+import {
+  deferred,
+  httpFailure,
+  installAccountService,
+  renderWithNotify,
+  type AccountService,
+} from "../../dashboard/__tests__/accountFixture";
 import { makeProfile } from "../../test/profiles";
 import { SIGNED_OUT_TEXT, SignedIn } from "../../test/signedIn";
 import { SecurityView } from "../SecurityView";
@@ -60,7 +66,9 @@ describe("password card", () => {
     await mount();
     await userEvent.type(current(), " eski şifre ");
     await userEvent.type(next(), "yeni{Enter}");
-    expect(patches()).toEqual([{ path: "/account/password", body: { currentPassword: " eski şifre ", newPassword: "yeni" } }]);
+    expect(patches()).toEqual([
+      { path: "/account/password", body: { currentPassword: " eski şifre ", newPassword: "yeni" } },
+    ]);
     expect(button("Kaydediliyor…")).toBeDisabled();
 
     await act(async () => patch.resolve(null));
@@ -86,7 +94,11 @@ describe("password card", () => {
   });
 
   it.each([
-    ["the service's message", httpFailure(401, { error: "INVALID_PASSWORD", message: "Mevcut şifre hatalı." }), "Mevcut şifre hatalı."],
+    [
+      "the service's message",
+      httpFailure(401, { error: "INVALID_PASSWORD", message: "Mevcut şifre hatalı." }),
+      "Mevcut şifre hatalı.",
+    ],
     ["the status when the service gives no message", httpFailure(500), "Sunucu hatası (500)."],
   ])("shows %s on failure and keeps what was typed", async (_case, failure, text) => {
     service.answer("PATCH /account/password", () => Promise.reject(failure));
@@ -130,7 +142,9 @@ describe("account deletion card", () => {
   });
 
   it("keeps the form open with the password and shows the failure", async () => {
-    service.answer("DELETE /account", () => Promise.reject(httpFailure(401, { error: "INVALID_PASSWORD", message: "Şifre hatalı." })));
+    service.answer("DELETE /account", () =>
+      Promise.reject(httpFailure(401, { error: "INVALID_PASSWORD", message: "Şifre hatalı." })),
+    );
     await mount();
     await userEvent.type(await openForm(), "yanlış{Enter}");
     const line = await screen.findByText("Şifre hatalı.");

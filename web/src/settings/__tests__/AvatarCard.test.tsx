@@ -3,14 +3,23 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, httpFailure } from "../../dashboard/__tests__/accountFixture";
 import { makeProfile } from "../../test/profiles";
-import { card, installCanvasDouble, installSettingsService, mountSettings, type SettingsService } from "./settingsFixture";
+import {
+  card,
+  installCanvasDouble,
+  installSettingsService,
+  mountSettings,
+  type SettingsService,
+} from "./settingsFixture";
 
 let service: SettingsService;
 const JPEG = [0xff, 0xd8, 0xff, 0xd9];
 
 beforeEach(() => {
   service = installSettingsService({ "DELETE /account/avatar": null });
-  installCanvasDouble(() => ({ width: 4000, height: 3000 }), () => new Uint8Array(JPEG));
+  installCanvasDouble(
+    () => ({ width: 4000, height: 3000 }),
+    () => new Uint8Array(JPEG),
+  );
 });
 
 afterEach(() => vi.unstubAllGlobals());
@@ -70,10 +79,18 @@ describe("profile picture card", () => {
 
   it.each([
     ["too large", httpFailure(413, { error: "AVATAR_TOO_LARGE" }), "Resim en fazla 2 MB olabilir."],
-    ["wrong type", httpFailure(415, { error: "AVATAR_INVALID_TYPE" }), "Yalnızca JPEG, PNG veya WEBP yükleyebilirsiniz."],
+    [
+      "wrong type",
+      httpFailure(415, { error: "AVATAR_INVALID_TYPE" }),
+      "Yalnızca JPEG, PNG veya WEBP yükleyebilirsiniz.",
+    ],
     ["another code", httpFailure(500, { error: "INTERNAL" }), "Resim yüklenemedi. Tekrar deneyin."],
     ["no body", httpFailure(502), "Resim yüklenemedi. Tekrar deneyin."],
-    ["a network failure", JSON.stringify({ error: "NETWORK_ERROR", message: "x" }), "Resim yüklenemedi. Tekrar deneyin."],
+    [
+      "a network failure",
+      JSON.stringify({ error: "NETWORK_ERROR", message: "x" }),
+      "Resim yüklenemedi. Tekrar deneyin.",
+    ],
     ["a text that is not JSON", "AVATAR_TOO_LARGE", "Resim yüklenemedi. Tekrar deneyin."],
   ])("an upload refused with %s shows its text", async (_name, failure, shown) => {
     service.ipc.fail("avatar_upload", failure);
@@ -113,7 +130,6 @@ describe("profile picture card", () => {
     service.profile = makeProfile();
     await act(async () => removal.resolve(null));
     await waitFor(() => expect(within(avatarCard()).queryByRole("button", { name: "Kaldır" })).toBeNull());
-
   });
 
   it("a failed removal shows nothing and frees the buttons", async () => {

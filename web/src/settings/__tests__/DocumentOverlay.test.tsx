@@ -40,7 +40,10 @@ const closeButton = () => within(card()).getByRole("button", { name: "Kapat" });
 
 /** Each section as its heading and paragraph texts, in display order. */
 const sections = () =>
-  [...document.querySelectorAll(".document-section")].map((s) => [s.querySelector("h3")!.textContent, [...s.querySelectorAll("p")].map((p) => p.textContent)]);
+  [...document.querySelectorAll(".document-section")].map((s) => [
+    s.querySelector("h3")!.textContent,
+    [...s.querySelectorAll("p")].map((p) => p.textContent),
+  ]);
 
 describe("document overlay: a fetched text", () => {
   it("shows the loading line first, then the title, the update line and the sections", async () => {
@@ -74,14 +77,30 @@ describe("document overlay: a fetched text", () => {
   });
 
   it.each([
-    ["a 404 with the service's message", () => ipc.fail("api_get", JSON.stringify({ status: 404, body: { error: "DOCUMENT_NOT_FOUND", message: "Metin bulunamadı." } })), "Metin bulunamadı."],
-    ["a 404 without a message", () => ipc.fail("api_get", JSON.stringify({ status: 404, body: { error: "NOT_FOUND" } })), "Sunucu hatası (404)."],
+    [
+      "a 404 with the service's message",
+      () =>
+        ipc.fail(
+          "api_get",
+          JSON.stringify({ status: 404, body: { error: "DOCUMENT_NOT_FOUND", message: "Metin bulunamadı." } }),
+        ),
+      "Metin bulunamadı.",
+    ],
+    [
+      "a 404 without a message",
+      () => ipc.fail("api_get", JSON.stringify({ status: 404, body: { error: "NOT_FOUND" } })),
+      "Sunucu hatası (404).",
+    ],
     [
       "no connection",
       () => ipc.fail("api_get", JSON.stringify({ error: "NETWORK_ERROR", message: "Could not connect to server" })),
       "Velto sunucularına ulaşılamıyor. İnternet bağlantınızı kontrol edin.",
     ],
-    ["a failure that is not an ApiError", () => vi.mocked(bridge.apiGet).mockRejectedValueOnce(new TypeError("boom")), "Metin yüklenemedi."],
+    [
+      "a failure that is not an ApiError",
+      () => vi.mocked(bridge.apiGet).mockRejectedValueOnce(new TypeError("boom")),
+      "Metin yüklenemedi.",
+    ],
   ])("after %s shows the message and the hint, and Kapat still closes", async (_case, arrange, message) => {
     arrange();
     const onClose = vi.fn();
@@ -100,7 +119,11 @@ describe("document overlay: a fetched text", () => {
 
   it.each([
     ["an answer", (late: ReturnType<typeof deferred<DocumentContent>>) => late.resolve(KVKK)],
-    ["a failure", (late: ReturnType<typeof deferred<DocumentContent>>) => late.reject(JSON.stringify({ status: 500, body: { error: "INTERNAL" } }))],
+    [
+      "a failure",
+      (late: ReturnType<typeof deferred<DocumentContent>>) =>
+        late.reject(JSON.stringify({ status: 500, body: { error: "INTERNAL" } })),
+    ],
   ])("keeps the text of the current path when the earlier path's %s comes late", async (_case, settle) => {
     const late = deferred<DocumentContent>();
     ipc.handle("api_get", (args: Record<string, unknown>) => (args.path === "/legal/kvkk" ? late.promise : AYDINLATMA));
@@ -120,7 +143,11 @@ describe("document overlay: closing", () => {
     const onClose = vi.fn();
     render(<DocumentOverlay doc={KVKK} onClose={onClose} />);
 
-    for (const target of [card(), screen.getByRole("heading", { name: KVKK.title }), screen.getByText("Silinmesini isteyebilirsiniz.")]) {
+    for (const target of [
+      card(),
+      screen.getByRole("heading", { name: KVKK.title }),
+      screen.getByText("Silinmesini isteyebilirsiniz."),
+    ]) {
       await userEvent.click(target);
     }
     // A press that starts in the card and is let go over the backdrop is a text selection, not a close.

@@ -41,14 +41,15 @@ describe("preference store at start", () => {
     expect(stored()).toEqual({
       theme: "blueprint",
       ribbonVisible: "1",
-      ribbonSegments: '{"connection":true,"api":true,"latency":true,"speed":true,"session":true,"device":true,"version":true}',
+      ribbonSegments:
+        '{"connection":true,"api":true,"latency":true,"speed":true,"session":true,"device":true,"version":true}',
       notificationsEnabled: "1",
       dockMode: "0",
     });
     expect(document.documentElement.getAttribute("data-theme")).toBe("blueprint");
   });
 
-  it("normalises unknown themes, non-\"1\" flags and partial or unreadable segments", () => {
+  it('normalises unknown themes, non-"1" flags and partial or unreadable segments', () => {
     localStorage.setItem("velto.theme", "neon");
     localStorage.setItem("velto.ribbonVisible", "true");
     localStorage.setItem("velto.notificationsEnabled", "");
@@ -63,7 +64,8 @@ describe("preference store at start", () => {
     expect(stored()).toEqual({
       theme: "blueprint",
       ribbonVisible: "0",
-      ribbonSegments: '{"connection":true,"api":true,"latency":true,"speed":false,"session":true,"device":true,"version":true,"extra":true}',
+      ribbonSegments:
+        '{"connection":true,"api":true,"latency":true,"speed":false,"session":true,"device":true,"version":true,"extra":true}',
       notificationsEnabled: "0",
       dockMode: "1",
     });
@@ -107,7 +109,8 @@ describe("the shell's backdrop", () => {
   it("takes the theme's background at start, on a change here and on one from the other window", () => {
     const ipc = installFakeIpc();
     ipc.handleOp("window:set_backdrop", null);
-    const backdrops = () => ipc.op.mock.calls.filter(([name]) => name === "window:set_backdrop").map(([, args]) => args);
+    const backdrops = () =>
+      ipc.op.mock.calls.filter(([name]) => name === "window:set_backdrop").map(([, args]) => args);
     localStorage.setItem("velto.theme", "kagit");
     const { result } = mount();
     expect(backdrops()).toEqual([{ color: "#f7f3e8" }]);

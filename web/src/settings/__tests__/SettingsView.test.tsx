@@ -35,13 +35,25 @@ describe("layout and texts", () => {
   it("shows the cards in order with their headings, the support address and the application line", async () => {
     await mountSettings();
     const titles = [...document.querySelectorAll(".card > .section-title")].map((h) => h.textContent);
-    expect(titles).toEqual(["Profil Resmi", "Güncellemeler", "Görünüm", "Üst Çubuk", "Bildirimler", "Yasal", "İletişim", "Uygulama"]);
+    expect(titles).toEqual([
+      "Profil Resmi",
+      "Güncellemeler",
+      "Görünüm",
+      "Üst Çubuk",
+      "Bildirimler",
+      "Yasal",
+      "İletişim",
+      "Uygulama",
+    ]);
     for (const section of document.querySelectorAll("section.card")) expect(section).toHaveClass("card", "fade-in-up");
-    expect(screen.getByRole("heading", { name: "Ayarlar", level: 2 }).parentElement).toHaveClass("view-toolbar", "fade-in-up");
-
-    expect(within(card("İletişim")).getByText(`Mesajın doğrudan Velto destek ekibine (${SUPPORT_ADDRESS}) iletilir.`)).toHaveClass(
-      "empty-state",
+    expect(screen.getByRole("heading", { name: "Ayarlar", level: 2 }).parentElement).toHaveClass(
+      "view-toolbar",
+      "fade-in-up",
     );
+
+    expect(
+      within(card("İletişim")).getByText(`Mesajın doğrudan Velto destek ekibine (${SUPPORT_ADDRESS}) iletilir.`),
+    ).toHaveClass("empty-state");
     expect(SUPPORT_ADDRESS).toBe("destek@velto.example");
     expect(await within(card("Uygulama")).findByText("Velto Panel v4.11.0 · Linux")).toHaveClass("empty-state");
     expect(within(card("Güncellemeler")).getByText("4.11.0").tagName).toBe("STRONG");
@@ -58,8 +70,12 @@ describe("layout and texts", () => {
     localStorage.setItem("velto.ribbonSegments", '{"speed":false}');
     await mountSettings();
     const boxes = within(card("Üst Çubuk")).getAllByRole("checkbox");
-    expect(boxes.map((box) => box.closest("label")?.textContent)).toEqual(RIBBON_SEGMENTS.map((key) => RIBBON_SEGMENT_LABELS[key]));
-    expect(boxes.map((box) => (box as HTMLInputElement).checked)).toEqual(RIBBON_SEGMENTS.map((key) => key !== "speed"));
+    expect(boxes.map((box) => box.closest("label")?.textContent)).toEqual(
+      RIBBON_SEGMENTS.map((key) => RIBBON_SEGMENT_LABELS[key]),
+    );
+    expect(boxes.map((box) => (box as HTMLInputElement).checked)).toEqual(
+      RIBBON_SEGMENTS.map((key) => key !== "speed"),
+    );
 
     await userEvent.click(screen.getByRole("checkbox", { name: "İndirme hızı" }));
     await userEvent.click(screen.getByRole("checkbox", { name: "Cihaz adı" }));
@@ -73,7 +89,9 @@ describe("theme and strip switches", () => {
     const swatches = [...card("Görünüm").querySelectorAll(".theme-swatch-btn")];
     expect(swatches.map((s) => s.textContent)).toEqual(THEMES.map((t) => t.label));
     expect(swatches.filter((s) => s.classList.contains("active")).map((s) => s.textContent)).toEqual(["Blueprint"]);
-    expect((swatches[6].querySelector(".theme-swatch-dot") as HTMLElement).style.background).toMatch(/linear-gradient\(135deg,/);
+    expect((swatches[6].querySelector(".theme-swatch-dot") as HTMLElement).style.background).toMatch(
+      /linear-gradient\(135deg,/,
+    );
 
     await userEvent.click(button("Kağıt"));
     expect(document.documentElement.getAttribute("data-theme")).toBe("kagit");
@@ -98,7 +116,10 @@ describe("theme and strip switches", () => {
 });
 
 describe("pinning the strip", () => {
-  const pinButton = () => within(card("Üst Çubuk")).getAllByRole("button").find((b) => b.getAttribute("role") !== "switch")!;
+  const pinButton = () =>
+    within(card("Üst Çubuk"))
+      .getAllByRole("button")
+      .find((b) => b.getAttribute("role") !== "switch")!;
 
   beforeEach(() => {
     service.ipc.handleOp("window:list", [{ label: "main" }, { label: "ribbon" }]);
@@ -237,7 +258,11 @@ describe("contact form", () => {
       httpFailure(429, { error: "RATE_LIMITED", message: "Çok sık mesaj gönderiyorsun. 42 saniye sonra tekrar dene." }),
       "Çok sık mesaj gönderiyorsun. 42 saniye sonra tekrar dene.",
     ],
-    ["the network text", JSON.stringify({ error: "NETWORK_ERROR", message: "x" }), "Velto sunucularına ulaşılamıyor. İnternet bağlantınızı kontrol edin."],
+    [
+      "the network text",
+      JSON.stringify({ error: "NETWORK_ERROR", message: "x" }),
+      "Velto sunucularına ulaşılamıyor. İnternet bağlantınızı kontrol edin.",
+    ],
   ])("a refusal shows %s and keeps the typed text", async (_name, failure, shown) => {
     service.ipc.fail("contact_support", failure);
     await mountSettings();

@@ -17,16 +17,32 @@ afterEach(() => {
   setUpdateState({ kind: "idle" });
 });
 
-const buttons = () => screen.getAllByRole("button").map((b) => [b.textContent, b.className, (b as HTMLButtonElement).disabled]);
+const buttons = () =>
+  screen.getAllByRole("button").map((b) => [b.textContent, b.className, (b as HTMLButtonElement).disabled]);
 const CHECK = "Güncellemeleri denetle";
 
 describe("update card", () => {
   it.each<[string, UpdateState, string, (string | boolean)[][]]>([
-    ["idle", { kind: "idle" }, "Yeni sürümler arka planda otomatik indirilip kurulur.", [[CHECK, "button-secondary", false]]],
+    [
+      "idle",
+      { kind: "idle" },
+      "Yeni sürümler arka planda otomatik indirilip kurulur.",
+      [[CHECK, "button-secondary", false]],
+    ],
     ["checking", { kind: "checking" }, "Denetleniyor…", [[CHECK, "button-secondary", true]]],
     ["up to date", { kind: "up-to-date" }, "Velto Panel güncel.", [[CHECK, "button-secondary", false]]],
-    ["downloading, size unknown", { kind: "downloading", version: "4.12.0", percent: null }, "4.12.0 indiriliyor…", [[CHECK, "button-secondary", true]]],
-    ["downloading", { kind: "downloading", version: "4.12.0", percent: 75 }, "4.12.0 indiriliyor (%75)", [[CHECK, "button-secondary", true]]],
+    [
+      "downloading, size unknown",
+      { kind: "downloading", version: "4.12.0", percent: null },
+      "4.12.0 indiriliyor…",
+      [[CHECK, "button-secondary", true]],
+    ],
+    [
+      "downloading",
+      { kind: "downloading", version: "4.12.0", percent: 75 },
+      "4.12.0 indiriliyor (%75)",
+      [[CHECK, "button-secondary", true]],
+    ],
     [
       "ready",
       { kind: "ready", version: "4.12.0" },

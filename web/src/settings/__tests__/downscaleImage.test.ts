@@ -32,7 +32,7 @@ describe("downscaleImageToJpeg", () => {
     expect(canvas.closed).toBe(1);
   });
 
-  it("fails with \"encode\" when the encoder yields nothing", async () => {
+  it('fails with "encode" when the encoder yields nothing', async () => {
     const canvas = installCanvasDouble(undefined, () => null);
     await expect(downscaleImageToJpeg(picture)).rejects.toThrow(/^encode$/);
     expect(canvas.closed).toBe(1);

@@ -14,10 +14,7 @@ export interface SettingsService extends AccountService {
   profile: ReturnType<typeof makeProfile>;
 }
 
-export function installSettingsService(
-  routes: Record<string, Reply> = {},
-  profile = makeProfile(),
-): SettingsService {
+export function installSettingsService(routes: Record<string, Reply> = {}, profile = makeProfile()): SettingsService {
   const service = installAccountService(routes) as SettingsService;
   service.profile = profile;
   service.answer("GET /auth/me", () => service.profile);
@@ -40,7 +37,8 @@ export async function mountSettings() {
 }
 
 /** The card whose heading reads `title`. */
-export const card = (title: string) => screen.getByText(title, { selector: "h3.section-title" }).closest(".card") as HTMLElement;
+export const card = (title: string) =>
+  screen.getByText(title, { selector: "h3.section-title" }).closest(".card") as HTMLElement;
 
 export interface CanvasDouble {
   /** The sizes the canvas had when drawn on, and the bitmaps it drew. */
@@ -78,7 +76,9 @@ export function installCanvasDouble(
     double.qualities.push(quality as number | undefined);
     const bytes = type === "image/jpeg" ? jpeg() : null;
     // jsdom's Blob cannot be read back; the encoder's answer only needs arrayBuffer().
-    const blob = bytes && ({ type: "image/jpeg", size: bytes.length, arrayBuffer: async () => bytes.slice().buffer } as unknown as Blob);
+    const blob =
+      bytes &&
+      ({ type: "image/jpeg", size: bytes.length, arrayBuffer: async () => bytes.slice().buffer } as unknown as Blob);
     setTimeout(() => callback(blob), 0);
   });
   return double;

@@ -46,15 +46,18 @@ describe("theme tokens", () => {
     expect([...blocks.keys()].sort()).toEqual([...selectable].sort());
   });
 
-  it.each(THEMES.map((t) => [t.key, t] as const))("%s recolours every themed token and matches its swatch", (key, theme) => {
-    const block = blocks.get(key) ?? new Map<string, string>();
-    const effective = new Map([...root, ...block]);
-    if (key !== DEFAULT_THEME) {
-      expect(THEMED_TOKENS.filter((token) => !block.has(token))).toEqual([]);
-    }
-    expect(effective.get("--velto-bg")).toBe(theme.swatch[0]);
-    expect(effective.get("--velto-accent")).toBe(theme.swatch[1]);
-  });
+  it.each(THEMES.map((t) => [t.key, t] as const))(
+    "%s recolours every themed token and matches its swatch",
+    (key, theme) => {
+      const block = blocks.get(key) ?? new Map<string, string>();
+      const effective = new Map([...root, ...block]);
+      if (key !== DEFAULT_THEME) {
+        expect(THEMED_TOKENS.filter((token) => !block.has(token))).toEqual([]);
+      }
+      expect(effective.get("--velto-bg")).toBe(theme.swatch[0]);
+      expect(effective.get("--velto-accent")).toBe(theme.swatch[1]);
+    },
+  );
 });
 
 // WCAG relative luminance and contrast of #rrggbb / #rrggbbaa colours; a
@@ -79,7 +82,9 @@ const contrast = (a: [number, number, number], b: [number, number, number]) => {
 
 describe("danger buttons", () => {
   const { root, blocks } = parseThemes(read("tokens.css"));
-  const button = declarations(/\.button-danger\s*\{([^}]*)\}/.exec(read("shared.css"))![1].replace(/(^|\s)(color|background)\s*:/g, "$1--$2:"));
+  const button = declarations(
+    /\.button-danger\s*\{([^}]*)\}/.exec(read("shared.css"))![1].replace(/(^|\s)(color|background)\s*:/g, "$1--$2:"),
+  );
 
   it.each(THEMES.map((t) => t.key))("read clearly in %s (text at least 4.5:1 on the button)", (key) => {
     const tokens = new Map([...root, ...(blocks.get(key) ?? [])]);
@@ -96,7 +101,10 @@ describe("status strip and dock bar", () => {
     .map(read)
     .join("\n")
     .replace(/\/\*[\s\S]*?\*\//g, "");
-  const ruleBodies = [...sheet.matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((m) => ({ selectors: m[1].split(",").map((x) => x.trim()), body: m[2] }));
+  const ruleBodies = [...sheet.matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((m) => ({
+    selectors: m[1].split(",").map((x) => x.trim()),
+    body: m[2],
+  }));
 
   /** A property of a selector as it applies in a theme: a rule scoped to the theme wins over the plain one. */
   function valueIn(theme: string, selector: string, property: string, tokens: Map<string, string>): string {
@@ -117,7 +125,17 @@ describe("status strip and dock bar", () => {
   // The pinned window shows the theme's backdrop through the bar's tint; the
   // bar in the main window sits on the same backdrop.
   const SURFACES: [string, string[]][] = [
-    [".ribbon", [".ribbon-item", ".ribbon-item strong", ".ribbon-item.ok", ".ribbon-item.warn", ".ribbon-item.bad", ".ribbon-close"]],
+    [
+      ".ribbon",
+      [
+        ".ribbon-item",
+        ".ribbon-item strong",
+        ".ribbon-item.ok",
+        ".ribbon-item.warn",
+        ".ribbon-item.bad",
+        ".ribbon-close",
+      ],
+    ],
     [".dockbar", [".dockbar", ".dockbar-brand", ".dockbar-item.muted", ".ribbon-close"]],
   ];
 
@@ -141,7 +159,13 @@ describe("status strip and dock bar", () => {
 function ruleValue(sheet: string, selector: string, property: string): string | undefined {
   let found: string | undefined;
   for (const m of sheet.replace(/\/\*[\s\S]*?\*\//g, "").matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
-    if (!m[1].split(",").map((x) => x.trim()).includes(selector)) continue;
+    if (
+      !m[1]
+        .split(",")
+        .map((x) => x.trim())
+        .includes(selector)
+    )
+      continue;
     const value = new RegExp(`(?:^|;)\\s*${property}\\s*:\\s*([^;]+)`).exec(m[2]);
     if (value) found = value[1].trim();
   }
@@ -172,13 +196,22 @@ describe("small parts that must stand out in every theme", () => {
     // panel's glass and the active row's tint lie over it.
     const glass = over(tokens.get("--velto-surface")!, over(tokens.get("--velto-bg")!, [0, 0, 0]));
     const row = over(colour(sidebar, key, [".sidebar-nav-item.active"], "background", tokens), glass);
-    const hint = colour(sidebar, key, [".sidebar-nav-item.active .sidebar-nav-hint", ".sidebar-nav-hint"], "color", tokens);
+    const hint = colour(
+      sidebar,
+      key,
+      [".sidebar-nav-item.active .sidebar-nav-hint", ".sidebar-nav-hint"],
+      "color",
+      tokens,
+    );
     expect(contrast(over(hint, row), row)).toBeGreaterThanOrEqual(4.5);
   });
 
   it.each(THEMES.map((t) => t.key))("%s: an on switch's knob stands out from its track", (key) => {
     const tokens = new Map([...root, ...(blocks.get(key) ?? [])]);
-    const track = over(colour(settings, key, [".switch.on"], "background", tokens), over(tokens.get("--velto-bg")!, [0, 0, 0]));
+    const track = over(
+      colour(settings, key, [".switch.on"], "background", tokens),
+      over(tokens.get("--velto-bg")!, [0, 0, 0]),
+    );
     const knob = over(colour(settings, key, [".switch.on .switch-knob", ".switch-knob"], "background", tokens), track);
     // The pale accents of the dark themes leave the white knob at about 1.7:1;
     // a knob nearly the track's own colour (1.2:1) is lost.
@@ -228,7 +261,11 @@ describe("endless animations", () => {
   const PROGRESS = [".spin", ".download-bar-fill.indeterminate"];
   const REST = ':root[data-motion="rest"]';
   const rules = (file: string) =>
-    [...read(file).replace(/\/\*[\s\S]*?\*\//g, "").matchAll(/([^{}]+)\{([^{}]*)\}/g)].map((m) => ({
+    [
+      ...read(file)
+        .replace(/\/\*[\s\S]*?\*\//g, "")
+        .matchAll(/([^{}]+)\{([^{}]*)\}/g),
+    ].map((m) => ({
       selectors: m[1].split(",").map((s) => s.trim()),
       body: m[2],
     }));

@@ -49,7 +49,11 @@ describe("checkForUpdate", () => {
       "offer without a content length",
       () => {
         ipc.handleOp("updater:check", { version: "4.12.0" });
-        download([{ event: "Started", data: {} }, { event: "Progress", data: { chunkLength: 500 } }, { event: "Finished" }]);
+        download([
+          { event: "Started", data: {} },
+          { event: "Progress", data: { chunkLength: 500 } },
+          { event: "Finished" },
+        ]);
       },
       [
         { kind: "checking" },
@@ -81,7 +85,15 @@ describe("checkForUpdate", () => {
   it("reports 25, 50, 75 and 100 percent for four quarter chunks, uncapped past the total", async () => {
     ipc.handleOp("updater:check", { version: "4.12.0" });
     const chunk = { event: "Progress", data: { chunkLength: 250_000 } };
-    download([{ event: "Started", data: { contentLength: 1_000_000 } }, chunk, chunk, chunk, chunk, chunk, { event: "Finished" }]);
+    download([
+      { event: "Started", data: { contentLength: 1_000_000 } },
+      chunk,
+      chunk,
+      chunk,
+      chunk,
+      chunk,
+      { event: "Finished" },
+    ]);
     await store.checkForUpdate();
     const percents = seen.flatMap((state) => (state.kind === "downloading" ? [state.percent] : []));
     expect(percents).toEqual([null, 25, 50, 75, 100, 125]);
@@ -90,7 +102,10 @@ describe("checkForUpdate", () => {
 
   it("rounds halves upward and asks the updater with a 30 s time-out", async () => {
     ipc.handleOp("updater:check", { version: "4.12.0" });
-    download([{ event: "Started", data: { contentLength: 200 } }, { event: "Progress", data: { chunkLength: 1 } }]);
+    download([
+      { event: "Started", data: { contentLength: 200 } },
+      { event: "Progress", data: { chunkLength: 1 } },
+    ]);
     await store.checkForUpdate();
     expect(seen[2]).toEqual({ kind: "downloading", version: "4.12.0", percent: 1 });
     expect(ipc.op).toHaveBeenCalledWith("updater:check", { timeout: 30000 });
@@ -125,7 +140,10 @@ describe("checkForUpdate", () => {
   it("never rejects when the bridge itself is missing", async () => {
     ipc.uninstall();
     await expect(store.checkForUpdate()).resolves.toBeUndefined();
-    expect(store.getUpdateState()).toEqual({ kind: "error", message: "Güncelleme denetlenemedi: Velto IPC bridge is not available" });
+    expect(store.getUpdateState()).toEqual({
+      kind: "error",
+      message: "Güncelleme denetlenemedi: Velto IPC bridge is not available",
+    });
   });
 });
 
