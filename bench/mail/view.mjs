@@ -25,6 +25,7 @@ import { startApp } from '../../e2e/support/app.mjs';
 import { fillFolder, mailbox, openMail, waitForList } from '../../e2e/support/mail.mjs';
 import { DIRECT, resetService } from '../../e2e/support/service.mjs';
 import { signIn, waitForScreen } from '../../e2e/support/ui.mjs';
+import { scrollFrames, scrollLine } from '../lib/scroll.mjs';
 
 const COUNT = Number(process.env.BENCH_MAIL_COUNT ?? 2000);
 const RUNS = Number(process.env.BENCH_RUNS ?? 15);
@@ -50,35 +51,6 @@ const IDLE_FRAME = `
     channel.port1.onmessage = () => done(performance.now() - t0);
     channel.port2.postMessage(null);
   });`;
-
-// Scrolls the open folder's list down from the top, arguments[0] px a frame
-// for at most arguments[1] frames: the frame intervals meanwhile.
-const SCROLL = `
-  const [step, frames, done] = arguments;
-  const box = document.querySelector('.mail-list-scroll');
-  box.scrollTop = 0;
-  const intervals = [];
-  let last = null;
-  const frame = (t) => {
-    if (last !== null) intervals.push(t - last);
-    last = t;
-    if (intervals.length >= frames || box.scrollTop + box.clientHeight >= box.scrollHeight - 1) {
-      box.scrollTop = 0;
-      return done({ intervals });
-    }
-    box.scrollTop += step;
-    requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);`;
-
-async function reportScroll(driver, step, frames) {
-  const { intervals } = await driver.executeAsyncScript(SCROLL, step, frames);
-  const sorted = [...intervals].sort((x, y) => x - y);
-  const fps = 1000 / (intervals.reduce((a, b) => a + b, 0) / intervals.length);
-  console.log(`  scroll, ${step} px a frame: ${intervals.length} frames, ${fps.toFixed(1)} fps, ` +
-    `interval p50 ${ms(median(intervals))}, p95 ${ms(sorted[Math.floor(sorted.length * 0.95)])}, max ${ms(sorted.at(-1))}`);
-  await new Promise((resolve) => setTimeout(resolve, 500));
-}
 
 // One run: click the tab labelled arguments[0], wait for arguments[1] as the
 // first subject, report the three times relative to the click.
@@ -162,8 +134,10 @@ try {
   report(`SPAM (${COUNT} + the demo's)`, await measureFolder(driver, 'Spam', RUNS));
   report(`SENT (${COUNT} + the demo's)`, await measureFolder(driver, 'Gönderilenler', RUNS));
   console.log(`SENT list scrolled (${COUNT} + the demo's):`);
-  await reportScroll(driver, 100, 120);
-  await reportScroll(driver, 600, 120);
+  for (const step of [100, 600]) {
+    console.log(scrollLine(`scroll, ${step} px a frame`, await scrollFrames(driver, '.mail-list-scroll', step, 120)));
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
   // For comparison: a folder of the demo's few messages.
   const trash = (await mailbox(DIRECT.address)).received.filter((m) => m.folder === 'TRASH');
   await measureFolder(driver, 'Çöp Kutusu', 1, trash[0].subject);

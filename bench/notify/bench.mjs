@@ -20,6 +20,7 @@ import { startNotificationBus } from '../../e2e/support/notification-bus.mjs';
 import { addNotifications, closeLive, openNotifications, pushNotification, sleep } from '../../e2e/support/notify.mjs';
 import { DIRECT, resetService } from '../../e2e/support/service.mjs';
 import { signIn, waitForScreen } from '../../e2e/support/ui.mjs';
+import { scrollFrames, scrollLine } from '../lib/scroll.mjs';
 
 const PUSHES = Number(process.env.BENCH_PUSHES ?? 200);
 const SYNC_RUNS = Number(process.env.BENCH_SYNC_RUNS ?? 5);
@@ -179,38 +180,6 @@ async function sync(driver, count) {
   };
 }
 
-/** Scrolls the content down from the top, `step` px a frame for `frames` frames: frame intervals. */
-const SCROLL = `
-  const [step, frames, done] = arguments;
-  const box = document.querySelector('main.content');
-  box.scrollTop = 0;
-  const intervals = [];
-  let last = null;
-  const frame = (t) => {
-    if (last !== null) intervals.push(t - last);
-    last = t;
-    if (intervals.length >= frames || box.scrollTop + box.clientHeight >= box.scrollHeight - 1) {
-      return done({ intervals, scrolled: box.scrollTop });
-    }
-    box.scrollTop += step;
-    requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);`;
-
-async function scroll(driver, step, frames) {
-  const { intervals, scrolled } = await driver.executeAsyncScript(SCROLL, step, frames);
-  await driver.executeScript("document.querySelector('main.content').scrollTop = 0");
-  await sleep(500);
-  const fps = 1000 / (intervals.reduce((a, b) => a + b, 0) / intervals.length);
-  return { frames: intervals.length, scrolled, fps, p50: median(intervals), p95: percentile(intervals, 0.95), max: Math.max(...intervals),
-    over50: intervals.filter((v) => v > 50).length };
-}
-
-function reportScroll(label, s) {
-  console.log(`  ${label.padEnd(34)} ${s.frames} frames, ${s.scrolled} px: ${s.fps.toFixed(1)} fps, interval p50 ${ms(s.p50)}, ` +
-    `p95 ${ms(s.p95)}, max ${ms(s.max)}, ${s.over50} over 50 ms`);
-}
-
 const bus = useBus ? await startNotificationBus() : null;
 try {
   console.log(`notification benchmark${bus ? ', with a recording desktop notification service' : ', no session bus'}`);
@@ -269,8 +238,11 @@ try {
         `${before.total.toFixed(1)} → ${after.total.toFixed(1)} MiB`);
       console.log(`  sync of ${LONG_LIST}: rendered ${ms(synced.rendered)}, bridge answered ${ms(synced.answered)}, ` +
         `longest stall ${ms(synced.longestStall)}`);
-      reportScroll('scroll, 100 px a frame', await scroll(driver, 100, 120));
-      reportScroll('scroll, 600 px a frame', await scroll(driver, 600, 120));
+      await sleep(500);
+      console.log(scrollLine('scroll, 100 px a frame', await scrollFrames(driver, 'main.content', 100, 120)));
+      await sleep(500);
+      console.log(scrollLine('scroll, 600 px a frame', await scrollFrames(driver, 'main.content', 600, 120)));
+      await sleep(500);
       reportPushes(`push to screen, list of ${listed}`, await pushes(driver, LONG_LIST_PUSHES, 'long'));
     } finally {
       await app.quit();

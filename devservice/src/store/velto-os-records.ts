@@ -58,18 +58,9 @@ export interface StoreApp {
 export type InstallOrigin = wire.InstallOrigin;
 export type InstallStatus = wire.InstallStatus;
 
-/** An installation: queued from the panel, or reported by a device's agent. */
-export interface InstallActivity {
-  id: number;
+/** An installation: queued from the panel, or reported by a device's agent; kept with its account. */
+export interface InstallActivity extends wire.InstallActivity {
   accountAddress: string;
-  packageName: string;
-  version: string;
-  deviceId: number;
-  deviceName: string;
-  origin: InstallOrigin;
-  status: InstallStatus;
-  requestedAt: string;
-  completedAt: string | null;
 }
 
 export function crashReportSummary(r: CrashReport): wire.CrashReportSummary {

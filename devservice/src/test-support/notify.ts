@@ -1,27 +1,11 @@
 import assert from "node:assert/strict";
+import type * as wire from "@velto/wire";
 import WebSocket from "ws";
 import { AppClient, IHSAN, loginBody, ZEYNEP, type Reply } from "./client.js";
 
-export interface TokenReply {
-  accessToken: string;
-  expiresAt: number;
-  wsUrl: string;
-  device: { installationId: string; name: string };
-}
+export type TokenReply = wire.NotifyTokenReply;
 
-export interface Item {
-  id: number;
-  title: string;
-  body: string;
-  created_at: string;
-  read_at: string | null;
-  archived_at: string | null;
-  category: string;
-  application_id: string;
-  resource_type: string | null;
-  resource_id: string | null;
-  event_type: string;
-}
+export type Item = wire.Notification;
 
 export interface Page {
   notifications: Item[];
