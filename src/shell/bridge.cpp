@@ -107,13 +107,15 @@ void dispatch_invoke(InvokeMessage&& message) {
             G_PRIORITY_DEFAULT, hold_ms,
             [](gpointer data) -> gboolean {
                 auto* held = static_cast<InvokeMessage*>(data);
+                const std::string name = held->command;
                 ReplyFn reply = held->reply;
+                // As a call answered at once: a failure is the caller's answer.
                 try {
                     dispatch_now(std::move(*held));
                 } catch (const std::exception& e) {
-                    reply(CommandResult::failure(std::string("failed: ") + e.what()));
+                    reply(CommandResult::failure(name + " failed: " + e.what()));
                 } catch (...) {
-                    reply(CommandResult::failure("failed"));
+                    reply(CommandResult::failure(name + " failed"));
                 }
                 return G_SOURCE_REMOVE;
             },

@@ -46,14 +46,7 @@ export interface AgentToken {
   usedAt: string | null;
 }
 
-export interface StoreApp {
-  id: number;
-  packageName: string;
-  description: string;
-  version: string;
-  architecture: string;
-  sizeBytes: number;
-}
+export type StoreApp = wire.StoreApp;
 
 export type InstallOrigin = wire.InstallOrigin;
 export type InstallStatus = wire.InstallStatus;

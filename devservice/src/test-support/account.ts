@@ -1,18 +1,11 @@
 import assert from "node:assert/strict";
+import type * as wire from "@velto/wire";
 import { after, afterEach, before, beforeEach } from "node:test";
 import type { RunningServer } from "../server.js";
 import { AppClient, IHSAN, loginBody, newDeviceBody, withServer, type Reply } from "./client.js";
 import { LiveClient, notifySession, signIn, type Message } from "./notify.js";
 
-export interface DeviceItem {
-  id: number;
-  deviceName: string;
-  isCurrentDevice: boolean;
-  isApprovalDevice: boolean;
-  createdAt: string;
-  lastSeenAt: string;
-  lastSeenIp: string | null;
-}
+export type DeviceItem = wire.Device;
 
 export function ok<T>(res: Reply, status = 200): T {
   assert.equal(res.status, status, JSON.stringify(res.body));
