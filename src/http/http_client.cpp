@@ -1,5 +1,7 @@
 #include "http/http_client.hpp"
 
+#include "lib/text_trim.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -20,13 +22,10 @@ bool iequals(std::string_view a, std::string_view b) {
            });
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
+// Part of a header line without the blanks around it and the line's own end;
+// a stray CR or LF at its start is kept, as part of the text.
+std::string_view trim_header(std::string_view s) {
+    return trim_back(trim_front(s, kBlanks), kBlanksAndLineEnd);
 }
 
 void global_init_once() {
@@ -68,7 +67,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     }
     if (ex.result->head_received) return length; // trailers: not part of the head
 
-    if (trim(line).empty()) {
+    if (trim_header(line).empty()) {
         long status = 0;
         curl_easy_getinfo(ex.handle, CURLINFO_RESPONSE_CODE, &status);
         if (status < 200) return length; // not the final answer
@@ -92,13 +91,13 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     if ((line.front() == ' ' || line.front() == '\t') && !ex.pending.empty()) {
         auto& value = ex.pending.back().second; // folded continuation line
         value += ' ';
-        value += trim(line);
+        value += trim_header(line);
         return length;
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
-    std::string name(trim(line.substr(0, colon)));
-    std::string value(trim(line.substr(colon + 1)));
+    std::string name(trim_header(line.substr(0, colon)));
+    std::string value(trim_header(line.substr(colon + 1)));
     if (iequals(name, "location")) ex.saw_location = true;
     ex.pending.emplace_back(std::move(name), std::move(value));
     return length;

@@ -1,5 +1,6 @@
 #include "state/session_cookies.hpp"
 
+#include "lib/text_trim.hpp"
 #include "state/session_file.hpp"
 
 #include <vector>
@@ -10,15 +11,6 @@ namespace {
 
 constexpr std::string_view kSessionCookie = "velto_session";
 constexpr std::string_view kDeviceCookie = "velto_device";
-
-std::string_view trim_blanks(std::string_view s) {
-    const auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && is_blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool visible_ascii_or_tab(std::string_view s) {
     for (unsigned char c : s)
@@ -48,8 +40,8 @@ bool apply_set_cookie(CookieState& cookies, std::string_view set_cookie) {
     const std::string_view pair = set_cookie.substr(0, set_cookie.find(';'));
     const auto eq = pair.find('=');
     if (eq == std::string_view::npos) return false;
-    const std::string_view name = trim_blanks(pair.substr(0, eq));
-    const std::string_view value = trim_blanks(pair.substr(eq + 1));
+    const std::string_view name = trim(pair.substr(0, eq), kBlanks);
+    const std::string_view value = trim(pair.substr(eq + 1), kBlanks);
     std::optional<std::string> stored;
     if (!value.empty()) stored = std::string(value); // an empty value clears the cookie
     if (name == kDeviceCookie) {

@@ -1,6 +1,6 @@
 #include "system/linux_status.hpp"
 
-#include "system/text_trim.hpp"
+#include "lib/text_trim.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -30,7 +30,7 @@ std::string read_attribute(const fs::path& file) {
     std::ifstream in(file);
     std::string text;
     std::getline(in, text, '\0'); // one value per file
-    return std::string(trim_space(text));
+    return std::string(trim(text, kWhiteSpace));
 }
 
 std::optional<unsigned> read_number(const fs::path& file) {

@@ -1,6 +1,6 @@
 #include "system/macos_status.hpp"
 
-#include "system/text_trim.hpp"
+#include "lib/text_trim.hpp"
 
 #include <vector>
 
@@ -49,10 +49,10 @@ std::optional<std::uint8_t> percent_before_sign(std::string_view report) {
 std::optional<std::string> parse_wifi_device(std::string_view port_list) {
     const auto lines = lines_of(port_list);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (trim_space(lines[i]) != kWifiPort) continue;
+        if (trim(lines[i], kWhiteSpace) != kWifiPort) continue;
         // Only the first Wi-Fi port counts, with or without a device line.
         if (i + 1 == lines.size()) return std::nullopt;
-        const std::string_view device = trim_space(lines[i + 1]);
+        const std::string_view device = trim(lines[i + 1], kWhiteSpace);
         if (!device.starts_with(kDevicePrefix)) return std::nullopt;
         return std::string(device.substr(kDevicePrefix.size()));
     }
@@ -60,11 +60,11 @@ std::optional<std::string> parse_wifi_device(std::string_view port_list) {
 }
 
 WifiStatus parse_airport_network(std::string_view answer) {
-    const std::string_view text = trim_space(answer);
+    const std::string_view text = trim(answer, kWhiteSpace);
     // A network with an empty name: the prefix's own space went with the trim.
-    if (text == trim_space(kNetworkPrefix)) return {true, ""};
+    if (text == trim(kNetworkPrefix, kWhiteSpace)) return {true, ""};
     if (!text.starts_with(kNetworkPrefix)) return {};
-    return {true, std::string(trim_space(text.substr(kNetworkPrefix.size())))};
+    return {true, std::string(trim(text.substr(kNetworkPrefix.size()), kWhiteSpace))};
 }
 
 BatteryStatus parse_battery_report(std::string_view report) {
