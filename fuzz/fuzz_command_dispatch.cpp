@@ -48,9 +48,9 @@ struct Harness {
             FUZZ_CHECK(url.starts_with("http://127.0.0.1:"));
         auto state = std::make_shared<AppState>();
         state->data_dir = fuzz::scratch_folder("velto-fuzz-data");
-        std::string error;
-        state->client = HttpClient::create(error);
-        FUZZ_CHECK(state->client != nullptr);
+        auto client = HttpClient::create();
+        FUZZ_CHECK(client.ok());
+        state->client = *client;
         const auto far = std::chrono::steady_clock::now() + std::chrono::hours(24 * 365);
         state->mail_limit.set(far);
         state->support_limit.set(far);

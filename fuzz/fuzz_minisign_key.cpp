@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Signature signature;
     signature.key_id = key->id;
-    FUZZ_CHECK(!verify(*key, signature, Digest{}).empty());
+    FUZZ_CHECK(!verify(*key, signature, Digest{}).ok());
     return 0;
 }

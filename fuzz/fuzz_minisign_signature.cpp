@@ -6,10 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velto::update;
-    std::string error;
-    const auto signature = parse_signature(velto::fuzz::as_text(data, size), error);
+    const auto signature = parse_signature(velto::fuzz::as_text(data, size));
     if (!signature) {
-        FUZZ_CHECK(!error.empty());
+        FUZZ_CHECK(!signature.error().empty());
         return 0;
     }
     // The trusted comment is one line of the file.
@@ -19,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Digest digest{};
     (void)verify(key, *signature, digest);
     key.id[0] ^= 1;
-    FUZZ_CHECK(!verify(key, *signature, digest).empty());
+    FUZZ_CHECK(!verify(key, *signature, digest).ok());
     return 0;
 }

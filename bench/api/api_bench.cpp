@@ -131,13 +131,13 @@ int main(int argc, char** argv) {
     }
     const std::string url = std::string(velto::API_BASE) + path;
 
-    std::string error;
     auto state = std::make_shared<velto::AppState>();
-    state->client = velto::HttpClient::create(error);
-    if (!state->client) {
-        std::fprintf(stderr, "build http client: %s\n", error.c_str());
+    auto client = velto::HttpClient::create();
+    if (!client) {
+        std::fprintf(stderr, "build http client: %s\n", client.error().c_str());
         return 1;
     }
+    state->client = *client;
     // Keep any cookie the service might set away from the user's session file.
     char dir_template[] = "/tmp/velto-api-bench-XXXXXX";
     if (!::mkdtemp(dir_template)) return 1;

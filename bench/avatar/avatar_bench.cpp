@@ -195,14 +195,14 @@ int main(int argc, char** argv) {
     const std::string base = server.base() + "/api";
     const std::string url = base + "/account/avatar";
 
-    std::string error;
     velto::AppState state;
     state.service.api_base = base;
-    state.client = velto::HttpClient::create(error);
-    if (!state.client) {
-        std::fprintf(stderr, "build http client: %s\n", error.c_str());
+    auto client = velto::HttpClient::create();
+    if (!client) {
+        std::fprintf(stderr, "build http client: %s\n", client.error().c_str());
         return 1;
     }
+    state.client = *client;
     const std::string head = "data:image/png;base64,";
     const std::size_t answer_size = head.size() + 4 * ((size + 2) / 3);
 

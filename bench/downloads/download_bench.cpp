@@ -178,9 +178,8 @@ int main(int argc, char** argv) {
 
     Server server(argv[1], "VELTO_BENCH_SERVER_CPUS");
     Server api_server(argv[1], "VELTO_BENCH_API_SERVER_CPUS");
-    std::string error;
     velto::AppState state;
-    state.client = velto::HttpClient::create(error);
+    state.client = velto::HttpClient::create().value();
     Events events;
     state.app.emit_text = [&events](const std::string&, const std::string& payload) {
         events.on_event(payload);

@@ -133,13 +133,13 @@ int main(int argc, char** argv) {
     server.start();
     const std::string base = server.base() + "/api";
 
-    std::string error;
     velto::AppState state;
-    state.client = velto::HttpClient::create(error);
-    if (!state.client) {
-        std::fprintf(stderr, "build http client: %s\n", error.c_str());
+    auto client = velto::HttpClient::create();
+    if (!client) {
+        std::fprintf(stderr, "build http client: %s\n", client.error().c_str());
         return 1;
     }
+    state.client = *client;
     state.data_dir = dir / "data";
     state.service.api_base = base;
 

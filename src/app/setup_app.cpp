@@ -5,21 +5,20 @@
 
 namespace velto {
 
-SetupResult prepare_app_state(AppHandle app, std::filesystem::path data_dir) {
+Result<std::shared_ptr<AppState>> prepare_app_state(AppHandle app, std::filesystem::path data_dir) {
     // A missing, unreadable or damaged file only means that there is no session.
     CookieState cookies = read_session_file(data_dir);
 
-    std::string client_error;
-    auto client = HttpClient::create(client_error);
-    if (!client) return {nullptr, "build http client: " + client_error};
+    auto client = HttpClient::create();
+    if (!client) return Failure{"build http client: " + client.error()};
 
     auto state = std::make_shared<AppState>();
     state->app = std::move(app);
     state->data_dir = std::move(data_dir);
-    state->client = std::move(client);
+    state->client = std::move(*client);
     state->cookies.set(std::move(cookies));
     state->remember_me.set(true); // every start; the choice is not stored here
-    return {state, {}};
+    return state;
 }
 
 } // namespace velto

@@ -14,12 +14,12 @@ std::string os_error_text(int error_number) {
            std::to_string(error_number) + ")";
 }
 
-std::variant<DownloadFileWriter, std::string> DownloadFileWriter::create(const std::string& path) {
+Result<DownloadFileWriter> DownloadFileWriter::create(const std::string& path) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return os_error_text(errno);
+    if (fd < 0) return Failure{os_error_text(errno)};
     return DownloadFileWriter(fd);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The file a download writes: created (or truncated) with 0666 less the
 // process's umask, written through an 8192-byte buffer.
+#include "lib/result.hpp"
+
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace velto {
 
@@ -17,8 +18,8 @@ class DownloadFileWriter {
     static constexpr std::size_t kBufferSize = 8192;
 
     // Opens `path` for writing, creating or truncating it. Blocks on the disk:
-    // never call it on the main thread. On failure the OS error text.
-    static std::variant<DownloadFileWriter, std::string> create(const std::string& path);
+    // never call it on the main thread. A failure carries the OS error text.
+    static Result<DownloadFileWriter> create(const std::string& path);
 
     DownloadFileWriter(DownloadFileWriter&& other) noexcept;
     DownloadFileWriter& operator=(DownloadFileWriter&& other) noexcept;

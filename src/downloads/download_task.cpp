@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <utility>
-#include <variant>
 
 namespace velto {
 
@@ -36,12 +35,12 @@ std::optional<std::uint64_t> announced_length(const HttpHeaders& headers) {
 
 // Opens the save path for writing unless the download was cancelled; nullopt
 // when it was. An open that succeeds makes the file the download's own.
-std::optional<std::variant<DownloadFileWriter, std::string>>
-open_unless_cancelled(const std::string& path, SaveFileClaim& claim) {
+std::optional<Result<DownloadFileWriter>> open_unless_cancelled(const std::string& path,
+                                                                SaveFileClaim& claim) {
     const std::lock_guard lock(claim.mutex);
     if (claim.cancelled) return std::nullopt;
     auto created = DownloadFileWriter::create(path);
-    if (std::holds_alternative<DownloadFileWriter>(created)) claim.opened = true;
+    if (created) claim.opened = true;
     return created;
 }
 
@@ -139,11 +138,11 @@ class Attempt {
             return false;
         }
         auto& created = *opened;
-        if (auto* text = std::get_if<std::string>(&created)) {
-            failure_ = std::move(*text);
+        if (!created) {
+            failure_ = created.error();
             return false;
         }
-        file_.emplace(std::move(std::get<DownloadFileWriter>(created)));
+        file_.emplace(std::move(*created));
         received_ = 0;
         progress_clock_ = Clock::now();
         return true;

@@ -244,14 +244,11 @@ struct HttpClient::Shared {
     }
 };
 
-std::shared_ptr<HttpClient> HttpClient::create(std::string& error) {
+Result<std::shared_ptr<HttpClient>> HttpClient::create() {
     global_init_once();
     auto shared = std::make_unique<Shared>();
     shared->share = curl_share_init();
-    if (!shared->share) {
-        error = "cannot create the share handle";
-        return nullptr;
-    }
+    if (!shared->share) return Failure{"cannot create the share handle"};
     // Connections are not put in the share: sharing the connection cache
     // between threads is not safe in libcurl; the handle pool keeps them.
     CURLSHcode code = CURLSHE_OK;
@@ -264,10 +261,7 @@ std::shared_ptr<HttpClient> HttpClient::create(std::string& error) {
         code = curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     if (code == CURLSHE_OK)
         code = curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    if (code != CURLSHE_OK) {
-        error = curl_share_strerror(code);
-        return nullptr;
-    }
+    if (code != CURLSHE_OK) return Failure{curl_share_strerror(code)};
     return std::shared_ptr<HttpClient>(new HttpClient(std::move(shared)));
 }
 

@@ -5,6 +5,8 @@
 // a pool of easy handles: a finished request returns its handle with its open
 // connections, and the next request takes the most recently used handle, so
 // sequential requests ride one kept-alive connection.
+#include "lib/result.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -95,8 +97,8 @@ class HttpClient {
     // it is.
     static constexpr const char* kUserAgent = "VeltoPanel/4.11.0 (Macintosh; Mac OS X 10_15_7)";
 
-    // Builds the client; on failure returns null and sets `error`.
-    static std::shared_ptr<HttpClient> create(std::string& error);
+    // Builds the client; fails only when libcurl cannot make its share handle.
+    static Result<std::shared_ptr<HttpClient>> create();
 
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;

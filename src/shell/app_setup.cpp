@@ -11,10 +11,10 @@ constexpr int kMainCornerRadius = 12;
 } // namespace
 
 void setup_app(Shell& shell) {
-    SetupResult prepared = prepare_app_state(shell.handle, shell.data_dir);
-    if (!prepared.state) fatal_stop(prepared.fatal);
+    auto prepared = prepare_app_state(shell.handle, shell.data_dir);
+    if (!prepared) fatal_stop(prepared.error());
     // A state set before stays; the new one is released.
-    shell.dispatch->adopt_state(std::move(prepared.state));
+    shell.dispatch->adopt_state(std::move(*prepared));
 
     ShellWindow* main = find_window("main");
     if (!main) fatal_stop("main window");

@@ -26,8 +26,8 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) {
     spec.label = "webdriver-" + std::to_string(++opened);
     spec.page = "index.html";
     spec.title = "Velto Panel";
-    ShellWindow* window = create_window(spec);
-    return window ? window->view : nullptr;
+    auto window = create_window(spec);
+    return window ? (*window)->view : nullptr;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {

@@ -75,9 +75,9 @@ CommandResult open_ribbon_window_now() {
     spec.transparent = true;
     spec.keep_above = true;
     spec.placement = GdkRectangle{area.x, area.y, area.width, kRibbonHeight};
-    std::string error;
-    ShellWindow* ribbon = create_window(spec, &error);
-    if (!ribbon) return CommandResult::failure(error);
+    auto created = create_window(spec);
+    if (!created) return CommandResult::failure(created.error());
+    ShellWindow* ribbon = *created;
     // Realized but not yet mapped: the window manager reads the type and the
     // strut when it maps the window.
     reserve_band(ribbon->window, monitor, area);

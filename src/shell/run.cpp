@@ -59,9 +59,8 @@ gboolean on_first_ready(gpointer) {
     Shell& shell = the_shell();
     for (const WindowConfig& config : shell.app.windows) {
         if (!config.create_at_start) continue;
-        std::string error;
-        if (!create_window(spec_from_config(config), &error))
-            fatal_stop("Failed to setup app: " + error);
+        if (auto created = create_window(spec_from_config(config)); !created)
+            fatal_stop("Failed to setup app: " + created.error());
     }
     setup_app(shell);
     return G_SOURCE_REMOVE;

@@ -175,13 +175,12 @@ void install_test_ops([[maybe_unused]] OpTable& ops) {
             call.reply(CommandResult::failure("e2e:open_window needs a test label"));
             return;
         }
-        std::string error;
         WindowSpec spec;
         spec.label = label;
         spec.page = "index.html";
         spec.title = "Velto Panel (" + label + ")";
-        if (!create_window(spec, &error)) {
-            call.reply(CommandResult::failure(error));
+        if (auto created = create_window(spec); !created) {
+            call.reply(CommandResult::failure(created.error()));
             return;
         }
         call.reply(CommandResult::success(nullptr));

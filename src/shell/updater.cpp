@@ -38,10 +38,14 @@ UpdaterState& updater_state() {
     return *state;
 }
 
-std::shared_ptr<HttpClient> updater_client(std::string& error) {
+Result<std::shared_ptr<HttpClient>> updater_client() {
     UpdaterState& state = updater_state();
     std::lock_guard lock(state.mutex);
-    if (!state.client) state.client = HttpClient::create(error);
+    if (!state.client) {
+        auto created = HttpClient::create();
+        if (!created) return created;
+        state.client = std::move(*created);
+    }
     return state.client;
 }
 
@@ -79,28 +83,28 @@ void check(OpCall&& call) {
     const std::string endpoint =
         update::endpoint_url(app.updater.endpoints.front(), kTarget, machine(), version);
     task_executor().submit([endpoint, version, timeout, reply = std::move(call.reply)] {
-        std::string error;
-        auto client = updater_client(error);
+        auto client = updater_client();
         if (!client) {
-            reply(CommandResult::failure(error));
+            reply(CommandResult::failure(client.error()));
             return;
         }
         update::CheckOutcome outcome =
-            update::check_for_update(*client, endpoint, version, timeout);
-        if (!outcome.error.empty()) {
-            reply(CommandResult::failure(outcome.error));
+            update::check_for_update(**client, endpoint, version, timeout);
+        if (!outcome) {
+            reply(CommandResult::failure(outcome.error()));
             return;
         }
+        std::optional<update::Offer>& offer = *outcome;
         Json answer = nullptr;
-        if (outcome.offer) {
-            answer = {{"version", outcome.offer->version}, {"currentVersion", version}};
-            if (outcome.offer->notes) answer["notes"] = *outcome.offer->notes;
-            if (outcome.offer->pub_date) answer["pub_date"] = *outcome.offer->pub_date;
+        if (offer) {
+            answer = {{"version", offer->version}, {"currentVersion", version}};
+            if (offer->notes) answer["notes"] = *offer->notes;
+            if (offer->pub_date) answer["pub_date"] = *offer->pub_date;
         }
         {
             UpdaterState& state = updater_state();
             std::lock_guard lock(state.mutex);
-            state.offer = std::move(outcome.offer);
+            state.offer = std::move(offer);
         }
         reply(CommandResult::success(std::move(answer)));
     });
@@ -155,10 +159,14 @@ void download_and_install(OpCall&& call) {
                     emit({{"event", "Finished"}});
                 },
             };
-            std::string error;
-            auto client = updater_client(error);
-            if (client) error = update::download_and_install(*client, request, events);
-            reply(error.empty() ? CommandResult::success(nullptr) : CommandResult::failure(error));
+            auto client = updater_client();
+            if (!client) {
+                reply(CommandResult::failure(client.error()));
+                return;
+            }
+            const auto installed = update::download_and_install(**client, request, events);
+            reply(installed ? CommandResult::success(nullptr)
+                            : CommandResult::failure(installed.error()));
         });
 }
 

@@ -130,11 +130,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 } // namespace
 
-ShellWindow* create_window(const WindowSpec& spec, std::string* error) {
-    if (find_window(spec.label)) {
-        if (error) *error = "a window with the label `" + spec.label + "` already exists";
-        return nullptr;
-    }
+Result<ShellWindow*> create_window(const WindowSpec& spec) {
+    if (find_window(spec.label))
+        return Failure{"a window with the label `" + spec.label + "` already exists"};
     auto window = std::make_unique<ShellWindow>();
     window->label = spec.label;
     window->content.reset(webkit_user_content_manager_new()); // the bridge adds the page scripts

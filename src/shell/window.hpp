@@ -1,5 +1,6 @@
 #pragma once
 // Shell windows: a GTK window holding one web view of the app's own origin.
+#include "lib/result.hpp"
 #include "shell.hpp"
 
 #include <optional>
@@ -22,9 +23,9 @@ struct WindowSpec {
 };
 
 // Creates and loads the window; it is shown once its page has drawn its first
-// screen (page_rendered), or after a few seconds without that. Fails (nullptr,
-// error text) when a window with that label exists.
-ShellWindow* create_window(const WindowSpec& spec, std::string* error = nullptr);
+// screen (page_rendered), or after a few seconds without that. Fails when a
+// window with that label exists.
+Result<ShellWindow*> create_window(const WindowSpec& spec);
 
 // The window's page has drawn its first screen: the window is shown if it is
 // still waiting for that (not when it was shown, hidden or closed meanwhile).

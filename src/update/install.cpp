@@ -17,26 +17,21 @@ std::string os_error(std::string_view what, const std::filesystem::path& path) {
 
 } // namespace
 
-std::optional<StagedFile> StagedFile::create(const std::filesystem::path& given,
-                                             std::string& error) {
+Result<StagedFile> StagedFile::create(const std::filesystem::path& given) {
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::absolute(given, ec);
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "program dosyası " + target.string() + " normal bir dosya değil";
-        return std::nullopt;
-    }
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Failure{"program dosyası " + target.string() + " normal bir dosya değil"};
     const std::filesystem::path folder = target.parent_path();
     std::string pattern = (folder / ("." + target.filename().string() + ".update-XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM || errno == EROFS)
-            error = "programın klasörü " + folder.string() +
-                    " yazılabilir değil (bir paket yöneticisiyle mi kuruldu?); programı "
-                    "kurulduğu yoldan güncelleyin";
-        else
-            error = os_error("programın klasöründe dosya oluşturulamadı", folder);
-        return std::nullopt;
+            return Failure{"programın klasörü " + folder.string() +
+                           " yazılabilir değil (bir paket yöneticisiyle mi kuruldu?); programı "
+                           "kurulduğu yoldan güncelleyin"};
+        return Failure{os_error("programın klasöründe dosya oluşturulamadı", folder)};
     }
     return StagedFile(target, pattern, fd);
 }
@@ -62,21 +57,21 @@ void StagedFile::discard() {
     committed_ = true;
 }
 
-std::string StagedFile::write(std::string_view bytes) {
-    if (fd_ < 0) return "güncelleme dosyası kapalı";
+Result<void> StagedFile::write(std::string_view bytes) {
+    if (fd_ < 0) return Failure{"güncelleme dosyası kapalı"};
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return os_error("güncelleme dosyasına yazılamadı", temp_);
+            return Failure{os_error("güncelleme dosyasına yazılamadı", temp_)};
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
 }
 
-std::string StagedFile::commit() {
-    if (fd_ < 0) return "güncelleme dosyası kapalı";
+Result<void> StagedFile::commit() {
+    if (fd_ < 0) return Failure{"güncelleme dosyası kapalı"};
     struct stat st {};
     std::string error;
     if (::stat(target_.c_str(), &st) != 0)
@@ -87,14 +82,14 @@ std::string StagedFile::commit() {
         error = os_error("güncelleme dosyasına yazılamadı", temp_);
     if (!error.empty()) {
         discard();
-        return error;
+        return Failure{std::move(error)};
     }
     ::close(fd_);
     fd_ = -1;
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        error = os_error("program dosyası değiştirilemedi", target_);
+        Failure failure{os_error("program dosyası değiştirilemedi", target_)};
         discard();
-        return error;
+        return failure;
     }
     committed_ = true;
     // Make the rename itself durable.

@@ -2,8 +2,9 @@
 // Atomic replacement of a file (the running executable): the new bytes go into
 // a temporary file in the same folder, which is renamed over the target only
 // once it is complete. Until then, and on any failure, the target is untouched.
+#include "lib/result.hpp"
+
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,21 +12,19 @@ namespace velto::update {
 
 class StagedFile {
   public:
-    // Creates the temporary file beside `target`; nullopt and `error` when the
-    // folder is not writable or `target` is not a regular file.
-    static std::optional<StagedFile> create(const std::filesystem::path& target,
-                                            std::string& error);
+    // Creates the temporary file beside `target`; fails when the folder is not
+    // writable or `target` is not a regular file.
+    static Result<StagedFile> create(const std::filesystem::path& target);
 
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&&) = delete;
     ~StagedFile(); // removes the temporary file unless it was committed
 
-    // Appends bytes; an empty text on success, else what failed (in Turkish).
-    std::string write(std::string_view bytes);
+    // Appends bytes. Failures say what failed, in Turkish.
+    Result<void> write(std::string_view bytes);
     // Flushes to disk, gives the file the target's permissions and renames it
-    // over the target. An empty text on success, else what failed (the target
-    // is then unchanged).
-    std::string commit();
+    // over the target. On failure the target is unchanged.
+    Result<void> commit();
 
     const std::filesystem::path& temp_path() const { return temp_; }
 

@@ -69,27 +69,18 @@ std::optional<PublicKey> parse_public_key(std::string_view text) {
     return key;
 }
 
-std::optional<Signature> parse_signature(std::string_view text, std::string& error) {
-    if (!sodium_ready()) {
-        error = "şifreleme kitaplığı başlatılamadı";
-        return std::nullopt;
-    }
+Result<Signature> parse_signature(std::string_view text) {
+    if (!sodium_ready()) return Failure{"şifreleme kitaplığı başlatılamadı"};
     const auto file = file_text(text);
     const auto lines = file ? lines_of(*file) : std::vector<std::string_view>{};
-    if (lines.size() != 4 || !lines[2].starts_with(kTrusted)) {
-        error = "imza bir minisign imzası değil";
-        return std::nullopt;
-    }
+    if (lines.size() != 4 || !lines[2].starts_with(kTrusted))
+        return Failure{"imza bir minisign imzası değil"};
     const auto raw = from_base64(lines[1]);
     const auto global = from_base64(lines[3]);
-    if (!raw || raw->size() != 74 || !global || global->size() != 64) {
-        error = "imza bir minisign imzası değil";
-        return std::nullopt;
-    }
-    if ((*raw)[0] != 'E' || (*raw)[1] != 'D') {
-        error = "imza ön özetli (ED) bir minisign imzası değil";
-        return std::nullopt;
-    }
+    if (!raw || raw->size() != 74 || !global || global->size() != 64)
+        return Failure{"imza bir minisign imzası değil"};
+    if ((*raw)[0] != 'E' || (*raw)[1] != 'D')
+        return Failure{"imza ön özetli (ED) bir minisign imzası değil"};
     Signature sig;
     std::copy_n(raw->begin() + 2, 8, sig.key_id.begin());
     std::copy_n(raw->begin() + 10, 64, sig.signature.begin());
@@ -128,22 +119,22 @@ bool global_signature_holds(const PublicKey& key, const Signature& signature) {
 
 } // namespace
 
-std::string verify_trusted_comment(const PublicKey& key, const Signature& signature) {
-    if (!sodium_ready()) return "şifreleme kitaplığı başlatılamadı";
-    if (signature.key_id != key.id) return "paket başka bir anahtarla imzalanmış";
+Result<void> verify_trusted_comment(const PublicKey& key, const Signature& signature) {
+    if (!sodium_ready()) return Failure{"şifreleme kitaplığı başlatılamadı"};
+    if (signature.key_id != key.id) return Failure{"paket başka bir anahtarla imzalanmış"};
     if (!global_signature_holds(key, signature))
-        return "imzanın güvenilir açıklaması doğrulanamadı";
+        return Failure{"imzanın güvenilir açıklaması doğrulanamadı"};
     return {};
 }
 
-std::string verify(const PublicKey& key, const Signature& signature, const Digest& digest) {
-    if (!sodium_ready()) return "şifreleme kitaplığı başlatılamadı";
-    if (signature.key_id != key.id) return "paket başka bir anahtarla imzalanmış";
+Result<void> verify(const PublicKey& key, const Signature& signature, const Digest& digest) {
+    if (!sodium_ready()) return Failure{"şifreleme kitaplığı başlatılamadı"};
+    if (signature.key_id != key.id) return Failure{"paket başka bir anahtarla imzalanmış"};
     if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(),
                                     key.key.data()) != 0)
-        return "paketin imzası doğrulanamadı";
+        return Failure{"paketin imzası doğrulanamadı"};
     if (!global_signature_holds(key, signature))
-        return "imzanın güvenilir açıklaması doğrulanamadı";
+        return Failure{"imzanın güvenilir açıklaması doğrulanamadı"};
     return {};
 }
 

@@ -2,6 +2,8 @@
 // minisign public keys and signatures, verified with libsodium. Only prehashed
 // signatures ("ED": Ed25519 over the BLAKE2b-512 of the file) are accepted, so
 // a package is hashed while it streams in and never held in memory whole.
+#include "lib/result.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -30,8 +32,8 @@ struct Signature {
 std::optional<PublicKey> parse_public_key(std::string_view text);
 
 // A signature file's text (four lines), or the Base64 of that whole text (the
-// form the update endpoint sends). Sets `error` on failure.
-std::optional<Signature> parse_signature(std::string_view text, std::string& error);
+// form the update endpoint sends).
+Result<Signature> parse_signature(std::string_view text);
 
 // Incremental BLAKE2b-512 of a file's bytes.
 class Prehash {
@@ -46,12 +48,12 @@ class Prehash {
 
 // Checks the key id and the global signature over the signature and its
 // trusted comment, which needs no package bytes: what the comment says can be
-// trusted before anything is downloaded. An empty text when both hold, else
-// what failed (in Turkish, as the page shows it).
-std::string verify_trusted_comment(const PublicKey& key, const Signature& signature);
+// trusted before anything is downloaded. A failure says what failed (in
+// Turkish, as the page shows it).
+Result<void> verify_trusted_comment(const PublicKey& key, const Signature& signature);
 
 // Checks the key id, the signature over `digest` and the global signature over
-// the trusted comment. Returns an empty text when all hold, else what failed.
-std::string verify(const PublicKey& key, const Signature& signature, const Digest& digest);
+// the trusted comment.
+Result<void> verify(const PublicKey& key, const Signature& signature, const Digest& digest);
 
 } // namespace velto::update

@@ -194,14 +194,12 @@ CheckOutcome check_for_update(HttpClient& client, const std::string& endpoint,
         return true;
     };
     const HttpResult result = client.perform(request);
-    if (too_big) return {std::nullopt, "güncelleme sunucusunun yanıtı çok büyük"};
-    if (!result.error.empty())
-        return {std::nullopt, "güncelleme sunucusuna ulaşılamadı: " + result.error};
+    if (too_big) return Failure{"güncelleme sunucusunun yanıtı çok büyük"};
+    if (!result.error.empty()) return Failure{"güncelleme sunucusuna ulaşılamadı: " + result.error};
     const long status = result.response.status;
-    if (status == 204) return {};
+    if (status == 204) return CheckOutcome{std::nullopt};
     if (status != 200)
-        return {std::nullopt,
-                "güncelleme sunucusu HTTP " + std::to_string(status) + " yanıtı verdi"};
+        return Failure{"güncelleme sunucusu HTTP " + std::to_string(status) + " yanıtı verdi"};
 
     return parse_offer(body, current_version);
 }
@@ -217,32 +215,32 @@ CheckOutcome parse_offer(std::string_view body, std::string_view current_version
         offer.pub_date = optional_text(json, "pub_date");
     }
     if (offer.url.empty() || offer.signature.empty() || !parse_semver(offer.version))
-        return {std::nullopt, "güncelleme sunucusunun yanıtı bir güncelleme teklifi değil"};
-    if (!is_newer(offer.version, current_version)) return {};
-    return {std::move(offer), {}};
+        return Failure{"güncelleme sunucusunun yanıtı bir güncelleme teklifi değil"};
+    if (!is_newer(offer.version, current_version)) return CheckOutcome{std::nullopt};
+    return CheckOutcome{std::move(offer)};
 }
 
 std::string platform_name(std::string_view target, std::string_view arch) {
     return std::string(target) + "-" + std::string(arch);
 }
 
-std::string release_refusal(std::string_view comment, std::string_view offered_version,
-                            std::string_view current_version, std::string_view platform) {
+Result<void> check_release(std::string_view comment, std::string_view offered_version,
+                           std::string_view current_version, std::string_view platform) {
     const auto parts = words(comment);
     if (parts.size() != 3 || parts[0].empty() || parts[1].empty() || parts[2].empty())
-        return "paketin imzalı açıklaması bir sürüm bildirmiyor: " + quoted(comment);
+        return Failure{"paketin imzalı açıklaması bir sürüm bildirmiyor: " + quoted(comment)};
     const std::string_view product = parts[0], version = parts[1], signed_for = parts[2];
     if (product != kProductName)
-        return "paket bu program için değil: imzası " + quoted(comment) + " diyor";
+        return Failure{"paket bu program için değil: imzası " + quoted(comment) + " diyor"};
     if (signed_for != platform)
-        return "paket bu sistem için değil: " + shown(signed_for) + " için imzalanmış, bu sistem " +
-               shown(platform);
+        return Failure{"paket bu sistem için değil: " + shown(signed_for) +
+                       " için imzalanmış, bu sistem " + shown(platform)};
     if (version != offered_version)
-        return "paket " + shown(version) + " sürümü olarak imzalanmış, ama " +
-               shown(offered_version) + " olarak sunuldu";
+        return Failure{"paket " + shown(version) + " sürümü olarak imzalanmış, ama " +
+                       shown(offered_version) + " olarak sunuldu"};
     if (!is_newer(version, current_version))
-        return "paketin sürümü (" + shown(version) + ") kurulu sürümden (" +
-               shown(current_version) + ") yeni değil";
+        return Failure{"paketin sürümü (" + shown(version) + ") kurulu sürümden (" +
+                       shown(current_version) + ") yeni değil"};
     return {};
 }
 
@@ -254,23 +252,22 @@ bool package_url_allowed(const std::string& url, std::string_view service_origin
     return service && is_loopback_origin(*service) && *origin == *service;
 }
 
-std::string download_and_install(HttpClient& client, const InstallRequest& request,
-                                 const InstallProgress& events) {
-    std::string error;
-    auto signature = parse_signature(request.offer.signature, error);
-    if (!signature) return error;
+Result<void> download_and_install(HttpClient& client, const InstallRequest& request,
+                                  const InstallProgress& events) {
+    auto signature = parse_signature(request.offer.signature);
+    if (!signature) return Failure{signature.error()};
     // What the package is, and that it was signed as such, is known from the
     // signature alone: a package that may not replace this program is never
     // fetched.
-    if (auto e = verify_trusted_comment(request.key, *signature); !e.empty()) return e;
-    if (auto e = release_refusal(signature->trusted_comment, request.offer.version,
-                                 request.current_version, request.platform);
-        !e.empty())
-        return e;
+    if (auto trusted = verify_trusted_comment(request.key, *signature); !trusted) return trusted;
+    if (auto release = check_release(signature->trusted_comment, request.offer.version,
+                                     request.current_version, request.platform);
+        !release)
+        return release;
     if (!package_url_allowed(request.offer.url, request.service_origin))
-        return "paketin adresine izin verilmiyor: " + request.offer.url;
-    auto staged = StagedFile::create(request.target, error);
-    if (!staged) return error;
+        return Failure{"paketin adresine izin verilmiyor: " + request.offer.url};
+    auto staged = StagedFile::create(request.target);
+    if (!staged) return Failure{staged.error()};
 
     // Progress is reported in pieces of at least this size (and the rest at the
     // end), not once per network read.
@@ -309,8 +306,8 @@ std::string download_and_install(HttpClient& client, const InstallRequest& reque
             failure = too_large();
             return false;
         }
-        if (auto e = staged->write(chunk); !e.empty()) {
-            failure = std::move(e);
+        if (auto written = staged->write(chunk); !written) {
+            failure = written.error();
             return false;
         }
         hash.update(chunk);
@@ -322,17 +319,17 @@ std::string download_and_install(HttpClient& client, const InstallRequest& reque
         }
         return true;
     };
-    if (!limits.start()) return "paket indirilemedi: indirme başlatılamadı";
+    if (!limits.start()) return Failure{"paket indirilemedi: indirme başlatılamadı"};
     const HttpResult result = client.perform(http);
     const std::string over_limit = limits.stop();
-    if (!failure.empty()) return failure;
+    if (!failure.empty()) return Failure{std::move(failure)};
     // A limit reached just as the last byte came ended nothing.
     if (!result.error.empty())
-        return over_limit.empty() ? "paket indirilemedi: " + result.error : over_limit;
+        return Failure{over_limit.empty() ? "paket indirilemedi: " + result.error : over_limit};
     if (unreported > 0 && events.progress) events.progress(unreported);
     if (events.finished) events.finished();
 
-    if (auto e = verify(request.key, *signature, hash.finish()); !e.empty()) return e;
+    if (auto verified = verify(request.key, *signature, hash.finish()); !verified) return verified;
     return staged->commit();
 }
 

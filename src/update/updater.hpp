@@ -2,6 +2,7 @@
 // The updater's network side: asking the update endpoint for an offer, and
 // downloading, verifying and installing the offered package. Both run on the
 // calling thread (never the GTK main thread).
+#include "lib/result.hpp"
 #include "update/minisign.hpp"
 
 #include <chrono>
@@ -47,10 +48,8 @@ struct Offer {
     std::optional<std::string> pub_date;
 };
 
-struct CheckOutcome {
-    std::optional<Offer> offer; // none: no newer version
-    std::string error;          // empty when the check succeeded
-};
+// A check that worked: the offer, or none when there is no newer version.
+using CheckOutcome = Result<std::optional<Offer>>;
 
 // The endpoint template with {{target}}, {{arch}} and {{current_version}} filled in.
 std::string endpoint_url(std::string_view endpoint_template, std::string_view target,
@@ -70,10 +69,10 @@ std::string platform_name(std::string_view target, std::string_view arch);
 
 // Whether a package whose verified trusted comment is `comment` may replace
 // the running program: the comment names this product and `platform`, its
-// version is the offered one and newer than `current_version`. An empty text
-// when it may, else why not.
-std::string release_refusal(std::string_view comment, std::string_view offered_version,
-                            std::string_view current_version, std::string_view platform);
+// version is the offered one and newer than `current_version`. A failure says
+// why not.
+Result<void> check_release(std::string_view comment, std::string_view offered_version,
+                           std::string_view current_version, std::string_view platform);
 
 // Packages come over https only; a build whose service runs on loopback (a
 // development build) also takes them from that service's own origin.
@@ -104,12 +103,12 @@ struct InstallRequest {
     std::chrono::milliseconds rate_window = kPackageRateWindow;
 };
 
-// Checks the signature's key and trusted comment (release_refusal) before
+// Checks the signature's key and trusted comment (check_release) before
 // anything is fetched, downloads the package into a temporary file beside the
-// target, verifies its signature and only then renames it over the target. An
-// empty text on success; otherwise what failed, in Turkish, and the target is
+// target, verifies its signature and only then renames it over the target. On
+// failure the text says what failed, in Turkish, and the target is
 // byte-identical and the temporary file gone.
-std::string download_and_install(HttpClient& client, const InstallRequest& request,
-                                 const InstallProgress& events);
+Result<void> download_and_install(HttpClient& client, const InstallRequest& request,
+                                  const InstallProgress& events);
 
 } // namespace velto::update

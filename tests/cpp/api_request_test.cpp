@@ -27,9 +27,9 @@ class ApiRequest : public ::testing::Test {
     void TearDown() override { slow_answer.open(); }
 
     void SetUp() override {
-        std::string error;
-        state.client = HttpClient::create(error);
-        ASSERT_TRUE(state.client) << error;
+        auto created = HttpClient::create();
+        ASSERT_TRUE(created) << created.error();
+        state.client = *created;
         state.data_dir = tmp.path() / "com.velto.panel";
 
         auto& s = server.server();

@@ -115,9 +115,9 @@ class Avatar : public ::testing::Test {
     std::vector<std::vector<Part>> forms; // one per PUT
 
     void SetUp() override {
-        std::string error;
-        state.client = HttpClient::create(error);
-        ASSERT_TRUE(state.client) << error;
+        auto created = HttpClient::create();
+        ASSERT_TRUE(created) << created.error();
+        state.client = *created;
         state.data_dir = tmp.path() / "com.velto.panel";
 
         auto& s = server.server();
@@ -275,9 +275,9 @@ TEST(AvatarFetch, AnswersTheBodyAsADataUrlOfTheImageTypeOrJpeg) {
         {"zero bytes", {"image/png"}, std::string(2, '\0'), "data:image/png;base64,AAA="},
     };
     AppState state;
-    std::string error;
-    state.client = HttpClient::create(error);
-    ASSERT_TRUE(state.client) << error;
+    auto created = HttpClient::create();
+    ASSERT_TRUE(created) << created.error();
+    state.client = *created;
     CannedServer server;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trace);

@@ -96,8 +96,8 @@ class DownloadFile : public ::testing::Test {
 
 TEST_F(DownloadFile, BuffersSmallPiecesAndWritesWholeBuffersDirectly) {
     auto created = DownloadFileWriter::create(path.string());
-    ASSERT_TRUE(std::holds_alternative<DownloadFileWriter>(created));
-    auto& file = std::get<DownloadFileWriter>(created);
+    ASSERT_TRUE(created);
+    auto& file = *created;
     // Each step: a piece, then the bytes the file holds after it.
     struct Step {
         std::size_t piece;
@@ -135,14 +135,12 @@ TEST_F(DownloadFile, CreatesWithUmaskedModeAndTruncates) {
         std::fputs("old content", f);
         std::fclose(f);
     }
-    EXPECT_TRUE(
-        std::holds_alternative<DownloadFileWriter>(DownloadFileWriter::create(path.string())));
+    EXPECT_TRUE(DownloadFileWriter::create(path.string()));
     EXPECT_EQ(size_on_disk(), 0u);
 
     const mode_t old_mask = ::umask(027);
     const auto fresh = tmp.path() / "fresh.bin";
-    const bool created =
-        std::holds_alternative<DownloadFileWriter>(DownloadFileWriter::create(fresh.string()));
+    const bool created = DownloadFileWriter::create(fresh.string()).ok();
     ::umask(old_mask);
     ASSERT_TRUE(created);
     struct stat st {};
@@ -150,19 +148,19 @@ TEST_F(DownloadFile, CreatesWithUmaskedModeAndTruncates) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     const auto missing = DownloadFileWriter::create((tmp.path() / "no" / "x.bin").string());
-    ASSERT_TRUE(std::holds_alternative<std::string>(missing));
-    EXPECT_EQ(std::get<std::string>(missing), "No such file or directory (os error 2)");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
 TEST(DownloadFileFull, WriteAndFlushFailuresAreReported) {
     auto small = DownloadFileWriter::create("/dev/full");
-    ASSERT_TRUE(std::holds_alternative<DownloadFileWriter>(small));
-    EXPECT_TRUE(std::get<DownloadFileWriter>(small).write("fits in the buffer"));
-    EXPECT_FALSE(std::get<DownloadFileWriter>(small).flush());
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(small->write("fits in the buffer"));
+    EXPECT_FALSE(small->flush());
 
     auto big = DownloadFileWriter::create("/dev/full");
-    ASSERT_TRUE(std::holds_alternative<DownloadFileWriter>(big));
-    EXPECT_FALSE(std::get<DownloadFileWriter>(big).write(std::string(9000, 'x')));
+    ASSERT_TRUE(big);
+    EXPECT_FALSE(big->write(std::string(9000, 'x')));
 }
 
 } // namespace

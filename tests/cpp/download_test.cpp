@@ -67,9 +67,9 @@ class Downloads : public ::testing::Test {
     std::vector<std::shared_future<void>> writers; // every task this test started
 
     void SetUp() override {
-        std::string error;
-        state.client = HttpClient::create(error);
-        ASSERT_TRUE(state.client) << error;
+        auto created = HttpClient::create();
+        ASSERT_TRUE(created) << created.error();
+        state.client = *created;
         state.data_dir = tmp.path() / "com.velto.panel";
         state.app.emit_text = [this](const std::string& name, const std::string& payload) {
             EXPECT_EQ(name, "download://progress");

@@ -79,9 +79,9 @@ TEST(DownloadTargetFaults, FullDiskAndUnwritableFolderFailWithTheirTexts) {
     });
     server.start();
     AppState state;
-    std::string error;
-    state.client = HttpClient::create(error);
-    ASSERT_TRUE(state.client) << error;
+    auto created = HttpClient::create();
+    ASSERT_TRUE(created) << created.error();
+    state.client = *created;
     state.app.emit_text = [](const std::string&, const std::string&) {};
     state.service.api_base = server.base() + "/api";
     state.service.limits.download = 10s;
@@ -187,24 +187,26 @@ TEST(UpdateTemporaryFileFaults, AFullDiskOrADirectoryLeavesTheProgramAsItWas) {
     const fs::path target = small.path() / "velto-panel";
     { std::ofstream(target) << "old program"; }
 
-    std::string error;
-    auto staged = update::StagedFile::create(target, error);
-    ASSERT_TRUE(staged) << error;
-    std::string failure;
-    for (int i = 0; i < 64 && failure.empty(); ++i)
-        failure = staged->write(std::string(4096, 'n'));
-    EXPECT_FALSE(failure.empty()) << "64 KiB more fitted on a 64 KiB disk";
-    EXPECT_TRUE(failure.starts_with("güncelleme dosyasına yazılamadı (" + small.path().string() +
-                                    "/.velto-panel.update-"))
-        << failure;
-    staged.reset(); // abandoned, as after any failure
+    {
+        auto staged = update::StagedFile::create(target);
+        ASSERT_TRUE(staged) << staged.error();
+        std::string failure;
+        for (int i = 0; i < 64 && failure.empty(); ++i)
+            failure = staged->write(std::string(4096, 'n')).error();
+        EXPECT_FALSE(failure.empty()) << "64 KiB more fitted on a 64 KiB disk";
+        EXPECT_TRUE(failure.starts_with("güncelleme dosyasına yazılamadı (" +
+                                        small.path().string() + "/.velto-panel.update-"))
+            << failure;
+    } // abandoned, as after any failure
     EXPECT_EQ(test::file_text(target), "old program");
     EXPECT_EQ(names_in(small.path()), std::vector<std::string>{"velto-panel"});
 
     const fs::path folder_target = small.path() / "a-folder";
     fs::create_directory(folder_target);
-    EXPECT_FALSE(update::StagedFile::create(folder_target, error));
-    EXPECT_EQ(error, "program dosyası " + folder_target.string() + " normal bir dosya değil");
+    const auto staged = update::StagedFile::create(folder_target);
+    EXPECT_FALSE(staged);
+    EXPECT_EQ(staged.error(),
+              "program dosyası " + folder_target.string() + " normal bir dosya değil");
     EXPECT_EQ(names_in(small.path()), (std::vector<std::string>{"a-folder", "velto-panel"}));
 }
 

@@ -14,9 +14,9 @@ class HttpClientTest : public ::testing::Test {
     std::shared_ptr<HttpClient> client;
 
     void SetUp() override {
-        std::string error;
-        client = HttpClient::create(error);
-        ASSERT_TRUE(client) << error;
+        auto created = HttpClient::create();
+        ASSERT_TRUE(created) << created.error();
+        client = *created;
         auto& s = server.server();
         s.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("hi", "text/plain");

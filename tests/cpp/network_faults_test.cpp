@@ -160,7 +160,7 @@ std::string run_update_download(Rig& rig) {
     request.current_version = "4.11.0";
     request.platform = "linux-x86_64";
     request.stall_timeout = rig.limit;
-    std::string error = update::download_and_install(*rig.state.client, request, {});
+    std::string error = update::download_and_install(*rig.state.client, request, {}).error();
     if (test::file_text(target) != "old program") error += " [program changed]";
     for (const auto& entry : fs::directory_iterator(rig.dir))
         if (entry.path().filename() != "velto-panel" &&
@@ -259,7 +259,7 @@ const std::vector<Command>& commands() {
          [](Rig& r) {
              const auto outcome = update::check_for_update(
                  *r.state.client, r.base + "/updates/linux/x86_64/4.11.0", "4.11.0", r.limit);
-             return outcome.offer ? "offer" : "error: " + outcome.error;
+             return outcome && *outcome ? "offer" : "error: " + outcome.error();
          },
          {
              "error: .+",
@@ -359,9 +359,9 @@ class NetworkFaults : public ::testing::TestWithParam<Case> {
     }
 
     void SetUp() override {
-        std::string error;
-        state.client = HttpClient::create(error);
-        ASSERT_TRUE(state.client) << error;
+        auto created = HttpClient::create();
+        ASSERT_TRUE(created) << created.error();
+        state.client = *created;
         state.data_dir = tmp.path() / "com.velto.panel";
         state.app.emit_text = [](const std::string&, const std::string&) {};
         state.cookies.with([&](CookieState& c) { c = kSession; });

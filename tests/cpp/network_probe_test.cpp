@@ -62,9 +62,9 @@ std::string closed_origin() {
 class NetworkProbe : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string error;
-        state.client = HttpClient::create(error);
-        ASSERT_TRUE(state.client) << error;
+        auto created = HttpClient::create();
+        ASSERT_TRUE(created) << created.error();
+        state.client = *created;
         auto& s = server.server();
         // The health check takes 150 ms of the probe's time, whatever it answers.
         s.Get(R"(/(\d+)/api/health)", [this](const httplib::Request& req, httplib::Response& res) {

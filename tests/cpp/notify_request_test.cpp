@@ -18,9 +18,9 @@ class NotifyRequest : public ::testing::Test {
     AppState state;
 
     void SetUp() override {
-        std::string error;
-        state.client = HttpClient::create(error);
-        ASSERT_TRUE(state.client) << error;
+        auto created = HttpClient::create();
+        ASSERT_TRUE(created) << created.error();
+        state.client = *created;
         state.data_dir = tmp.path() / "com.velto.panel";
 
         auto& s = server.server();

@@ -42,9 +42,9 @@ class SendMail : public ::testing::Test {
     Reply reply;
 
     void SetUp() override {
-        std::string error;
-        state.client = HttpClient::create(error);
-        ASSERT_TRUE(state.client) << error;
+        auto created = HttpClient::create();
+        ASSERT_TRUE(created) << created.error();
+        state.client = *created;
         state.data_dir = tmp.path() / "com.velto.panel";
 
         server.server().Post("/api/mail/send",

@@ -52,21 +52,23 @@ class SetupApp : public ::testing::Test {
 
 TEST_F(SetupApp, NoFileGivesNoSessionAndCreatesNothing) {
     const auto result = prepare_app_state({}, data_dir());
-    ASSERT_TRUE(result.state) << result.fatal;
-    EXPECT_EQ(result.state->data_dir, tmp.path() / "com.velto.panel");
-    EXPECT_FALSE(std::filesystem::exists(result.state->data_dir));
-    EXPECT_EQ(result.state->cookies.get(), CookieState{});
-    EXPECT_TRUE(result.state->remember_me.get());
-    EXPECT_TRUE(result.state->client);
-    EXPECT_FALSE(result.state->mail_limit.get());
+    ASSERT_TRUE(result) << result.error();
+    const AppState& state = **result;
+    EXPECT_EQ(state.data_dir, tmp.path() / "com.velto.panel");
+    EXPECT_FALSE(std::filesystem::exists(state.data_dir));
+    EXPECT_EQ(state.cookies.get(), CookieState{});
+    EXPECT_TRUE(state.remember_me.get());
+    EXPECT_TRUE(state.client);
+    EXPECT_FALSE(state.mail_limit.get());
 }
 
 TEST_F(SetupApp, ReadsTheStoredRecord) {
     std::filesystem::create_directories(tmp.path() / "com.velto.panel");
     std::ofstream(tmp.path() / "com.velto.panel" / "session.json") << R"({"session":"abc"})";
     const auto result = prepare_app_state({}, data_dir());
-    ASSERT_TRUE(result.state) << result.fatal;
-    EXPECT_EQ(result.state->cookies.get(), (CookieState{"abc", std::nullopt}));
+    ASSERT_TRUE(result) << result.error();
+    const AppState& state = **result;
+    EXPECT_EQ(state.cookies.get(), (CookieState{"abc", std::nullopt}));
 }
 
 } // namespace

@@ -146,24 +146,24 @@ TEST(UpdateSignature, VerifiesWhatTheMinisignToolSigned) {
         {"tampered trusted comment", tampered_comment, package,
          "imzanın güvenilir açıklaması doğrulanamadı"},
     };
-    std::string error;
-    EXPECT_EQ(parse_signature(good, error)->trusted_comment, "velto-panel 4.12.0 linux-x86_64");
+    EXPECT_EQ(parse_signature(good)->trusted_comment, "velto-panel 4.12.0 linux-x86_64");
     for (const auto& c : cases) {
-        const auto sig = parse_signature(c.signature, error);
-        ASSERT_TRUE(sig) << c.name << ": " << error;
-        EXPECT_EQ(verify(key, *sig, digest_of(c.bytes)), c.error) << c.name;
+        const auto sig = parse_signature(c.signature);
+        ASSERT_TRUE(sig) << c.name << ": " << sig.error();
+        EXPECT_EQ(verify(key, *sig, digest_of(c.bytes)).error(), c.error) << c.name;
     }
 }
 
 TEST(UpdateSignature, RefusesLegacySignaturesAndMalformedText) {
     MinisignTool tool;
     tool.keygen("release");
-    std::string error;
-    EXPECT_FALSE(parse_signature(tool.sign("release", "bytes", /*legacy=*/true), error));
-    EXPECT_EQ(error, "imza ön özetli (ED) bir minisign imzası değil");
+    const auto legacy = parse_signature(tool.sign("release", "bytes", /*legacy=*/true));
+    EXPECT_FALSE(legacy);
+    EXPECT_EQ(legacy.error(), "imza ön özetli (ED) bir minisign imzası değil");
     for (const char* text : {"", "not base64 !", "dW50cnVzdGVkIGNvbW1lbnQ6IHgK"}) {
-        EXPECT_FALSE(parse_signature(text, error)) << text;
-        EXPECT_EQ(error, "imza bir minisign imzası değil") << text;
+        const auto parsed = parse_signature(text);
+        EXPECT_FALSE(parsed) << text;
+        EXPECT_EQ(parsed.error(), "imza bir minisign imzası değil") << text;
     }
     EXPECT_FALSE(parse_public_key("RWQMlfZt4v3CXIZrAbHTq4HRV66X1KsPwhI6omvp1QtvOlGvfi8CIjEC"));
 }
@@ -174,14 +174,13 @@ TEST(UpdateInstall, ReplacesTheFileOnlyAtCommitAndKeepsItsMode) {
     write_file(target, "old program");
     ::chmod(target.c_str(), 0750);
 
-    std::string error;
-    auto staged = StagedFile::create(target, error);
-    ASSERT_TRUE(staged) << error;
-    EXPECT_EQ(staged->write("new "), "");
-    EXPECT_EQ(staged->write("program"), "");
+    auto staged = StagedFile::create(target);
+    ASSERT_TRUE(staged) << staged.error();
+    EXPECT_EQ(staged->write("new ").error(), "");
+    EXPECT_EQ(staged->write("program").error(), "");
     EXPECT_EQ(file_text(target), "old program");
     EXPECT_EQ(staged->temp_path().parent_path(), dir.path());
-    EXPECT_EQ(staged->commit(), "");
+    EXPECT_EQ(staged->commit().error(), "");
 
     EXPECT_EQ(file_text(target), "new program");
     struct stat st {};
@@ -195,18 +194,17 @@ TEST(UpdateInstall, AnAbandonedInstallLeavesTheOldFileAndNoTemporaryFile) {
     const fs::path target = dir.path() / "velto-panel";
     write_file(target, "old program");
     {
-        std::string error;
-        auto staged = StagedFile::create(target, error);
-        ASSERT_TRUE(staged) << error;
-        EXPECT_EQ(staged->write("half of the new"), "");
+        auto staged = StagedFile::create(target);
+        ASSERT_TRUE(staged) << staged.error();
+        EXPECT_EQ(staged->write("half of the new").error(), "");
         EXPECT_EQ(files_in(dir.path()).size(), 2u);
     }
     EXPECT_EQ(file_text(target), "old program");
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"velto-panel"});
 
-    std::string error;
-    EXPECT_FALSE(StagedFile::create(dir.path() / "missing", error));
-    EXPECT_EQ(error,
+    const auto missing = StagedFile::create(dir.path() / "missing");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.error(),
               "program dosyası " + (dir.path() / "missing").string() + " normal bir dosya değil");
 }
 
@@ -221,8 +219,8 @@ std::string staging_error_as_nobody(const fs::path& target) {
         std::string error = "cannot become an unprivileged user";
         constexpr uid_t nobody = 65534;
         if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
-            error.clear();
-            if (StagedFile::create(target, error)) error = "staged an update file";
+            const auto staged = StagedFile::create(target);
+            error = staged ? "staged an update file" : staged.error();
         }
         const ssize_t written = ::write(out[1], error.data(), error.size());
         ::_exit(written == static_cast<ssize_t>(error.size()) ? 0 : 1);
@@ -248,7 +246,9 @@ TEST(UpdateInstall, AFolderThatIsNotWritableFailsWithAClearText) {
         error = staging_error_as_nobody(target);
     } else {
         ::chmod(dir.path().c_str(), 0555);
-        EXPECT_FALSE(StagedFile::create(target, error));
+        const auto staged = StagedFile::create(target);
+        EXPECT_FALSE(staged);
+        error = staged.error();
         ::chmod(dir.path().c_str(), 0755);
     }
     EXPECT_EQ(error, "programın klasörü " + dir.path().string() +
@@ -262,9 +262,9 @@ TEST(UpdateInstall, AFolderThatIsNotWritableFailsWithAClearText) {
 class UpdateServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string error;
-        client_ = HttpClient::create(error);
-        ASSERT_TRUE(client_) << error;
+        auto created = HttpClient::create();
+        ASSERT_TRUE(created) << created.error();
+        client_ = *created;
         tool_.keygen("release");
         tool_.keygen("other");
         target_ = dir_.path() / "velto-panel";
@@ -326,7 +326,8 @@ TEST_F(UpdateServiceTest, InstallsAVerifiedPackageWithProgressEvents) {
     serve_package(package);
     Seen seen;
     EXPECT_EQ(
-        download_and_install(*client_, request_for(tool_.sign("release", package)), recorder(seen)),
+        download_and_install(*client_, request_for(tool_.sign("release", package)), recorder(seen))
+            .error(),
         "");
     EXPECT_EQ(file_text(target_), package);
     EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"velto-panel"});
@@ -382,7 +383,7 @@ TEST_F(UpdateServiceTest, AnyFailureLeavesTheProgramByteIdentical) {
         {"missing", request_for(good, "/nothing"), "paket indirilemedi: HTTP 404"},
     };
     for (const auto& c : cases) {
-        const std::string error = download_and_install(*client_, c.request, {});
+        const std::string error = download_and_install(*client_, c.request, {}).error();
         EXPECT_TRUE(error.starts_with(c.error_start)) << c.name << ": " << error;
         EXPECT_EQ(file_text(target_), "old program") << c.name;
         EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"velto-panel"}) << c.name;
@@ -399,7 +400,7 @@ TEST_F(UpdateServiceTest, PackagesComeOverHttpsOrFromALoopbackServiceItself) {
 
     InstallRequest request = request_for(tool_.sign("release", "x"));
     request.service_origin = "https://velto.example";
-    EXPECT_EQ(download_and_install(*client_, request, {}),
+    EXPECT_EQ(download_and_install(*client_, request, {}).error(),
               "paketin adresine izin verilmiyor: " + request.offer.url);
     EXPECT_EQ(file_text(target_), "old program");
 }
@@ -451,7 +452,7 @@ TEST_F(UpdateServiceTest, InstallsOnlyANewerReleaseOfThisProgramForThisPlatform)
         InstallRequest request =
             request_for(tool_.sign("release", package, false, c.comment), "/package");
         request.offer.version = c.offered;
-        const std::string error = download_and_install(*client_, request, {});
+        const std::string error = download_and_install(*client_, request, {}).error();
         EXPECT_TRUE(error.starts_with(c.error)) << c.name << ": " << error;
         EXPECT_EQ(file_text(target_), "old program") << c.name;
         EXPECT_EQ(files_in(dir_.path()), std::vector<std::string>{"velto-panel"}) << c.name;
@@ -463,7 +464,7 @@ TEST_F(UpdateServiceTest, InstallsOnlyANewerReleaseOfThisProgramForThisPlatform)
     InstallRequest request =
         request_for(tool_.sign("release", package, false, "velto-panel 5.0.0-beta.1 linux-x86_64"));
     request.offer.version = "5.0.0-beta.1";
-    EXPECT_EQ(download_and_install(*client_, request, {}), "");
+    EXPECT_EQ(download_and_install(*client_, request, {}).error(), "");
     EXPECT_EQ(file_text(target_), package);
 }
 
@@ -534,7 +535,7 @@ TEST_F(UpdateServiceTest, ASlowOrSilentDownloadEndsAtItsLimitsAndLeavesNothing) 
     };
     for (const auto& c : cases) {
         const auto began = std::chrono::steady_clock::now();
-        const std::string error = download_and_install(*client_, c.request, {});
+        const std::string error = download_and_install(*client_, c.request, {}).error();
         const auto took = std::chrono::steady_clock::now() - began;
         EXPECT_TRUE(error.starts_with(c.error)) << c.name << ": " << error;
         EXPECT_TRUE(error.ends_with(c.error_end)) << c.name << ": " << error;
@@ -596,11 +597,12 @@ TEST_F(UpdateServiceTest, ChecksTheEndpointForAStrictlyNewerVersion) {
     };
     auto outcome = check(200, R"({"version":"4.12.0","url":"https://x/p","signature":"c2ln",)"
                               R"("notes":"Yenilikler","pub_date":"2026-12-01T00:00:00Z"})");
-    ASSERT_TRUE(outcome.offer) << outcome.error;
-    EXPECT_EQ(outcome.offer->version, "4.12.0");
-    EXPECT_EQ(outcome.offer->url, "https://x/p");
-    EXPECT_EQ(outcome.offer->signature, "c2ln");
-    EXPECT_EQ(outcome.offer->notes, "Yenilikler");
+    ASSERT_TRUE(outcome && *outcome) << outcome.error();
+    const Offer& offer = **outcome;
+    EXPECT_EQ(offer.version, "4.12.0");
+    EXPECT_EQ(offer.url, "https://x/p");
+    EXPECT_EQ(offer.signature, "c2ln");
+    EXPECT_EQ(offer.notes, "Yenilikler");
 
     const struct {
         int status;
@@ -617,8 +619,8 @@ TEST_F(UpdateServiceTest, ChecksTheEndpointForAStrictlyNewerVersion) {
     };
     for (const auto& c : none) {
         outcome = check(c.status, c.body);
-        EXPECT_FALSE(outcome.offer) << c.body;
-        EXPECT_EQ(outcome.error, c.error) << c.body;
+        EXPECT_FALSE(outcome && *outcome) << c.body;
+        EXPECT_EQ(outcome.error(), c.error) << c.body;
     }
 }
 
@@ -633,9 +635,10 @@ TEST_F(UpdateServiceTest, ACheckEndsAtItsTimeout) {
     const auto outcome = check_for_update(*client_, server_.base() + "/slow", "4.11.0",
                                           std::chrono::milliseconds(300));
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_FALSE(outcome.offer);
-    EXPECT_TRUE(outcome.error.starts_with("güncelleme sunucusuna ulaşılamadı: ")) << outcome.error;
-    EXPECT_NE(outcome.error.find("timed out"), std::string::npos) << outcome.error;
+    EXPECT_FALSE(outcome && *outcome);
+    EXPECT_TRUE(outcome.error().starts_with("güncelleme sunucusuna ulaşılamadı: "))
+        << outcome.error();
+    EXPECT_NE(outcome.error().find("timed out"), std::string::npos) << outcome.error();
     EXPECT_LT(elapsed, std::chrono::milliseconds(1200));
 }
 
