@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(table.contains(*key));
     FUZZ_CHECK(key->front() == '/');
 
-    const ServeResult served = serve_asset(table, policy, url_path);
-    FUZZ_CHECK(served.ok);
-    FUZZ_CHECK(served.key == *key);
-    FUZZ_CHECK(served.body != nullptr);
-    FUZZ_CHECK(served.content_type == content_type_for(*key));
-    FUZZ_CHECK(served.csp.has_value() == key->ends_with(".html"));
+    const auto served = serve_asset(table, policy, url_path);
+    FUZZ_CHECK(served.ok());
+    FUZZ_CHECK(served->key == *key);
+    FUZZ_CHECK(served->body != nullptr);
+    FUZZ_CHECK(served->content_type == content_type_for(*key));
+    FUZZ_CHECK(served->csp.has_value() == key->ends_with(".html"));
     return 0;
 }

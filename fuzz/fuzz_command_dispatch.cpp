@@ -112,11 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto read = read_bridge_message(message, kSecret);
     CommandResult result;
-    if (const auto* refused = std::get_if<std::string>(&read)) {
-        FUZZ_CHECK(!refused->empty());
+    if (!read) {
+        FUZZ_CHECK(!read.error().empty());
         return 0;
     }
-    const BridgeCall& call = std::get<BridgeCall>(read);
+    const BridgeCall& call = *read;
     FUZZ_CHECK(call.kind == BridgeKind::invoke);
     if (!harness.call(call.name, call.args, result)) {
         FUZZ_CHECK(command_not_found_text(call.name).find(call.name) != std::string::npos);

@@ -6,8 +6,8 @@ namespace velto {
 
 CommandResult contact_support(AppState& state, const std::string& subject,
                               const std::string& body) {
-    if (auto refused = check_rate_limit(state.support_limit, kSupportSendIntervalSeconds))
-        return CommandResult::failure(std::move(*refused));
+    if (auto passed = check_rate_limit(state.support_limit, kSupportSendIntervalSeconds); !passed)
+        return CommandResult::failure(passed.error());
     return send_mail(state, {state.service.support_address},
                      std::string(kSupportSubjectPrefix) + subject, body, {});
 }

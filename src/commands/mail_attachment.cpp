@@ -86,20 +86,20 @@ std::string attachment_content_type(std::string_view path) {
     return mime.get();
 }
 
-std::variant<std::string, FileReadError> read_whole_file(const std::string& path) {
+Result<std::string> read_whole_file(const std::string& path) {
     // A device, pipe or socket is never opened: some never end (/dev/zero would
     // be read until memory runs out), opening others blocks or has effects of
     // its own. A directory goes on to the read, which names it.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return FileReadError{os_error_text(errno)};
+    if (::stat(path.c_str(), &info) != 0) return Failure{os_error_text(errno)};
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-        return FileReadError{std::string(kNotAFileText)};
+        return Failure{std::string(kNotAFileText)};
     // Without blocking, in case a pipe took the file's place since the check.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return FileReadError{os_error_text(errno)};
+    if (fd < 0) return Failure{os_error_text(errno)};
     if (::fstat(fd, &info) != 0 || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
         ::close(fd);
-        return FileReadError{std::string(kNotAFileText)};
+        return Failure{std::string(kNotAFileText)};
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); // a file: reads as usual
     // Read into one buffer of the file's size, so the bytes are held once and
@@ -136,7 +136,7 @@ std::variant<std::string, FileReadError> read_whole_file(const std::string& path
         if (n > 0) bytes.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (error != 0) return FileReadError{os_error_text(error)};
+    if (error != 0) return Failure{os_error_text(error)};
     return bytes;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // What an attachment part of the mail form is made of: the file's name, its
 // content type by extension, and its bytes read whole from disk.
+#include "lib/result.hpp"
+
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace velto {
 
@@ -23,11 +24,8 @@ std::string attachment_content_type(std::string_view path);
 // Why a path that names no regular file (a device, a pipe, a socket) is not read.
 inline constexpr std::string_view kNotAFileText = "Yalnızca normal dosyalar eklenebilir.";
 
-// The whole file, or the operating system's text for why it cannot be read
-// (kNotAFileText for what is neither a file nor a directory).
-struct FileReadError {
-    std::string message;
-};
-std::variant<std::string, FileReadError> read_whole_file(const std::string& path);
+// The whole file; a failure carries the operating system's text for why it
+// cannot be read (kNotAFileText for what is neither a file nor a directory).
+Result<std::string> read_whole_file(const std::string& path);
 
 } // namespace velto

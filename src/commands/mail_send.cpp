@@ -9,8 +9,8 @@ CommandResult mail_send(AppState& state, const std::vector<std::string>& to_addr
                         const std::vector<std::string>& attachment_paths) {
     // The slot is taken before anything is read: a send that then fails still
     // counts as this interval's one.
-    if (auto refused = check_rate_limit(state.mail_limit, kMailSendIntervalSeconds))
-        return CommandResult::failure(std::move(*refused));
+    if (auto passed = check_rate_limit(state.mail_limit, kMailSendIntervalSeconds); !passed)
+        return CommandResult::failure(passed.error());
     return send_mail(state, to_addresses, subject, body, attachment_paths);
 }
 

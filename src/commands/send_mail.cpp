@@ -19,6 +19,14 @@ struct Attachment {
     std::string bytes; // streamed from here: the file is held once
 };
 
+Result<std::string> read_off_thread(const std::string& path) {
+    try {
+        return blocking_executor().run([&path] { return read_whole_file(path); }).get();
+    } catch (...) {
+        return Failure{"background task failed"};
+    }
+}
+
 } // namespace
 
 CommandResult send_mail(AppState& state, const std::vector<std::string>& to_addresses,
@@ -31,17 +39,10 @@ CommandResult send_mail(AppState& state, const std::vector<std::string>& to_addr
     // read ends the send before anything goes out.
     std::vector<Attachment> attachments;
     for (const auto& path : attachment_paths) {
-        std::variant<std::string, FileReadError> read;
-        try {
-            read = blocking_executor().run([&path] { return read_whole_file(path); }).get();
-        } catch (...) {
-            return CommandResult::failure(
-                coded_error("FILE_READ_FAILED", "background task failed"));
-        }
-        if (auto* failed = std::get_if<FileReadError>(&read))
-            return CommandResult::failure(coded_error("FILE_READ_FAILED", failed->message));
-        attachments.push_back({attachment_file_name(path), attachment_content_type(path),
-                               std::move(std::get<std::string>(read))});
+        auto read = read_off_thread(path);
+        if (!read) return CommandResult::failure(coded_error("FILE_READ_FAILED", read.error()));
+        attachments.push_back(
+            {attachment_file_name(path), attachment_content_type(path), std::move(*read)});
     }
 
     HttpRequest request;

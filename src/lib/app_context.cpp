@@ -56,34 +56,26 @@ AppContext build_app_context() {
 
 namespace {
 
-struct BigStackJob {
-    BigStackBuild result;
-};
+constexpr const char* kNoBigStack = "unable to create thread with 8MiB stack";
 
-void* build_on_thread(void* arg) {
-    static_cast<BigStackJob*>(arg)->result.context = build_app_context();
+void* build_on_thread(void* context) {
+    *static_cast<std::optional<AppContext>*>(context) = build_app_context();
     return nullptr;
 }
 
 } // namespace
 
-BigStackBuild build_app_context_on_big_stack() {
-    BigStackJob job;
+Result<AppContext> build_app_context_on_big_stack() {
+    std::optional<AppContext> context;
     pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) {
-        job.result.error = "unable to create thread with 8MiB stack";
-        return std::move(job.result);
-    }
+    if (pthread_attr_init(&attr) != 0) return Failure{kNoBigStack};
     pthread_t thread;
     const bool started = pthread_attr_setstacksize(&attr, kContextThreadStack) == 0 &&
-                         pthread_create(&thread, &attr, build_on_thread, &job) == 0;
+                         pthread_create(&thread, &attr, build_on_thread, &context) == 0;
     pthread_attr_destroy(&attr);
-    if (!started) {
-        job.result.error = "unable to create thread with 8MiB stack";
-        return std::move(job.result);
-    }
+    if (!started) return Failure{kNoBigStack};
     pthread_join(thread, nullptr);
-    return std::move(job.result);
+    return std::move(*context);
 }
 
 } // namespace velto

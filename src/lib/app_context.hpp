@@ -5,6 +5,7 @@
 #include "lib/assets.hpp"
 #include "lib/csp.hpp"
 #include "lib/permissions.hpp"
+#include "lib/result.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -76,14 +77,10 @@ struct AppContext {
 // Builds the context from the compiled-in data. Cannot fail with a correct build.
 AppContext build_app_context();
 
-struct BigStackBuild {
-    std::optional<AppContext> context;
-    std::string error; // "unable to create thread with 8MiB stack"
-};
-
 inline constexpr std::size_t kContextThreadStack = 8'388'608;
 
-// Runs build_app_context on a thread of its own with an 8 MiB stack and joins it.
-BigStackBuild build_app_context_on_big_stack();
+// Runs build_app_context on a thread of its own with an 8 MiB stack and joins
+// it; fails only when no such thread can be started.
+Result<AppContext> build_app_context_on_big_stack();
 
 } // namespace velto

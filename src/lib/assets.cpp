@@ -124,34 +124,27 @@ std::string_view content_type_for(std::string_view key) {
     return "application/octet-stream";
 }
 
-ServeResult serve_asset(const AssetTable& table, const ContentSecurityPolicy& policy,
-                        std::string_view url_path,
-                        std::span<const std::string> extra_script_sources) {
-    ServeResult result;
+Result<ServedAsset> serve_asset(const AssetTable& table, const ContentSecurityPolicy& policy,
+                                std::string_view url_path,
+                                std::span<const std::string> extra_script_sources) {
     std::string path;
     auto key = resolve_asset_key(table, url_path, &path);
-    if (!key) {
-        result.error = "asset not found: " + path;
-        return result;
-    }
-    result.body = table.get(*key);
-    if (!result.body) {
-        result.error = "asset could not be decompressed: " + *key;
-        return result;
-    }
-    result.ok = true;
-    result.content_type = std::string(content_type_for(*key));
+    if (!key) return Failure{"asset not found: " + path};
+    ServedAsset served;
+    served.body = table.get(*key);
+    if (!served.body) return Failure{"asset could not be decompressed: " + *key};
+    served.content_type = std::string(content_type_for(*key));
     if (key->ends_with(".html")) {
         auto sources = table.script_hashes(*key);
         sources.insert(sources.end(), extra_script_sources.begin(), extra_script_sources.end());
-        result.csp = policy.render(sources);
+        served.csp = policy.render(sources);
     }
-    result.key = std::move(*key);
-    return result;
+    served.key = std::move(*key);
+    return served;
 }
 
-ServeResult serve_asset(const AppContext& ctx, std::string_view url_path,
-                        std::span<const std::string> extra_script_sources) {
+Result<ServedAsset> serve_asset(const AppContext& ctx, std::string_view url_path,
+                                std::span<const std::string> extra_script_sources) {
     return serve_asset(*ctx.assets, ctx.csp, url_path, extra_script_sources);
 }
 

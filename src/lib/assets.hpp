@@ -2,6 +2,8 @@
 // The web build compiled into the program: each file Brotli-compressed, the
 // script-hash table the page policy needs, and how a request of the app's own
 // origin maps to one of them.
+#include "lib/result.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,13 +57,11 @@ class AssetTable {
 // The assets of the web build this program was compiled with.
 const AssetTable& embedded_assets();
 
-struct ServeResult {
-    bool ok = false;
-    AssetBytes body;                // when ok
-    std::string content_type;       // when ok
+struct ServedAsset {
+    AssetBytes body; // never null
+    std::string content_type;
     std::optional<std::string> csp; // Content-Security-Policy header, page documents only
     std::string key;                // the asset that answered
-    std::string error;              // "asset not found: <path>" when !ok
 };
 
 struct AppContext;
@@ -69,15 +69,16 @@ struct AppContext;
 // Answers one request of the app's own origin. `url_path` is the request's path,
 // fragment and query allowed (they are ignored). `extra_script_sources` are
 // added to the policy's script-src after the bundle hashes (the shell's
-// per-load nonces, if it uses any).
-ServeResult serve_asset(const AppContext& ctx, std::string_view url_path,
-                        std::span<const std::string> extra_script_sources = {});
+// per-load nonces, if it uses any). Fails with "asset not found: <path>" or
+// "asset could not be decompressed: <key>".
+Result<ServedAsset> serve_asset(const AppContext& ctx, std::string_view url_path,
+                                std::span<const std::string> extra_script_sources = {});
 
 // The same over any table and policy (tests).
 struct ContentSecurityPolicy;
-ServeResult serve_asset(const AssetTable& table, const ContentSecurityPolicy& policy,
-                        std::string_view url_path,
-                        std::span<const std::string> extra_script_sources = {});
+Result<ServedAsset> serve_asset(const AssetTable& table, const ContentSecurityPolicy& policy,
+                                std::string_view url_path,
+                                std::span<const std::string> extra_script_sources = {});
 
 // The path lookup steps alone: the key that answers `url_path`, or nullopt
 // (then the failure text names `normalized`).

@@ -18,36 +18,35 @@ bool same_secret(std::string_view given, std::string_view expected) {
 
 } // namespace
 
-std::variant<BridgeCall, std::string> read_bridge_message(std::string_view text,
-                                                          std::string_view secret) {
+Result<BridgeCall> read_bridge_message(std::string_view text, std::string_view secret) {
     // The arguments sit one level inside the message.
     switch (check_json_nesting(text, kMaxJsonNesting + 1)) {
     case JsonNesting::too_deep:
-        return std::string(kTooDeepCallText);
+        return Failure{std::string(kTooDeepCallText)};
     case JsonNesting::not_json:
-        return std::string(kMalformedCallText);
+        return Failure{std::string(kMalformedCallText)};
     case JsonNesting::within:
         break;
     }
     Json message = Json::parse(text, nullptr, false);
-    if (!message.is_object()) return std::string(kMalformedCallText);
+    if (!message.is_object()) return Failure{std::string(kMalformedCallText)};
 
     const auto kind = message.find("kind");
     const auto name = message.find("name");
     const auto given = message.find("secret");
     if (kind == message.end() || !kind->is_string() || name == message.end() ||
         !name->is_string() || (given != message.end() && !given->is_string()))
-        return std::string(kMalformedCallText);
+        return Failure{std::string(kMalformedCallText)};
     BridgeCall call;
     if (kind->get_ref<const std::string&>() == "invoke")
         call.kind = BridgeKind::invoke;
     else if (kind->get_ref<const std::string&>() == "op")
         call.kind = BridgeKind::op;
     else
-        return std::string(kMalformedCallText);
+        return Failure{std::string(kMalformedCallText)};
 
     if (given == message.end() || !same_secret(given->get_ref<const std::string&>(), secret))
-        return std::string(kRefusedCallText);
+        return Failure{std::string(kRefusedCallText)};
 
     call.name = std::move(name->get_ref<std::string&>());
     const auto args = message.find("args");

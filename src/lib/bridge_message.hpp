@@ -5,10 +5,10 @@
 // S is the calling window's bridge secret, which only the app's own top-level
 // page holds; "args" may be left out ({}); any other member is ignored.
 #include "lib/json.hpp"
+#include "lib/result.hpp"
 
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace velto {
 
@@ -28,11 +28,10 @@ inline constexpr std::string_view kRefusedCallText = "calls are refused outside 
 inline constexpr std::string_view kTooDeepCallText =
     "call arguments are nested deeper than 128 levels";
 
-// Reads one message, or gives the failure text that answers it. In order:
+// Reads one message; a failure's text is what answers it. Checked in order:
 // arguments nested deeper than kMaxJsonNesting (before anything is parsed),
 // then the message's form, then the secret (compared in constant time).
-std::variant<BridgeCall, std::string> read_bridge_message(std::string_view text,
-                                                          std::string_view secret);
+Result<BridgeCall> read_bridge_message(std::string_view text, std::string_view secret);
 
 // A new bridge secret: 32 bytes from the system's secure random source, as 64
 // hex digits. Empty when that source cannot be used.

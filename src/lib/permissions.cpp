@@ -17,14 +17,13 @@ bool PermissionSet::grants(std::string_view operation) const {
     });
 }
 
-std::optional<std::string> check_permission(const PermissionSet& set, std::string_view operation,
-                                            std::string_view window_label,
-                                            std::string_view origin) {
+Result<void> check_permission(const PermissionSet& set, std::string_view operation,
+                              std::string_view window_label, std::string_view origin) {
     const bool allowed = std::ranges::find(set.windows, window_label) != set.windows.end() &&
                          std::ranges::find(set.origins, origin) != set.origins.end() &&
                          set.grants(operation);
-    if (allowed) return std::nullopt;
-    return "Command " + std::string(operation) + " not allowed by ACL";
+    if (allowed) return {};
+    return Failure{"Command " + std::string(operation) + " not allowed by ACL"};
 }
 
 bool glob_match(std::string_view pattern, std::string_view text) {

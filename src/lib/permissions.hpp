@@ -2,7 +2,8 @@
 // Which built-in shell operations a page may call. One compiled-in set, granted
 // to the pages of the windows "main" and "ribbon" when they are served from the
 // app's own origin; everything else is refused.
-#include <optional>
+#include "lib/result.hpp"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,10 +28,10 @@ struct PermissionSet {
 // The compiled-in set (from config/capabilities.json).
 const PermissionSet& granted_permissions();
 
-// nullopt when the page may run `operation`; otherwise the refusal text
+// Passes when the page may run `operation`; otherwise fails with
 // "Command <operation> not allowed by ACL".
-std::optional<std::string> check_permission(const PermissionSet& set, std::string_view operation,
-                                            std::string_view window_label, std::string_view origin);
+Result<void> check_permission(const PermissionSet& set, std::string_view operation,
+                              std::string_view window_label, std::string_view origin);
 
 // Whether the URL opener may open `url` (glob match of the whole URL against
 // the scope patterns, '*' matching any run of characters).

@@ -26,11 +26,12 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer) {
         return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
-    ServeResult served = serve_asset(the_shell().app, path ? path : "/");
-    if (!served.ok || !served.body) {
-        finish_with_error(request, G_IO_ERROR_NOT_FOUND, served.error);
+    const auto found = serve_asset(the_shell().app, path ? path : "/");
+    if (!found) {
+        finish_with_error(request, G_IO_ERROR_NOT_FOUND, found.error());
         return;
     }
+    const ServedAsset& served = *found;
 
     // The bytes stay owned by the asset cache; the GBytes keeps them alive.
     auto* keep = new AssetBytes(served.body);

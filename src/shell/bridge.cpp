@@ -135,11 +135,11 @@ void handle_message(const Endpoint& endpoint, ShellWindow& window, const std::st
     char* raw = jsc_value_to_string(value);
     auto read = read_bridge_message(raw ? raw : "", endpoint.secret);
     g_free(raw);
-    if (auto* refusal = std::get_if<std::string>(&read)) {
-        refuse(reply, *refusal);
+    if (!read) {
+        refuse(reply, read.error());
         return;
     }
-    auto& call = std::get<BridgeCall>(read);
+    auto& call = *read;
     ReplyFn respond = make_reply_fn(reply);
     try {
         if (call.kind == BridgeKind::invoke) {
@@ -244,8 +244,8 @@ void run_op(OpCall&& call, const std::string& origin) {
     if (!test_op) {
         const PermissionSet& granted =
             shell.app.permissions ? *shell.app.permissions : granted_permissions();
-        if (auto refusal = check_permission(granted, call.name, call.label, origin)) {
-            call.reply(CommandResult::failure(*refusal));
+        if (auto allowed = check_permission(granted, call.name, call.label, origin); !allowed) {
+            call.reply(CommandResult::failure(allowed.error()));
             return;
         }
     }

@@ -76,29 +76,29 @@ void run(int argc, char** argv) {
     Shell& shell = the_shell();
 
     // The context is built off the main thread's stack, on a thread of 8 MiB.
-    BigStackBuild built = build_app_context_on_big_stack();
-    if (!built.context) fatal_stop(built.error);
-    shell.app = std::move(*built.context);
+    auto built = build_app_context_on_big_stack();
+    if (!built) fatal_stop(built.error());
+    shell.app = std::move(*built);
 
     // Resolved once here: the lock file, WebKit's storage and the session
     // file always agree on one folder.
-    const AppDataDir data = resolve_app_data_dir();
-    if (!data.path) fatal_stop("resolve app data dir: " + data.error);
-    const AppDataDir cache = resolve_app_cache_dir();
-    if (!cache.path) fatal_stop("resolve app data dir: " + cache.error);
-    const std::string data_dir = data.path->string();
-    const std::string cache_dir = cache.path->string();
+    const auto data = resolve_app_data_dir();
+    if (!data) fatal_stop("resolve app data dir: " + data.error());
+    const auto cache = resolve_app_cache_dir();
+    if (!cache) fatal_stop("resolve app data dir: " + cache.error());
+    const std::string data_dir = data->string();
+    const std::string cache_dir = cache->string();
     // The data folder holds the session and the instance lock: one that is
     // not the user's alone could have been made by someone else to hold the
     // lock or plant files, so it is refused rather than used. One that cannot
     // be made (a read-only home) only means nothing is kept, as before.
-    if (std::string error = create_private_dir(data_dir); !error.empty())
-        std::fprintf(stderr, "velto: create app data dir: %s\n", error.c_str());
-    else if (std::string refusal = check_private_dir(data_dir); !refusal.empty())
-        fatal_stop("check app data dir: " + refusal);
+    if (const auto created = create_private_dir(data_dir); !created)
+        std::fprintf(stderr, "velto: create app data dir: %s\n", created.error().c_str());
+    else if (const auto checked = check_private_dir(data_dir); !checked)
+        fatal_stop("check app data dir: " + checked.error());
     // WebKit would make its cache folder open to all; it is made first here.
-    if (std::string error = create_private_dir(cache_dir); !error.empty())
-        std::fprintf(stderr, "velto: create app cache dir: %s\n", error.c_str());
+    if (const auto created = create_private_dir(cache_dir); !created)
+        std::fprintf(stderr, "velto: create app cache dir: %s\n", created.error().c_str());
     shell.data_dir = data_dir;
     if (!acquire_instance_lock(data_dir)) {
         std::printf("%s is already running.\n", std::string(shell.app.product.name).c_str());

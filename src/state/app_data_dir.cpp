@@ -29,30 +29,31 @@ std::string home_dir() {
 
 // An XDG base directory (ignored unless absolute), else `home`/`fallback`;
 // then the application's own folder inside it.
-AppDataDir user_dir_from(const char* xdg, const char* home, const std::filesystem::path& fallback) {
+Result<std::filesystem::path> user_dir_from(const char* xdg, const char* home,
+                                            const std::filesystem::path& fallback) {
     const std::filesystem::path identifier{std::string(IDENTIFIER)};
     if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
-        return {std::filesystem::path(xdg) / identifier, {}};
+        return std::filesystem::path(xdg) / identifier;
     if (home && *home && std::filesystem::path(home).is_absolute())
-        return {std::filesystem::path(home) / fallback / identifier, {}};
-    return {std::nullopt, "no home directory"};
+        return std::filesystem::path(home) / fallback / identifier;
+    return Failure{"no home directory"};
 }
 
 } // namespace
 
-AppDataDir app_data_dir_from(const char* xdg_data_home, const char* home) {
+Result<std::filesystem::path> app_data_dir_from(const char* xdg_data_home, const char* home) {
     return user_dir_from(xdg_data_home, home, ".local/share");
 }
 
-AppDataDir resolve_app_data_dir() {
+Result<std::filesystem::path> resolve_app_data_dir() {
     return app_data_dir_from(std::getenv("XDG_DATA_HOME"), home_dir().c_str());
 }
 
-AppDataDir resolve_app_cache_dir() {
+Result<std::filesystem::path> resolve_app_cache_dir() {
     return user_dir_from(std::getenv("XDG_CACHE_HOME"), home_dir().c_str(), ".cache");
 }
 
-std::string create_private_dir(const std::filesystem::path& dir) {
+Result<void> create_private_dir(const std::filesystem::path& dir) {
     std::error_code ec;
     if (std::filesystem::is_directory(dir, ec)) return {};
     // Top down, so that no parent made here is ever open to others.
@@ -60,19 +61,19 @@ std::string create_private_dir(const std::filesystem::path& dir) {
     for (const auto& part : dir) {
         made /= part;
         if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
-            return made.string() + ": " + std::strerror(errno);
+            return Failure{made.string() + ": " + std::strerror(errno)};
     }
-    if (!std::filesystem::is_directory(dir, ec)) return dir.string() + ": not a folder";
+    if (!std::filesystem::is_directory(dir, ec)) return Failure{dir.string() + ": not a folder"};
     return {};
 }
 
-std::string check_private_dir(const std::filesystem::path& dir) {
+Result<void> check_private_dir(const std::filesystem::path& dir) {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) return dir.string() + ": " + std::strerror(errno);
-    if (!S_ISDIR(st.st_mode)) return dir.string() + " is not a folder";
-    if (st.st_uid != ::geteuid()) return dir.string() + " belongs to another user";
+    if (::stat(dir.c_str(), &st) != 0) return Failure{dir.string() + ": " + std::strerror(errno)};
+    if (!S_ISDIR(st.st_mode)) return Failure{dir.string() + " is not a folder"};
+    if (st.st_uid != ::geteuid()) return Failure{dir.string() + " belongs to another user"};
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return dir.string() + " can be written by other users";
+        return Failure{dir.string() + " can be written by other users"};
     return {};
 }
 

@@ -2,33 +2,28 @@
 // Where the application keeps its data: $XDG_DATA_HOME/com.velto.panel, or
 // ~/.local/share/com.velto.panel. Resolving creates nothing; the start-up
 // makes the folders private and checks one that is already there.
+#include "lib/result.hpp"
+
 #include <filesystem>
-#include <optional>
-#include <string>
 
 namespace velto {
 
-struct AppDataDir {
-    std::optional<std::filesystem::path> path; // set on success
-    std::string error;                         // why it could not be resolved
-};
-
 // From the process environment, falling back to the password database for the
-// home directory when HOME is unset.
-AppDataDir resolve_app_data_dir();
+// home directory when HOME is unset. Fails when there is no home directory.
+Result<std::filesystem::path> resolve_app_data_dir();
 
 // The same rule for caches: $XDG_CACHE_HOME/com.velto.panel or ~/.cache/….
-AppDataDir resolve_app_cache_dir();
+Result<std::filesystem::path> resolve_app_cache_dir();
 
 // The rule itself: `xdg_data_home` when absolute, else `home`/.local/share.
-AppDataDir app_data_dir_from(const char* xdg_data_home, const char* home);
+Result<std::filesystem::path> app_data_dir_from(const char* xdg_data_home, const char* home);
 
 // Creates `dir` and any missing parents, each private to the user (0700); a
-// folder that exists is left as it is. Returns why it could not, or "".
-std::string create_private_dir(const std::filesystem::path& dir);
+// folder that exists is left as it is. A failure says why it could not.
+Result<void> create_private_dir(const std::filesystem::path& dir);
 
-// Whether `dir` is a folder of this user that nobody else can write to:
-// returns why not, or "".
-std::string check_private_dir(const std::filesystem::path& dir);
+// Whether `dir` is a folder of this user that nobody else can write to; a
+// failure says why not.
+Result<void> check_private_dir(const std::filesystem::path& dir);
 
 } // namespace velto

@@ -81,9 +81,9 @@ TEST(AppContext, CompiledInWindowIcon) {
 }
 
 TEST(AppContext, BuildsOnAnEightMebibyteThread) {
-    const BigStackBuild built = build_app_context_on_big_stack();
-    ASSERT_TRUE(built.context) << built.error;
-    EXPECT_EQ(built.context->product.version, "4.11.0");
+    const auto built = build_app_context_on_big_stack();
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_EQ(built->product.version, "4.11.0");
     EXPECT_EQ(kContextThreadStack, 8'388'608u);
 }
 

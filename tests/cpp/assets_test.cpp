@@ -110,38 +110,38 @@ TEST_F(FixtureSite, ContentTypeFollowsTheFoundKey) {
         {"/blob.bin", "application/octet-stream"},
     };
     for (const auto& [path, type] : cases) {
-        const ServeResult r = serve_asset(t, policy, path);
-        ASSERT_TRUE(r.ok) << path;
-        EXPECT_EQ(r.content_type, type) << path;
+        const auto r = serve_asset(t, policy, path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->content_type, type) << path;
     }
 }
 
 TEST_F(FixtureSite, PageDocumentsCarryThePolicyWithTheirHashes) {
     const AssetTable t = table();
-    const ServeResult page = serve_asset(t, policy, "/");
-    ASSERT_TRUE(page.ok);
-    EXPECT_EQ(text_of(page.body), "<!doctype html><title>page</title>");
-    EXPECT_EQ(page.csp, "default-src 'self'; script-src 'self' 'sha256-bundle'; style-src 'self'; "
-                        "font-src 'self'; img-src 'self' data:; connect-src 'self' "
-                        "wss://velto.example; object-src 'none'; base-uri 'self'; frame-src "
-                        "'none'");
+    const auto page = serve_asset(t, policy, "/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(text_of(page->body), "<!doctype html><title>page</title>");
+    EXPECT_EQ(page->csp, "default-src 'self'; script-src 'self' 'sha256-bundle'; style-src 'self'; "
+                         "font-src 'self'; img-src 'self' data:; connect-src 'self' "
+                         "wss://velto.example; object-src 'none'; base-uri 'self'; frame-src "
+                         "'none'");
 
     const std::vector<std::string> nonces{"'nonce-abc'"};
-    const ServeResult about = serve_asset(t, policy, "/about", nonces);
-    ASSERT_TRUE(about.csp);
-    EXPECT_NE(about.csp->find("script-src 'self' 'sha256-bundle' 'sha256-about' 'nonce-abc';"),
+    const auto about = serve_asset(t, policy, "/about", nonces);
+    ASSERT_TRUE(about.value().csp);
+    EXPECT_NE(about->csp->find("script-src 'self' 'sha256-bundle' 'sha256-about' 'nonce-abc';"),
               std::string::npos);
 
-    const ServeResult script = serve_asset(t, policy, "/assets/app.js");
-    EXPECT_FALSE(script.csp);
+    const auto script = serve_asset(t, policy, "/assets/app.js");
+    EXPECT_FALSE(script.value().csp);
 }
 
 TEST_F(FixtureSite, MissingPageDocumentFailsWithThePath) {
     const std::vector<EmbeddedAsset> rest(assets.begin() + 1, assets.end()); // no "/index.html"
     const AssetTable t(rest, global, pages);
-    const ServeResult r = serve_asset(t, policy, "/mail/inbox/");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "asset not found: mail/inbox");
+    const auto r = serve_asset(t, policy, "/mail/inbox/");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error(), "asset not found: mail/inbox");
 }
 
 TEST_F(FixtureSite, EachAssetIsDecompressedOnceAndShared) {
@@ -162,32 +162,32 @@ TEST(EmbeddedAssets, ServeTheWebBuildUnderItsPolicy) {
     ASSERT_GE(sodium_init(), 0);
     const AppContext ctx = build_app_context();
     for (const char* path : {"", "/", "/mail", "/index.html#ribbon"}) {
-        const ServeResult r = serve_asset(ctx, path);
-        ASSERT_TRUE(r.ok) << path;
-        EXPECT_EQ(r.key, "/index.html") << path;
-        EXPECT_EQ(r.content_type, "text/html");
-        ASSERT_TRUE(r.csp) << path;
+        const auto r = serve_asset(ctx, path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->key, "/index.html") << path;
+        EXPECT_EQ(r->content_type, "text/html");
+        ASSERT_TRUE(r->csp) << path;
     }
 
     // The page document names its bundle; the policy lists that bundle's hash,
     // computed here independently over the bytes actually served.
-    const ServeResult page = serve_asset(ctx, "/");
+    const auto page = serve_asset(ctx, "/");
     std::smatch m;
-    const std::string html = text_of(page.body);
+    const std::string html = text_of(page.value().body);
     ASSERT_TRUE(std::regex_search(html, m, std::regex(R"re(src="(/assets/[^"]+\.js)")re")));
-    const ServeResult bundle = serve_asset(ctx, m[1].str());
-    ASSERT_TRUE(bundle.ok);
-    EXPECT_EQ(bundle.key, m[1].str());
-    EXPECT_EQ(bundle.content_type, "text/javascript");
-    const std::string hash = sha256_source(*bundle.body);
-    const std::string policy = *page.csp;
+    const auto bundle = serve_asset(ctx, m[1].str());
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->key, m[1].str());
+    EXPECT_EQ(bundle->content_type, "text/javascript");
+    const std::string hash = sha256_source(*bundle->body);
+    const std::string policy = *page->csp;
     const auto script_src = policy.substr(policy.find("script-src 'self' "));
     EXPECT_NE(script_src.substr(0, script_src.find(';')).find(hash), std::string::npos) << policy;
     const auto listed = ctx.assets->script_hashes("/index.html");
     EXPECT_NE(std::find(listed.begin(), listed.end(), hash), listed.end());
 
     ASSERT_TRUE(std::regex_search(html, m, std::regex(R"re(href="(/assets/[^"]+\.css)")re")));
-    EXPECT_EQ(serve_asset(ctx, m[1].str()).content_type, "text/css");
+    EXPECT_EQ(serve_asset(ctx, m[1].str()).value().content_type, "text/css");
 }
 
 } // namespace

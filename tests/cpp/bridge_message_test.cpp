@@ -20,29 +20,28 @@ std::string message(const std::string& args, const std::string& secret = kSecret
 }
 
 std::string refusal_of(const std::string& text) {
-    auto read = read_bridge_message(text, kSecret);
-    const auto* refusal = std::get_if<std::string>(&read);
-    return refusal ? *refusal : "(accepted)";
+    const auto read = read_bridge_message(text, kSecret);
+    return read ? "(accepted)" : read.error();
 }
 
 TEST(BridgeMessage, ReadsKindNameAndArgs) {
     auto read = read_bridge_message(message(R"({"path":"/x","body":{"z":1,"a":2}})"), kSecret);
-    ASSERT_TRUE(std::holds_alternative<BridgeCall>(read));
-    const auto& call = std::get<BridgeCall>(read);
+    ASSERT_TRUE(read);
+    const auto& call = *read;
     EXPECT_EQ(call.kind, BridgeKind::invoke);
     EXPECT_EQ(call.name, "api_post");
     EXPECT_EQ(call.args, Json::parse(R"({"path":"/x","body":{"a":2,"z":1}})"));
 
     read = read_bridge_message(
         R"({"name":"app:version","kind":"op","secret":")" + kSecret + R"(","extra":[1]})", kSecret);
-    ASSERT_TRUE(std::holds_alternative<BridgeCall>(read));
-    EXPECT_EQ(std::get<BridgeCall>(read).kind, BridgeKind::op);
-    EXPECT_EQ(std::get<BridgeCall>(read).args, Json::object()); // absent: no arguments
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->kind, BridgeKind::op);
+    EXPECT_EQ(read->args, Json::object()); // absent: no arguments
 
     // Arguments that are not an object are handed on for the commands to read.
     read = read_bridge_message(message("[1,2]"), kSecret);
-    ASSERT_TRUE(std::holds_alternative<BridgeCall>(read));
-    EXPECT_EQ(std::get<BridgeCall>(read).args, Json::array({1, 2}));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->args, Json::array({1, 2}));
 }
 
 TEST(BridgeMessage, RefusesWithTheBridgeTexts) {
@@ -87,7 +86,7 @@ TEST(BridgeMessage, RefusesWithTheBridgeTexts) {
 }
 
 TEST(BridgeMessage, AWindowWithoutASecretAnswersNothing) {
-    EXPECT_EQ(std::get<std::string>(read_bridge_message(message("{}", ""), "")), kRefusedCallText);
+    EXPECT_EQ(read_bridge_message(message("{}", ""), "").error(), kRefusedCallText);
 }
 
 TEST(BridgeMessage, SecretsAreFreshHexOf32Bytes) {

@@ -47,7 +47,7 @@ TEST(Permissions, OperationsThePagesUseAreGrantedToBothWindows) {
                            "updater:install",
                            "updater:download_and_install"}) {
         for (const char* label : {"main", "ribbon"}) {
-            EXPECT_EQ(check_permission(granted(), op, label, "velto://app"), std::nullopt)
+            EXPECT_EQ(check_permission(granted(), op, label, "velto://app").error(), "")
                 << op << " in " << label;
         }
     }
@@ -58,7 +58,7 @@ TEST(Permissions, ChangingWindowsOrEndingTheProcessIsRefused) {
          {"window:show", "window:hide", "window:close", "window:destroy", "window:create",
           "window:set_size", "window:set_position", "window:set_title", "window:set_focus",
           "webview:create", "webview:set_size", "process:exit", "unknown", ""}) {
-        EXPECT_EQ(check_permission(granted(), op, "main", "velto://app"),
+        EXPECT_EQ(check_permission(granted(), op, "main", "velto://app").error(),
                   "Command " + std::string(op) + " not allowed by ACL");
     }
 }
@@ -76,7 +76,7 @@ TEST(Permissions, OtherWindowsAndOriginsGetNothing) {
         {"main", ""},
     };
     for (const auto& [label, origin] : callers) {
-        EXPECT_EQ(check_permission(granted(), "app:version", label, origin),
+        EXPECT_EQ(check_permission(granted(), "app:version", label, origin).error(),
                   "Command app:version not allowed by ACL")
             << label << " " << origin;
     }

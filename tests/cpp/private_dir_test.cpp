@@ -21,12 +21,12 @@ TEST(PrivateDir, CreatesTheFolderAndEveryMissingParentPrivate) {
     test::TempDir tmp;
     ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
     const fs::path dir = tmp.path() / "cache" / "com.velto.panel";
-    EXPECT_EQ(create_private_dir(dir), "");
+    EXPECT_EQ(create_private_dir(dir).error(), "");
     EXPECT_EQ(mode_of(dir), 0700u);
     EXPECT_EQ(mode_of(tmp.path() / "cache"), 0700u);
     // A parent that was there keeps its own mode.
     EXPECT_EQ(mode_of(tmp.path()), 0755u);
-    EXPECT_EQ(check_private_dir(dir), "");
+    EXPECT_EQ(check_private_dir(dir).error(), "");
 }
 
 TEST(PrivateDir, LeavesAnExistingFolderAsItIsAndNamesWhatIsInTheWay) {
@@ -34,13 +34,13 @@ TEST(PrivateDir, LeavesAnExistingFolderAsItIsAndNamesWhatIsInTheWay) {
     const fs::path open = tmp.path() / "open";
     ASSERT_TRUE(fs::create_directory(open));
     ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
-    EXPECT_EQ(create_private_dir(open), "");
+    EXPECT_EQ(create_private_dir(open).error(), "");
     EXPECT_EQ(mode_of(open), 0755u);
 
     const fs::path file = tmp.path() / "file";
     std::ofstream(file) << "x";
-    EXPECT_NE(create_private_dir(file), "");
-    const std::string under_file = create_private_dir(file / "below");
+    EXPECT_NE(create_private_dir(file).error(), "");
+    const std::string under_file = create_private_dir(file / "below").error();
     EXPECT_NE(under_file.find(file.string()), std::string::npos) << under_file;
 }
 
@@ -64,7 +64,7 @@ TEST(PrivateDir, AcceptsOnlyAFolderNobodyElseCanWrite) {
         const fs::path dir = tmp.path() / std::to_string(c.mode);
         ASSERT_TRUE(fs::create_directory(dir));
         ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
-        const std::string reason = check_private_dir(dir);
+        const std::string reason = check_private_dir(dir).error();
         if (!c.refusal)
             EXPECT_EQ(reason, "") << std::oct << c.mode;
         else
@@ -78,25 +78,26 @@ TEST(PrivateDir, RefusesWhatIsNotAFolderOfThisUser) {
     test::TempDir tmp;
     const fs::path file = tmp.path() / "file";
     std::ofstream(file) << "x";
-    EXPECT_NE(check_private_dir(file).find("not a folder"), std::string::npos);
-    EXPECT_NE(check_private_dir(tmp.path() / "missing"), "");
+    EXPECT_NE(check_private_dir(file).error().find("not a folder"), std::string::npos);
+    EXPECT_NE(check_private_dir(tmp.path() / "missing").error(), "");
 
     // A link to a private folder of the user's own is that folder.
     const fs::path own = tmp.path() / "own";
     ASSERT_TRUE(fs::create_directory(own));
     ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
     fs::create_directory_symlink(own, tmp.path() / "link");
-    EXPECT_EQ(check_private_dir(tmp.path() / "link"), "");
+    EXPECT_EQ(check_private_dir(tmp.path() / "link").error(), "");
 
     if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
     const fs::path theirs = tmp.path() / "theirs";
     ASSERT_TRUE(fs::create_directory(theirs));
     ASSERT_EQ(::chmod(theirs.c_str(), 0700), 0);
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-    EXPECT_NE(check_private_dir(theirs).find("belongs to another user"), std::string::npos);
+    EXPECT_NE(check_private_dir(theirs).error().find("belongs to another user"), std::string::npos);
     fs::create_directory_symlink(theirs, tmp.path() / "link-to-theirs");
-    EXPECT_NE(check_private_dir(tmp.path() / "link-to-theirs").find("belongs to another user"),
-              std::string::npos);
+    EXPECT_NE(
+        check_private_dir(tmp.path() / "link-to-theirs").error().find("belongs to another user"),
+        std::string::npos);
 }
 
 } // namespace

@@ -17,50 +17,55 @@ TEST(RateLimit, RefusesWithinTheIntervalNamingWholeSecondsLeft) {
     const Clock::time_point t0 = Clock::now();
     struct Case {
         Clock::duration after;
-        std::optional<std::string> expected;
+        std::string expected; // empty: passes
     };
     const std::vector<Case> cases = {
-        {400ms, refusal(2)},  {2500ms, refusal(1)}, {2900ms, refusal(1)},
-        {2999ms, refusal(1)}, {3s, std::nullopt},   {10s, std::nullopt},
+        {400ms, refusal(2)},
+        {2500ms, refusal(1)},
+        {2900ms, refusal(1)},
+        {2999ms, refusal(1)},
+        {3s, ""},
+        {10s, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::chrono::duration_cast<std::chrono::milliseconds>(c.after).count());
         RateLimitSlot slot;
-        EXPECT_EQ(check_rate_limit(slot, kMailSendIntervalSeconds, t0), std::nullopt);
-        EXPECT_EQ(check_rate_limit(slot, kMailSendIntervalSeconds, t0 + c.after), c.expected);
+        EXPECT_EQ(check_rate_limit(slot, kMailSendIntervalSeconds, t0).error(), "");
+        EXPECT_EQ(check_rate_limit(slot, kMailSendIntervalSeconds, t0 + c.after).error(),
+                  c.expected);
     }
 }
 
 TEST(RateLimit, RefusalDoesNotProlongTheWait) {
     const Clock::time_point t0 = Clock::now();
     RateLimitSlot slot;
-    ASSERT_EQ(check_rate_limit(slot, 3, t0), std::nullopt);
-    EXPECT_EQ(check_rate_limit(slot, 3, t0 + 2s), refusal(1));
-    EXPECT_EQ(check_rate_limit(slot, 3, t0 + 3s), std::nullopt);   // 3 s after the pass
-    EXPECT_EQ(check_rate_limit(slot, 3, t0 + 3500ms), refusal(2)); // that pass started anew
+    ASSERT_EQ(check_rate_limit(slot, 3, t0).error(), "");
+    EXPECT_EQ(check_rate_limit(slot, 3, t0 + 2s).error(), refusal(1));
+    EXPECT_EQ(check_rate_limit(slot, 3, t0 + 3s).error(), "");             // 3 s after the pass
+    EXPECT_EQ(check_rate_limit(slot, 3, t0 + 3500ms).error(), refusal(2)); // that pass started anew
 }
 
 TEST(RateLimit, SlotsAreIndependent) {
     AppState state;
     const Clock::time_point t0 = Clock::now();
-    ASSERT_EQ(check_rate_limit(state.support_limit, kSupportSendIntervalSeconds, t0), std::nullopt);
-    EXPECT_EQ(check_rate_limit(state.support_limit, kSupportSendIntervalSeconds, t0 + 500ms),
-              refusal(59));
-    EXPECT_EQ(check_rate_limit(state.mail_limit, kMailSendIntervalSeconds, t0 + 500ms),
-              std::nullopt);
+    ASSERT_EQ(check_rate_limit(state.support_limit, kSupportSendIntervalSeconds, t0).error(), "");
+    EXPECT_EQ(
+        check_rate_limit(state.support_limit, kSupportSendIntervalSeconds, t0 + 500ms).error(),
+        refusal(59));
+    EXPECT_EQ(check_rate_limit(state.mail_limit, kMailSendIntervalSeconds, t0 + 500ms).error(), "");
 }
 
 TEST(RateLimit, ClockReadingEarlierThanTheStoredInstantCountsAsNoTimeElapsed) {
     const Clock::time_point t0 = Clock::now();
     RateLimitSlot slot;
-    ASSERT_EQ(check_rate_limit(slot, 3, t0), std::nullopt);
-    EXPECT_EQ(check_rate_limit(slot, 3, t0 - 1s), refusal(3));
+    ASSERT_EQ(check_rate_limit(slot, 3, t0).error(), "");
+    EXPECT_EQ(check_rate_limit(slot, 3, t0 - 1s).error(), refusal(3));
 }
 
 TEST(RateLimit, FirstCallWithTheRealClockPasses) {
     RateLimitSlot slot;
-    EXPECT_EQ(check_rate_limit(slot, 3), std::nullopt);
-    EXPECT_EQ(check_rate_limit(slot, 3), refusal(2));
+    EXPECT_EQ(check_rate_limit(slot, 3).error(), "");
+    EXPECT_EQ(check_rate_limit(slot, 3).error(), refusal(2));
 }
 
 } // namespace

@@ -11,17 +11,17 @@ namespace velto {
 namespace {
 
 TEST(AppDataDir, XdgDataHomeOrHomeLocalShare) {
-    EXPECT_EQ(app_data_dir_from("/x/data", "/home/a").path,
+    EXPECT_EQ(app_data_dir_from("/x/data", "/home/a").value(),
               std::filesystem::path("/x/data/com.velto.panel"));
-    EXPECT_EQ(app_data_dir_from(nullptr, "/home/a").path,
+    EXPECT_EQ(app_data_dir_from(nullptr, "/home/a").value(),
               std::filesystem::path("/home/a/.local/share/com.velto.panel"));
-    EXPECT_EQ(app_data_dir_from("", "/home/a").path,
+    EXPECT_EQ(app_data_dir_from("", "/home/a").value(),
               std::filesystem::path("/home/a/.local/share/com.velto.panel"));
-    EXPECT_EQ(app_data_dir_from("relative", "/home/a").path,
+    EXPECT_EQ(app_data_dir_from("relative", "/home/a").value(),
               std::filesystem::path("/home/a/.local/share/com.velto.panel"));
     const auto none = app_data_dir_from(nullptr, nullptr);
-    EXPECT_FALSE(none.path);
-    EXPECT_FALSE(none.error.empty());
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(none.error().empty());
 }
 
 class SetupApp : public ::testing::Test {
@@ -38,9 +38,9 @@ class SetupApp : public ::testing::Test {
     }
     // The folder the shell resolves at start and hands to the setup.
     static std::filesystem::path data_dir() {
-        const AppDataDir dir = resolve_app_data_dir();
-        EXPECT_TRUE(dir.path) << dir.error;
-        return dir.path.value_or("");
+        const auto dir = resolve_app_data_dir();
+        EXPECT_TRUE(dir) << dir.error();
+        return dir ? *dir : std::filesystem::path();
     }
     void TearDown() override {
         if (had)
