@@ -26,7 +26,8 @@ const PUSHES = Number(process.env.BENCH_PUSHES ?? 200);
 const SYNC_RUNS = Number(process.env.BENCH_SYNC_RUNS ?? 5);
 const SYNC_COUNT = 1000;
 const LONG_LIST = 5000;
-const LONG_LIST_PUSHES = 50;
+// As many as for the short list: of 50, the p99 would be the one slowest push.
+const LONG_LIST_PUSHES = PUSHES;
 const useBus = process.env.BENCH_BUS !== '0';
 const SYNC_TITLE = 'Toplu bildirim';
 
