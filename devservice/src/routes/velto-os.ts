@@ -1,3 +1,4 @@
+import type { FastifyRequest } from "fastify";
 import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
 import { sessionOf } from "../http/session.js";
 import type { RoutePlugin } from "../service-context.js";
@@ -16,6 +17,14 @@ const crashNotFound = () => new HttpError(404, "CRASH_REPORT_NOT_FOUND", "Hata r
 
 export const veltoOsRoutes: RoutePlugin = async (app) => {
   const { store } = app;
+  // The signed-in account's crash report named by the path, or a 404.
+  const ownCrashReport = (request: FastifyRequest<{ Params: { id: string } }>) => {
+    const { account } = sessionOf(request);
+    const id = parseId(request.params.id);
+    const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
+    if (!report) throw crashNotFound();
+    return report;
+  };
   // Crash logs and board passwords are for the approval device only.
   app.get("/velto-os/crash-reports", { config: { approvalDevice: true } }, (request, reply) => {
     const { account } = sessionOf(request);
@@ -25,24 +34,14 @@ export const veltoOsRoutes: RoutePlugin = async (app) => {
   app.get<{ Params: { id: string } }>(
     "/velto-os/crash-reports/:id",
     { config: { approvalDevice: true } },
-    (request, reply) => {
-      const { account } = sessionOf(request);
-      const id = parseId(request.params.id);
-      const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
-      if (!report) throw crashNotFound();
-      sendJson(reply, 200, crashReportDetail(report));
-    },
+    (request, reply) => sendJson(reply, 200, crashReportDetail(ownCrashReport(request))),
   );
 
   app.delete<{ Params: { id: string } }>(
     "/velto-os/crash-reports/:id",
     { config: { approvalDevice: true } },
     (request, reply) => {
-      const { account } = sessionOf(request);
-      const id = parseId(request.params.id);
-      const report = id === null ? undefined : store.veltoOs.crashReport(account.eveltoAddress, id);
-      if (!report) throw crashNotFound();
-      store.veltoOs.deleteCrashReport(report);
+      store.veltoOs.deleteCrashReport(ownCrashReport(request));
       sendNoContent(reply);
     },
   );
