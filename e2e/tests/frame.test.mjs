@@ -41,6 +41,16 @@ const THEME_STATE = `
     bgToken: getComputedStyle(root).getPropertyValue('--velto-bg').trim().toLowerCase(),
     bodyColour: getComputedStyle(document.body).color,
     shellBackground: shell ? getComputedStyle(shell).backgroundColor : null,
+    // Without a GPU the backdrop is a bitmap under the page: its base, where
+    // no glow reaches and between grid lines (bottom left).
+    drawnBackground: (() => {
+      const canvas = document.querySelector('.app-shell > canvas.app-backdrop');
+      if (!canvas) return null;
+      const y = innerHeight - (innerHeight % 36) - 18;
+      const at = (v) => Math.round(v * devicePixelRatio);
+      const [r, g, b, a] = canvas.getContext('2d').getImageData(at(18), at(y), 1, 1).data;
+      return \`rgba(\${r}, \${g}, \${b}, \${a / 255})\`;
+    })(),
   };`;
 
 /**
@@ -57,9 +67,11 @@ async function expectTheme(driver, key, { painted = true } = {}) {
     state.bgToken === bg &&
     (!painted ||
       (sameColour(state.bodyColour, rgba(text)) &&
-        // The frame lays the theme's background at 55% over the translucent window.
-        state.shellBackground !== null &&
-        sameColour(state.shellBackground, [...rgba(bg).slice(0, 3), 0.55])));
+        (state.drawnBackground !== null
+          ? // Painted without a GPU, the page is opaque: the bitmap's base is the theme's background.
+            sameColour(state.drawnBackground, rgba(bg))
+          : // The frame lays the theme's background at 55% over the translucent window.
+            state.shellBackground !== null && sameColour(state.shellBackground, [...rgba(bg).slice(0, 3), 0.55]))));
   // Colours ease into a new theme; wait for the end of the transition.
   await driver
     .wait(async () => ((state = await driver.executeScript(THEME_STATE)), shows()), 5000)

@@ -16,6 +16,7 @@ import { UpdateBanner } from "../update/UpdateBanner";
 import { openAndRoute } from "./notificationRouting";
 import { PROFILE_SIGNAL_TOPICS, refreshProfileAfterSignal } from "./profileSignals";
 import { SECTION_VIEWS } from "./sectionViews";
+import { paintsWithoutGpu, SoftwareBackdrop } from "./SoftwareBackdrop";
 
 export function AppShell() {
   const { me, logout, refreshMe } = useAuth();
@@ -49,6 +50,7 @@ export function AppShell() {
 
   return (
     <div className="app-shell">
+      {paintsWithoutGpu() && <SoftwareBackdrop />}
       <GreetingToast />
       <UpdateBanner />
       {ribbonVisible && !ribbonPinned && (

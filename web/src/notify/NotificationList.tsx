@@ -77,16 +77,18 @@ function WindowedList(props: NotificationListProps) {
   const [scrollMargin, setScrollMargin] = useState(0);
 
   // Where the list starts inside the scrolling box moves with what is above it
-  // (toolbar, error line), so it is taken again after every render; the setters
-  // bail out when nothing moved, so this ends.
+  // (toolbar, error line), so it is taken again after every render. Only a
+  // change is set: even a setter given the same value can cost the list one
+  // more render, and a push onto a long list should cost one.
   // eslint-disable-next-line react-hooks/exhaustive-deps -- after every render, on purpose (above)
   useLayoutEffect(() => {
     const list = listRef.current;
     if (!list) return;
     const box = scrollingAncestor(list);
-    setScroller(box);
+    if (box !== scroller) setScroller(box);
     if (box) {
-      setScrollMargin(Math.round(list.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop));
+      const margin = Math.round(list.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop);
+      if (margin !== scrollMargin) setScrollMargin(margin);
     }
   });
 

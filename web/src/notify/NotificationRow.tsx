@@ -48,7 +48,6 @@ export const NotificationRow = memo(function NotificationRow({
   listIndex,
 }: NotificationRowProps) {
   const unread = !item.read_at;
-  const security = isSecurityItem(item);
   const className = ["card", "notif-row", unread && "unread", selected && "selected"].filter(Boolean).join(" ");
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
@@ -70,6 +69,40 @@ export const NotificationRow = memo(function NotificationRow({
       onClick={() => onActivate(item)}
       onKeyDown={onKeyDown}
     >
+      <RowContent
+        item={item}
+        selecting={selecting}
+        selected={selected}
+        busy={busy}
+        onMarkRead={onMarkRead}
+        onDelete={onDelete}
+      />
+    </div>
+  );
+});
+
+type RowContentProps = Pick<
+  NotificationRowProps,
+  "item" | "selecting" | "selected" | "busy" | "onMarkRead" | "onDelete"
+>;
+
+/**
+ * What the row shows. Apart from the row itself, so that a row whose place in a
+ * windowed list moves (a notification added above it) re-renders only its own
+ * element, not its content.
+ */
+const RowContent = memo(function RowContent({
+  item,
+  selecting,
+  selected,
+  busy,
+  onMarkRead,
+  onDelete,
+}: RowContentProps) {
+  const unread = !item.read_at;
+  const security = isSecurityItem(item);
+  return (
+    <>
       {selecting && (
         <span className={selected ? "notif-check on" : "notif-check"} aria-hidden="true">
           {selected ? "✓" : ""}
@@ -98,6 +131,6 @@ export const NotificationRow = memo(function NotificationRow({
           </button>
         </div>
       )}
-    </div>
+    </>
   );
 });

@@ -56,14 +56,15 @@ function renderInScroller(value: NotifyContextValue) {
 const renderedTitles = () => [...document.querySelectorAll(".notif-row .notif-title")].map((el) => el.textContent);
 
 describe("re-rendering", () => {
-  it("a new notification at the top renders the new row and the staggered ones, not the whole list", () => {
+  it("a new notification at the top renders the new row's content, not the whole list", () => {
     const items = newestFirst(60);
     const { rerender } = renderInScroller(contextValue(items));
     vi.mocked(formatNotificationTime).mockClear();
     rerender({ items: [makeItem(61), ...items], unread: 61 });
     expect(renderedTitles()[0]).toBe("Bildirim 61");
-    // The new row and the twelve whose entrance delay moved; every other row is unchanged.
-    expect(vi.mocked(formatNotificationTime).mock.calls.length).toBeLessThanOrEqual(13);
+    // The rows whose entrance delay moved take the new delay without rendering what they show.
+    expect(vi.mocked(formatNotificationTime)).toHaveBeenCalledTimes(1);
+    expect(document.querySelectorAll(".notif-row")[1]).toHaveStyle({ animationDelay: "22ms" });
   });
 });
 
@@ -133,6 +134,18 @@ describe("a long list", () => {
     await userEvent.click(screen.getByRole("button", { name: "Seçilenleri sil" }));
     await userEvent.click(screen.getByRole("button", { name: "Sil" }));
     expect(remove.mock.calls[0][0]).toHaveLength(1000);
+  });
+
+  it("a new notification at the top renders only the new row's content; the rows below move down", () => {
+    const items = newestFirst(5000);
+    const { rerender } = renderInScroller(contextValue(items));
+    vi.mocked(formatNotificationTime).mockClear();
+    rerender({ items: [makeItem(5001), ...items], unread: 5001 });
+    expect(renderedTitles().slice(0, 2)).toEqual(["Bildirim 5001", "Bildirim 5000"]);
+    expect(vi.mocked(formatNotificationTime)).toHaveBeenCalledTimes(1);
+    // Each row's place is where the windowing measures it.
+    const places = [...document.querySelectorAll<HTMLElement>(".notif-row")].map((row) => row.dataset.index);
+    expect(places.slice(0, 3)).toEqual(["0", "1", "2"]);
   });
 
   it("renders a list below the windowing size in full", () => {
