@@ -19,10 +19,10 @@ export interface BackdropColors {
   glowRight: string;
 }
 
-const GRID_PX = 36;
-const RIGHT_GLOW_STRENGTH = 0.16;
+export const GRID_PX = 36;
+export const RIGHT_GLOW_STRENGTH = 0.16;
 
-interface Glow {
+export interface Glow {
   /** The ellipse's radii in CSS pixels. */
   radiusX: number;
   radiusY: number;
@@ -33,8 +33,8 @@ interface Glow {
   fadeAt: number;
 }
 
-const LEFT_GLOW: Glow = { radiusX: 900, radiusY: 500, atX: 0.15, atY: -0.1, fadeAt: 0.6 };
-const RIGHT_GLOW: Glow = { radiusX: 700, radiusY: 500, atX: 1, atY: 0, fadeAt: 0.55 };
+export const LEFT_GLOW: Glow = { radiusX: 900, radiusY: 500, atX: 0.15, atY: -0.1, fadeAt: 0.6 };
+export const RIGHT_GLOW: Glow = { radiusX: 700, radiusY: 500, atX: 1, atY: 0, fadeAt: 0.55 };
 
 export function readBackdropColors(style: CSSStyleDeclaration): BackdropColors {
   const token = (name: string) => style.getPropertyValue(name).trim();

@@ -1,6 +1,17 @@
 import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { canvasColor, paintBackdrop, type BackdropColors } from "../backdropPainting";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  canvasColor,
+  GRID_PX,
+  LEFT_GLOW,
+  paintBackdrop,
+  RIGHT_GLOW,
+  RIGHT_GLOW_STRENGTH,
+  type BackdropColors,
+  type Glow,
+} from "../backdropPainting";
 import { SoftwareBackdrop } from "../SoftwareBackdrop";
 
 // The frame's backdrop drawn once into a bitmap when the window is painted
@@ -92,6 +103,24 @@ describe("paintBackdrop", () => {
       ],
     ]);
     expect(fills.slice(-2).map((c) => c.fillStyle)).toEqual(gradients);
+  });
+});
+
+describe("the drawn backdrop and the style sheet's", () => {
+  it("have the same layers", () => {
+    const css = readFileSync(join(__dirname, "../../styles/screens/frame.css"), "utf8");
+    const shell = /\n\.app-shell \{([^}]*)\}/.exec(css)![1].replace(/\s+/g, " ");
+    const pct = (share: number) => `${Math.round(share * 100)}%`;
+    const glow = (g: Glow, colour: string) =>
+      `radial-gradient(${g.radiusX}px ${g.radiusY}px at ${pct(g.atX)} ${pct(g.atY)}, ${colour}, transparent ${pct(g.fadeAt)})`;
+    const layers = [
+      glow(LEFT_GLOW, "var(--velto-accent-soft)"),
+      glow(RIGHT_GLOW, `color-mix(in srgb, var(--velto-accent-2) ${pct(RIGHT_GLOW_STRENGTH)}, transparent)`),
+      `linear-gradient(var(--velto-line-faint) 1px, transparent 1px) 0 0 / ${GRID_PX}px ${GRID_PX}px`,
+      `linear-gradient(90deg, var(--velto-line-faint) 1px, transparent 1px) 0 0 / ${GRID_PX}px ${GRID_PX}px`,
+      "color-mix(in srgb, var(--velto-bg) 55%, transparent)",
+    ];
+    expect(shell).toContain(`background: ${layers.join(", ")};`);
   });
 });
 
