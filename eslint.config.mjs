@@ -63,4 +63,25 @@ export default defineConfig([
       ],
     },
   },
+
+  // The layers of the page point one way: the feature folders (and app/) take
+  // what they share from lib/, and lib/ reaches none of them, so that a shared
+  // helper never drags a screen (or a circle of imports) in with it.
+  {
+    files: ["web/src/lib/**/*.{ts,tsx}"],
+    ignores: ["web/src/lib/__tests__/**"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["../*"],
+              message: "src/lib is the bottom layer of the page: it imports only itself and packages, never a feature folder.",
+            },
+          ],
+        },
+      ],
+    },
+  },
 ]);

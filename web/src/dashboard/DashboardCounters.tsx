@@ -3,7 +3,7 @@ import { UNREAD_COUNT_PATH } from "../lib/apiPaths";
 import { apiGet } from "../lib/bridge";
 import { useNotify } from "../notify/NotifyContext";
 import { useSignals } from "../notify/useSignals";
-import { APPROVALS_SIGNAL_TOPICS, fetchPendingLists } from "./approvalRequests";
+import { APPROVALS_SIGNAL_TOPICS, fetchPendingLists } from "../devices/approvalRequests";
 import { COUNT_UNKNOWN, COUNTER_APPROVALS, COUNTER_MAIL, COUNTER_UNREAD } from "./dashboardTexts";
 
 const MAILBOX_SIGNAL_TOPICS: readonly string[] = ["velto_mail.mailbox"];

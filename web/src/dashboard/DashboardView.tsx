@@ -5,7 +5,7 @@ import { formatDateTime } from "../lib/dates";
 import { asText } from "../lib/serviceText";
 import type { LinkedIdentity, Me } from "../lib/types";
 import { DashboardCounters } from "./DashboardCounters";
-import { asList } from "./lists";
+import { asList } from "../lib/serviceText";
 import { accountTypeLabel, NO_LINKED_IDENTITIES, WELCOME } from "./dashboardTexts";
 
 function InfoTile({ label, className, children }: { label: string; className?: string; children: ReactNode }) {

@@ -1,4 +1,4 @@
-// Texts and label tables of the dashboard and of the approval device's cards.
+// Texts and label tables of the dashboard.
 
 export const ACCOUNT_TYPE_LABELS: Readonly<Record<string, string>> = {
   BIREYSEL: "Bireysel Hesap",
@@ -10,52 +10,10 @@ export function accountTypeLabel(type: string): string {
   return Object.prototype.hasOwnProperty.call(ACCOUNT_TYPE_LABELS, type) ? ACCOUNT_TYPE_LABELS[type] : type;
 }
 
-export const CRASH_KIND_LABELS: Readonly<Record<string, string>> = {
-  watchdog: "Takılma",
-  panic: "Çekirdek paniği",
-  exception: "Çekirdek istisnası",
-};
-
-/** The label of a crash kind, or the kind as it came. */
-export function crashKindLabel(kind: string): string {
-  return Object.prototype.hasOwnProperty.call(CRASH_KIND_LABELS, kind) ? CRASH_KIND_LABELS[kind] : kind;
-}
-
 export const WELCOME = "Hoş geldin";
 export const NO_LINKED_IDENTITIES = "Başka bağlı bir E-Kimlik yok.";
-export const LOADING = "Yükleniyor…";
 
 export const COUNTER_MAIL = "Yeni mail";
 export const COUNTER_UNREAD = "Okunmamış bildirim";
 export const COUNTER_APPROVALS = "Bekleyen onay";
 export const COUNT_UNKNOWN = "…";
-
-export const APPROVALS_TITLE = "Bekleyen Onaylar";
-export const RESET_PREFIX = "⚠ Şifre sıfırlama · ";
-export const LOGIN_PREFIX = "Yeni cihazdan giriş · ";
-export const UNKNOWN_IP = "Bilinmeyen IP";
-export const APPROVE = "Onayla";
-export const DENY = "Reddet";
-export const resetApprovalQuestion = (deviceName: string): string =>
-  `${deviceName} cihazına hesabınızın şifresini değiştirme izni verilsin mi?`;
-
-export const CRASH_TITLE = "Hata Raporları";
-export const SHOW_LOG = "Günlüğü göster";
-export const HIDE = "Gizle";
-export const DELETE = "Sil";
-export const COPY_LOG = "Günlüğü kopyala";
-
-export const BOARDS_TITLE = "Education Tahtaları";
-export const BOARDS_NOT_APPROVAL_DEVICE =
-  'Velto OS sınıf tahtalarının Education parolası yalnızca hesabın ana onay cihazında görünür. Bu bilgisayarda görmek için aşağıdaki listeden bu cihazda "Onay Cihazı Yap"a basın.';
-export const BOARDS_EMPTY =
-  "Henüz Education sürümü açık bir sınıf tahtası yok. Bir tahtada Velto OS ayarlarından Education sürümü açıldığında burada listelenir.";
-export const NO_CLASS = "Sınıf girilmedi";
-export const institutionPill = (code: string): string => `Kurum ${code || "—"}`;
-export const LOCKED = "Kilitli";
-export const UNLOCKED = "Açık";
-export const LAST_SEEN = " · Son görülme: ";
-export const BOARD_PASSWORD = "Education parolası:";
-export const NO_PASSWORD = "—";
-export const REVEAL = "Göster";
-export const COPY = "Kopyala";

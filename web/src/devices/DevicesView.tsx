@@ -1,7 +1,7 @@
 import { useAuth } from "../auth/AuthProvider";
-import { CrashReportsCard } from "../dashboard/CrashReportsCard";
-import { EducationBoardsCard } from "../dashboard/EducationBoardsCard";
-import { PendingApprovalsCard } from "../dashboard/PendingApprovalsCard";
+import { CrashReportsCard } from "./CrashReportsCard";
+import { EducationBoardsCard } from "./EducationBoardsCard";
+import { PendingApprovalsCard } from "./PendingApprovalsCard";
 import { asText } from "../lib/serviceText";
 import { DeviceRow } from "./DeviceRow";
 import { useDevices } from "./useDevices";

@@ -1,6 +1,4 @@
-import type { ApprovalDecision, ApprovalKind } from "../dashboard/approvalRequests";
-import type { DeviceId } from "../devices/deviceTypes";
-import type { MailFolder, MailId, ReceivedFolder } from "../mail/mailTypes";
+import type { ApprovalDecision, ApprovalKind, DeviceId, MailFolder, MailId, ReceivedFolder } from "./types";
 
 // Every path of the Velto service that the page asks for through the api_*
 // commands (the back end puts the service's base in front). The notification

@@ -18,6 +18,20 @@ export interface Me extends Omit<wire.Me, "current" | "studentProfile"> {
   studentProfile?: StudentProfile | null;
 }
 
+/** Ids come as the service sends them and are compared by strict equality. */
+export type MailId = string | number;
+
+/** Received folders share the paths under "/mail/inbox"; SENT has paths of its own. */
+export type ReceivedFolder = wire.ReceivedFolder;
+
+export type MailFolder = ReceivedFolder | "SENT";
+
+export type DeviceId = number | string;
+
+/** The two kinds of request an approval device decides on, and its two answers. */
+export type ApprovalKind = "password-reset" | "login";
+export type ApprovalDecision = "approve" | "deny";
+
 /** The service's notification id: unique, and greater for newer notifications. */
 export type NotificationId = string | number;
 

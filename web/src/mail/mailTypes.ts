@@ -4,13 +4,9 @@ import type * as wire from "@velto/wire";
 // members than these (@velto/wire), and which ones a record has tells what it
 // is. Ids of either type are taken.
 
-/** Ids come as the service sends them and are compared by strict equality. */
-export type MailId = string | number;
+import type { MailFolder, MailId } from "../lib/types";
 
-/** Received folders share the paths under "/mail/inbox"; SENT has paths of its own. */
-export type ReceivedFolder = wire.ReceivedFolder;
-
-export type MailFolder = ReceivedFolder | "SENT";
+export type { MailFolder, MailId, ReceivedFolder } from "../lib/types";
 
 /** Tab order. */
 export const MAIL_FOLDERS: readonly MailFolder[] = ["INBOX", "SPAM", "TRASH", "SENT"];

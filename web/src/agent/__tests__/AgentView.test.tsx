@@ -7,7 +7,7 @@ import {
   installAccountService,
   NETWORK_FAILURE,
   type AccountService,
-} from "../../dashboard/__tests__/accountFixture";
+} from "../../test/accountFixture";
 import { formatDateTime } from "../../lib/dates";
 import type { AgentDevice, InstallActivity, OsStatus, StoreApp } from "../agentTypes";
 import { AgentView } from "../AgentView";

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { deferred } from "../../dashboard/__tests__/accountFixture";
+import { deferred } from "../../test/accountFixture";
 import { installService, PROFILE } from "../../auth/__tests__/serviceDouble";
 import { installFakeIpc } from "../../test/fakeIpc";
 import { loadSignedInFrame, MainWindowRoot } from "../MainWindowRoot";

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState, type ReactElement } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { deferred, installAccountService, renderWithNotify } from "../../dashboard/__tests__/accountFixture";
+import { deferred, installAccountService, renderWithNotify } from "../../test/accountFixture";
 import { DownloadsContext, type DownloadsContextValue } from "../../downloads/DownloadsContext";
 import { DownloadsPanel } from "../../downloads/DownloadsPanel";
 import { BlockedSendersDialog } from "../../mail/BlockedSendersDialog";

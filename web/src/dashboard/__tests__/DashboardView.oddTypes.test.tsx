@@ -4,7 +4,7 @@ import type { Me } from "../../lib/types";
 import { makeProfile } from "../../test/profiles";
 import { PENDING_LOGINS_PATH, PENDING_RESETS_PATH } from "../../lib/apiPaths";
 import { DashboardView } from "../DashboardView";
-import { installAccountService, renderWithNotify } from "./accountFixture";
+import { installAccountService, renderWithNotify } from "../../test/accountFixture";
 
 const auth = vi.hoisted(() => ({ me: null as Me | null }));
 vi.mock("../../auth/AuthProvider", () => ({ useAuth: () => ({ me: auth.me }) }));

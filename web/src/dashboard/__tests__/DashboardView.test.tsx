@@ -14,7 +14,7 @@ import {
   withFakeTimers,
   type AccountService,
   type NotifyState,
-} from "./accountFixture";
+} from "../../test/accountFixture";
 
 const auth = vi.hoisted(() => ({ me: null as Me | null }));
 vi.mock("../../auth/AuthProvider", () => ({ useAuth: () => ({ me: auth.me }) }));

@@ -9,7 +9,7 @@ import {
   NETWORK_FAILURE,
   renderWithNotify,
   type AccountService,
-} from "../../dashboard/__tests__/accountFixture";
+} from "../../test/accountFixture";
 import { formatDateTime } from "../../lib/dates";
 import { makeProfile } from "../../test/profiles";
 import { SignedIn } from "../../test/signedIn";

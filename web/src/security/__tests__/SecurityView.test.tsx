@@ -7,7 +7,7 @@ import {
   installAccountService,
   renderWithNotify,
   type AccountService,
-} from "../../dashboard/__tests__/accountFixture";
+} from "../../test/accountFixture";
 import { makeProfile } from "../../test/profiles";
 import { SIGNED_OUT_TEXT, SignedIn } from "../../test/signedIn";
 import { SecurityView } from "../SecurityView";

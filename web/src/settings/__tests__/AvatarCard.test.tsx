@@ -1,7 +1,7 @@
 import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { deferred, httpFailure } from "../../dashboard/__tests__/accountFixture";
+import { deferred, httpFailure } from "../../test/accountFixture";
 import { makeProfile } from "../../test/profiles";
 import {
   card,

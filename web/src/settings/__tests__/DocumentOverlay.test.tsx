@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { deferred } from "../../dashboard/__tests__/accountFixture";
+import { deferred } from "../../test/accountFixture";
 import * as bridge from "../../lib/bridge";
 import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
 import { DocumentOverlay, type DocumentContent } from "../DocumentOverlay";

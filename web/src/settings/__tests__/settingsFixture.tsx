@@ -1,6 +1,6 @@
 import { render, screen } from "@testing-library/react";
 import { vi } from "vitest";
-import { installAccountService, type AccountService, type Reply } from "../../dashboard/__tests__/accountFixture";
+import { installAccountService, type AccountService, type Reply } from "../../test/accountFixture";
 import { makeProfile } from "../../test/profiles";
 import { SignedIn } from "../../test/signedIn";
 import { SettingsProvider } from "../SettingsProvider";

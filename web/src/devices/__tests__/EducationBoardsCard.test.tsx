@@ -12,7 +12,7 @@ import {
   renderWithNotify,
   withFakeTimers,
   type AccountService,
-} from "./accountFixture";
+} from "../../test/accountFixture";
 
 const LIST = "GET /velto-os/education/boards";
 const EXPLANATION =

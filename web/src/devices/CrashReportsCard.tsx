@@ -5,7 +5,7 @@ import { copyText } from "../lib/clipboard";
 import { formatDateTime } from "../lib/dates";
 import type { NotificationItem } from "../lib/types";
 import { useNotifySubscription } from "../notify/useNotifySubscription";
-import { COPY_LOG, CRASH_TITLE, crashKindLabel, DELETE, HIDE, SHOW_LOG } from "./dashboardTexts";
+import { COPY_LOG, CRASH_TITLE, crashKindLabel, DELETE, HIDE, SHOW_LOG } from "./cardTexts";
 import type { CrashReport, CrashReportDetail } from "./osDevices";
 import { asRecords, asText } from "../lib/serviceText";
 

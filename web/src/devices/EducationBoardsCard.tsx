@@ -21,7 +21,7 @@ import {
   NO_PASSWORD,
   REVEAL,
   UNLOCKED,
-} from "./dashboardTexts";
+} from "./cardTexts";
 import { boardPassword, maskedPassword, type EducationBoard } from "./osDevices";
 import { asRecords, asText } from "../lib/serviceText";
 

@@ -1,10 +1,10 @@
 import { act, render } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { vi } from "vitest";
-import type { NotificationItem } from "../../lib/types";
-import { createListenerSet } from "../../lib/listenerSet";
-import { NotifyContext, type NotifyContextValue } from "../../notify/NotifyContext";
-import { installFakeIpc, type FakeIpc } from "../../test/fakeIpc";
+import type { NotificationItem } from "../lib/types";
+import { createListenerSet } from "../lib/listenerSet";
+import { NotifyContext, type NotifyContextValue } from "../notify/NotifyContext";
+import { installFakeIpc, type FakeIpc } from "./fakeIpc";
 
 // The account side of the service behind the API commands, as the back end
 // passes its answers on. A route is "METHOD path"; its reply is a value, or a

@@ -21,8 +21,8 @@ import {
   RESET_PREFIX,
   resetApprovalQuestion,
   UNKNOWN_IP,
-} from "./dashboardTexts";
-import { asList } from "./lists";
+} from "./cardTexts";
+import { asList } from "../lib/serviceText";
 import { asText } from "../lib/serviceText";
 
 /** The card polls by itself: a request waits for minutes, and live news may not come. */

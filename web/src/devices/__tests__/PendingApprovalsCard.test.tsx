@@ -13,7 +13,7 @@ import {
   renderWithNotify,
   withFakeTimers,
   type AccountService,
-} from "./accountFixture";
+} from "../../test/accountFixture";
 
 const RESETS = `GET ${PENDING_RESETS_PATH}`;
 const LOGINS = `GET ${PENDING_LOGINS_PATH}`;

@@ -10,7 +10,7 @@ import {
   NETWORK_FAILURE,
   renderWithNotify,
   type AccountService,
-} from "./accountFixture";
+} from "../../test/accountFixture";
 
 const LIST = "GET /velto-os/crash-reports";
 

@@ -1,1 +1,0 @@
-export { asList } from "../lib/serviceText";
