@@ -44,9 +44,6 @@ export const OWN_LABEL = `(item) => [...item.querySelector('.sidebar-nav-label')
 export const navLabels = (driver, css = '.sidebar-nav-item') =>
   driver.executeScript(`return [...document.querySelectorAll(arguments[0])].map(${OWN_LABEL})`, css);
 
-export const textsOf = (driver, css) =>
-  driver.executeScript('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())', css);
-
 export async function waitForText(driver, css, expected, timeout = TIMEOUT) {
   let last;
   await driver.wait(async () => (last = await textOf(driver, css)) === expected, timeout).catch((err) => {

@@ -99,5 +99,3 @@ export function useAgent() {
     chooseTarget,
   };
 }
-
-export type AgentState = ReturnType<typeof useAgent>;

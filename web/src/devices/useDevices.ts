@@ -96,5 +96,3 @@ export function useDevices() {
     remove,
   };
 }
-
-export type DevicesState = ReturnType<typeof useDevices>;

@@ -1,10 +1,4 @@
-export type { DownloadInfo, DownloadStatus } from "../lib/types";
-export {
-  DownloadsContext,
-  useDownloads,
-  useDownloadsActiveCount,
-  type DownloadsContextValue,
-} from "./DownloadsContext";
+// What the frame and the mail view take from the downloads module.
+export { useDownloads, useDownloadsActiveCount } from "./DownloadsContext";
 export { DownloadsPanel } from "./DownloadsPanel";
 export { DownloadsProvider } from "./DownloadsProvider";
-export { DOWNLOAD_STATUS_LABELS, formatBytes } from "./downloadTexts";

@@ -16,5 +16,3 @@ export function createListenerSet<T>() {
     },
   };
 }
-
-export type ListenerSet<T> = ReturnType<typeof createListenerSet<T>>;

@@ -54,14 +54,6 @@ export async function onceWindowDestroyed(label: string, callback: () => void): 
   return stop;
 }
 
-export function startDragging(): Promise<void> {
-  return op<void>("window:start_dragging");
-}
-
-export function toggleMaximize(): Promise<void> {
-  return op<void>("window:toggle_maximize");
-}
-
 /** The colour ("#rrggbb") the shell paints behind this window's page: the theme's background. */
 export function setBackdrop(color: string): Promise<void> {
   return op<void>("window:set_backdrop", { color });
@@ -82,10 +74,6 @@ export function pageReady(): Promise<void> {
 
 export function openUrl(url: string): Promise<void> {
   return op<void>("opener:open_url", { url });
-}
-
-export function messageDialog(message: string, title?: string): Promise<void> {
-  return op<void>("dialog:message", title === undefined ? { message } : { message, title });
 }
 
 export function confirmDialog(message: string, title?: string): Promise<boolean> {

@@ -3,6 +3,7 @@ import { announceBatch } from "./announceBatch";
 import type { ClientView } from "./clientView";
 import type { KnownIds } from "./knownIds";
 import { mergeNotifications } from "./items";
+import { asText } from "../lib/serviceText";
 
 export interface IngestDeps {
   /** The user's notification preference at this moment. */
@@ -11,8 +12,6 @@ export interface IngestDeps {
   /** Hands a notification not known before to the subscribers. */
   announce: (item: NotificationItem) => void;
 }
-
-const asText = (value: unknown) => (typeof value === "string" ? value : "");
 
 /**
  * Takes notifications pushed over the live connection, in order. A known id

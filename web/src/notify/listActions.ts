@@ -100,5 +100,3 @@ export function createListActions(view: ClientView, rest: RestClient, known: Kno
 
   return { reload, loadMore, markRead, readAll, archive, open, remove };
 }
-
-export type ListActions = ReturnType<typeof createListActions>;

@@ -148,5 +148,3 @@ export function createLiveConnection(view: Pick<ClientView, "setConnected">, dep
     authenticated: () => void (attempts = 0),
   };
 }
-
-export type LiveConnection = ReturnType<typeof createLiveConnection>;

@@ -87,5 +87,3 @@ export function createNotifyClient(view: ClientView, options: NotifyClientOption
     subscribeSignals: signalListeners.add,
   };
 }
-
-export type NotifyClient = ReturnType<typeof createNotifyClient>;

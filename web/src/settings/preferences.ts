@@ -12,7 +12,6 @@ export const THEMES = [
 ] as const;
 
 export type ThemeKey = (typeof THEMES)[number]["key"];
-export type ThemeInfo = (typeof THEMES)[number];
 
 export const DEFAULT_THEME: ThemeKey = "blueprint";
 
