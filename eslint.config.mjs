@@ -1,11 +1,13 @@
 // @ts-check
 import js from "@eslint/js";
 import { defineConfig, globalIgnores } from "eslint/config";
+import globals from "globals";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
 
 // Lints the TypeScript of the page (web/) and of the development service
-// (devservice/); the end-to-end and benchmark scripts are left out.
+// (devservice/), and the scripts of the end-to-end tests, the benchmarks and
+// the build (*.mjs; tsconfig.scripts.json type-checks them).
 
 // The message for any reach past the typed command layer to the shell's raw bridge.
 const RAW_BRIDGE =
@@ -13,7 +15,7 @@ const RAW_BRIDGE =
   "touch the raw bridge (lib/ipc.ts, window.__VELTO_IPC__), which takes any command with any arguments.";
 
 export default defineConfig([
-  globalIgnores(["**/dist/", "**/node_modules/", "build*/", "e2e/", "bench/"]),
+  globalIgnores(["**/dist/", "**/node_modules/", "build*/", "fuzz/"]),
 
   {
     files: ["web/**/*.{ts,tsx}", "devservice/**/*.ts"],
@@ -36,6 +38,17 @@ export default defineConfig([
       // A leading underscore names what a signature or a destructuring must
       // hold but the body does not use (a double's parameter, a skipped slot).
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
+    },
+  },
+
+  {
+    files: ["*.mjs", "e2e/**/*.mjs", "bench/**/*.mjs", "scripts/**/*.mjs"],
+    extends: [js.configs.recommended],
+    languageOptions: { globals: globals.node },
+    linterOptions: { reportUnusedDisableDirectives: "error" },
+    rules: {
+      // A process or file that ends while it is read is skipped on purpose.
+      "no-empty": ["error", { allowEmptyCatch: true }],
     },
   },
 

@@ -31,8 +31,13 @@ const vite = await createServer({
 });
 
 try {
-  const { createIngest } = await vite.ssrLoadModule('/src/notify/ingest.ts');
-  const { createHeldState } = await vite.ssrLoadModule('/src/notify/clientState.ts');
+  // Typed as the modules they load, so that a change of their signatures fails the type check.
+  const { createIngest } = /** @type {typeof import('../../web/src/notify/ingest.ts')} */ (
+    await vite.ssrLoadModule('/src/notify/ingest.ts')
+  );
+  const { createKnownIds } = /** @type {typeof import('../../web/src/notify/knownIds.ts')} */ (
+    await vite.ssrLoadModule('/src/notify/knownIds.ts')
+  );
 
   const item = (id, extra = {}) => ({
     id,
@@ -51,7 +56,6 @@ try {
 
   /** A client holding `LISTED` notifications (ids 1000.., every other id), as after a sync. */
   function client() {
-    const held = createHeldState();
     const state = { items: [] };
     const view = {
       setEnabled() {},
@@ -62,7 +66,11 @@ try {
       setUnread() {},
       setNextCursor() {},
     };
-    const ingest = createIngest(held, view, { isNotificationsEnabled: () => false, showSystemNotification() {} });
+    const ingest = createIngest(view, createKnownIds(), {
+      isNotificationsEnabled: () => false,
+      showSystemNotification() {},
+      announce() {},
+    });
     const listed = [];
     for (let i = LISTED - 1; i >= 0; i--) listed.push(item(1000 + 2 * i));
     ingest(listed);
@@ -70,6 +78,7 @@ try {
   }
 
   const top = 1000 + 2 * LISTED;
+  /** @type {Array<[string, (n: number) => object[]]>} */
   const cases = [
     ['one push', (n) => [item(top + n)]],
     ['one push, old', (n) => [item(1 + (n % 999))]],

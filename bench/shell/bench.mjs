@@ -29,6 +29,7 @@ const WINDOW_PROBES = [[300, 700], [900, 700], [640, 790]];
 const BLANK_COLOUR = [0x0b, 0x1d, 0x3a]; // floor.cpp's blank page
 const SIGN_IN_AREA = { x: 300, y: 380, width: 700, height: 340 };
 
+/** @type {(rgb: number[]) => boolean} */
 const isBlack = ([r, g, b]) => r + g + b < 12;
 const near = (a, b, limit) => Math.max(...a.map((v, i) => Math.abs(v - b[i]))) <= limit;
 const accentLike = (r, g, b) => r - b >= 40 && r - g >= 30;

@@ -15,6 +15,7 @@ export const SERVICE = process.env.VELTO_SERVICE ?? 'http://127.0.0.1:47600';
  * Starts the program with a private home folder and waits for its page.
  * `sessionBus`: a D-Bus address the program gets as its session bus (none otherwise).
  * `driver`: the URL of another WebKitWebDriver (one drives one program at a time).
+ * @param {{ home?: string, sessionBus?: string, driver?: string }} [options]
  */
 export async function startApp({ home, sessionBus, driver: server = driverUrl } = {}) {
   const ownHome = !home;

@@ -90,7 +90,7 @@ export const mailState = (driver) =>
 
 /** Waits until the view's state satisfies `accept`; returns that state. */
 export async function waitForList(driver, accept, what, timeout = TIMEOUT) {
-  let last;
+  /** @type {any} */ let last;
   await driver
     .wait(async () => {
       last = await mailState(driver);

@@ -33,7 +33,11 @@ export const deliverMail = async (address, count = 1) =>
 /** {address, unreadCount, unreadCountRequests} of the account's inbox. */
 export const mailOf = async (address) => (await call('GET', '/__test/mail')).find((a) => a.address === address);
 
-/** Waits until the account has exactly one live socket, other than `not` when given; returns it. */
+/**
+ * Waits until the account has exactly one live socket, other than `not` when given; returns it.
+ * @param {string} address
+ * @param {{ not?: any, timeout?: number }} [options]
+ */
 export async function waitForLiveSocket(address, { not, timeout = 10000 } = {}) {
   let sockets = [];
   for (const end = Date.now() + timeout; Date.now() < end; await sleep(25)) {

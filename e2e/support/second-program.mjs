@@ -11,7 +11,7 @@ import { appPid } from './app.mjs';
 export async function startSecondDriver() {
   const port = await new Promise((resolve, reject) => {
     const server = createServer().listen(0, '127.0.0.1', () => {
-      const { port: free } = server.address();
+      const { port: free } = /** @type {import('node:net').AddressInfo} */ (server.address());
       server.close(() => resolve(free));
     });
     server.on('error', reject);

@@ -53,7 +53,7 @@ export async function waitForText(driver, css, expected, timeout = TIMEOUT) {
 
 /** The first element matching css whose trimmed text content equals text (styles aside). */
 export async function findByText(driver, css, text, timeout = TIMEOUT) {
-  let found;
+  /** @type {any} */ let found;
   const find = 'return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]) ?? null';
   await driver.wait(async () => (found = await driver.executeScript(find, css, text)) !== null, timeout,
     `no ${css} reading ${JSON.stringify(text)}`);
@@ -86,7 +86,10 @@ export async function signIn(driver, { identifier, password, remember = true }) 
   await clickByText(driver, 'button.login-submit', 'Giriş Yap');
 }
 
-/** The demo data afresh and a new program signed in as the account that needs no approval. */
+/**
+ * The demo data afresh and a new program signed in as the account that needs no approval.
+ * @param {{ frameTimeout?: number, home?: string }} [options]
+ */
 export async function startSignedIn({ frameTimeout = TIMEOUT, home } = {}) {
   await resetService();
   const app = await startApp({ home });
@@ -131,7 +134,7 @@ const RECORD_SCREENS = `
  * recording still started late tells nothing and is retried.
  */
 export async function screensOfReload(driver, last, attempts = 5) {
-  let screens;
+  /** @type {any} */ let screens;
   for (let attempt = 0; attempt < attempts; attempt++) {
     const hold = await op(driver, 'e2e:hold_next_invoke', { command: 'has_session', ms: 1500 });
     if (!hold.ok) throw new Error(`the boot could not be held: ${hold.error}`);

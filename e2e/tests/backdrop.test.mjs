@@ -36,6 +36,7 @@ const rgba = (css) => {
   if (!m) throw new Error(`unreadable colour ${css}`);
   return [Number(m[1]), Number(m[2]), Number(m[3]), m[4] === undefined ? 1 : Number(m[4])];
 };
+/** @type {(rgba: number[], under: number[]) => number[]} */
 const over = ([r, g, b, a], under) => [r, g, b].map((v, i) => v * a + under[i] * (1 - a));
 const distance = (a, b) => Math.max(...a.map((v, i) => Math.abs(v - b[i])));
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -71,7 +71,7 @@ describe('dialogs', () => {
 
   // The dialogs the program shows now (e2e:dialogs), once there are `count`.
   const openDialogs = async (count = 1) => {
-    let dialogs;
+    /** @type {any} */ let dialogs;
     await app.driver.wait(async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === count, 10000,
       `waiting for ${count} dialog(s)`);
     return dialogs;
@@ -83,6 +83,7 @@ describe('dialogs', () => {
   };
 
   test('every dialog speaks Turkish: its title and its buttons are the program\'s own', async () => {
+    /** @type {Array<[string, string, string[], boolean | null]>} */
     const cases = [
       [`window.__VELTO_IPC__.op('dialog:confirm', { message: 'Silinsin mi?' })`, 'Velto Panel', ['Tamam', 'Vazgeç'], false],
       [`window.confirm('Klasör boşaltılsın mı?')`, 'Velto Panel', ['Tamam', 'Vazgeç'], false],
@@ -109,11 +110,11 @@ describe('dialogs', () => {
     try {
       const file = join(folder, 'resim.png');
       await writeFile(file, 'x');
-      for (const [multiple, choose, expected] of [
+      for (const [multiple, choose, expected] of /** @type {Array<[boolean, string | null, string[]]>} */ ([
         [false, file, [file]],
         [true, file, [file]],
         [true, null, []],
-      ]) {
+      ])) {
         await start(app.driver, `window.__VELTO_IPC__.op('e2e:page_file_chooser', { multiple: ${multiple} })`);
         const [dialog] = await openDialogs();
         assert.deepEqual([dialog.title, dialog.buttons], ['Dosya Seç', ['Aç', 'Vazgeç']]);

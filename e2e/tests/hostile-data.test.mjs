@@ -249,7 +249,7 @@ describe('service answers of the wrong shape', () => {
 
   /** Waits until the content area holds every text (and no error card unless `broken`); returns the frame's state. */
   async function waitForView(step, texts, { broken = false } = {}) {
-    let state;
+    /** @type {any} */ let state;
     await app.driver
       .wait(async () => {
         state = await frameState();

@@ -109,7 +109,9 @@ async function findButtons(driver, window, bottom) {
 }
 
 /** Whether a point lies inside a box with rounded corners of radius r, at least `margin` from its edge. */
-function insideRounded([px, py], box, r, margin) {
+/** @param {number[]} point */
+function insideRounded(point, box, r, margin) {
+  const [px, py] = point;
   const b = { x: box.x + margin, y: box.y + margin, right: box.right - margin, bottom: box.bottom - margin };
   if (px < b.x || px > b.right || py < b.y || py > b.bottom) return false;
   const inner = Math.max(r - margin, 0);
@@ -205,8 +207,6 @@ const SIZES = [
 ];
 // An address of about the longest ordinary length (32 characters), in wide letters.
 const LONG_ORDINARY = 'mehmet.karaosmanog@velto.example';
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // No entrance or other finite animation runs any more.
 const SETTLED = `return document.getAnimations().every((a) => a.playState !== 'running' ||

@@ -23,7 +23,7 @@ const STATE = `
   };`;
 
 async function waitForMotion(driver, motion) {
-  let state;
+  /** @type {any} */ let state;
   await driver
     .wait(async () => (state = await driver.executeScript(STATE)).motion === motion, REST_TIMEOUT)
     .catch((err) => {

@@ -67,7 +67,7 @@ describe('save dialog', () => {
 
   // The one open save dialog: {title, folder, name, …}.
   const shownDialog = async () => {
-    let dialogs;
+    /** @type {any} */ let dialogs;
     await app.driver.wait(async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === 1, 10000,
       'no save dialog');
     return dialogs[0];

@@ -22,7 +22,7 @@ const freePort = () =>
     const server = createServer();
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
+      const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
       server.close(() => resolve(port));
     });
   });
@@ -51,6 +51,7 @@ describe('the web inspector', () => {
   async function startWithInspector(binary) {
     const home = await mkdtemp(join(tmpdir(), 'velto-e2e-home-'));
     const [httpPort, port] = [await freePort(), await freePort()];
+    /** @type {NodeJS.ProcessEnv} */
     const env = {
       ...process.env,
       HOME: home,

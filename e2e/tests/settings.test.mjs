@@ -118,7 +118,7 @@ describe('the settings view', () => {
     // The probe against the development service: online, with a latency and a speed.
     const items = () =>
       driver.executeScript('return [...document.querySelector(".ribbon-set").querySelectorAll(".ribbon-item")].map((e) => e.textContent)');
-    let texts;
+    /** @type {any} */ let texts;
     await driver
       .wait(async () => (texts = await items()).includes('Velto API: çalışıyor') && !texts.includes('İndirme hızı: ölçülüyor…'), 20000)
       .catch((err) => assert.fail(`the probe did not end online: ${JSON.stringify(texts)} (${err.message})`));
