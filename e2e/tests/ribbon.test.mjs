@@ -64,7 +64,9 @@ describe('the pinned status strip', () => {
     );
   });
 
-  test('looks right in every theme, as strip and as dock bar', async () => {
+  // Screenshots for a person to look at (VELTO_SHOTS_DIR), as the settings
+  // view's are: what each theme must hold is checked by the tests around it.
+  test('screenshots in every theme, as strip and as dock bar', { skip: !SHOTS && 'VELTO_SHOTS_DIR not set' }, async () => {
     for (const dock of ['0', '1']) {
       await setInMain('velto.dockMode', dock);
       const root = dock === '1' ? '.ribbon-window > .dockbar' : '.ribbon-window > .ribbon';
@@ -72,10 +74,8 @@ describe('the pinned status strip', () => {
       for (const theme of THEMES) {
         await setInMain('velto.theme', theme);
         await driver.wait(() => driver.executeScript('return document.documentElement.dataset.theme === arguments[0]', theme), 5000);
-        if (SHOTS) {
-          await pause(400);
-          await writeFile(join(SHOTS, `${dock === '1' ? 'dock' : 'strip'}-${theme}.png`), Buffer.from(await driver.takeScreenshot(), 'base64'));
-        }
+        await pause(400);
+        await writeFile(join(SHOTS, `${dock === '1' ? 'dock' : 'strip'}-${theme}.png`), Buffer.from(await driver.takeScreenshot(), 'base64'));
       }
     }
     await setInMain('velto.theme', 'blueprint');
