@@ -28,6 +28,8 @@ run scripts/test-package.sh
 run npm test -w web
 run npm test -w devservice
 run e2e/run.sh
+# Every benchmark once with a tiny workload: one that cannot start fails here.
+run scripts/test-bench-smoke.sh
 # The C++ tests again under AddressSanitizer + UndefinedBehaviorSanitizer and
 # ThreadSanitizer, the parsers of outside input under the fuzzer.
 run scripts/test-sanitizers.sh
