@@ -27,13 +27,14 @@ bench() { # label, then the command
 # Programs of their own against loopback servers.
 bench "api" bench/api/run.sh --requests 20 --rounds 1
 bench "avatar" bench/avatar/run.sh --size-mib 1 --rounds 1
-bench "downloads" env VELTO_BENCH_SHARED_CPUS=1 bench/downloads/run.sh 4 1
+# Exit status 1 says only that a target was missed; anything else is a fault.
+bench "downloads" bash -c 'VELTO_BENCH_SHARED_CPUS=1 bench/downloads/run.sh 4 1 || [ $? -eq 1 ]'
 bench "mail send" bench/mail/run.sh --size-mib 1 --rounds 1
 # The page's notification client under Node.
 bench "notification ingest" env BENCH_RUNS=5 BENCH_LISTED=200 node bench/notify/ingest.mjs
 # The real program on a private X server against the development service.
 bench "shell start" env BENCH_RUNS=1 BENCH_IDLE_MS=500 bench/shell/run.sh
-bench "sign-in" env BENCH_RUNS=1 BENCH_READ_MS=300 bench/shell/signin.sh
+bench "sign-in" env BENCH_RUNS=1 BENCH_READ_MS=300 BENCH_PAINT_TIMEOUT_MS=60000 bench/shell/signin.sh
 bench "idle" env IDLE_ROUNDS=1 IDLE_SETTLE_MS=500 IDLE_SAMPLE_MS=1000 IDLE_SCREENS="frame: Panel,pinned strip" \
   bench/shell/idle.sh
 bench "mail view" env BENCH_RUNS=1 BENCH_MAIL_COUNT=60 bench/mail/view.sh

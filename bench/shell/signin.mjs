@@ -30,7 +30,7 @@ import { stopProgram } from './program.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const READ_MS = Number(process.env.BENCH_READ_MS ?? 1500);
-const PAINT_TIMEOUT_MS = 20000;
+const PAINT_TIMEOUT_MS = Number(process.env.BENCH_PAINT_TIMEOUT_MS ?? 20000);
 // How long the screen is watched after a theme change: without a GPU one
 // redraw may take longer than a whole transition, so a still spell says little.
 const OBSERVE_MS = 6000;
@@ -184,6 +184,8 @@ async function signInToFrame(driver, account) {
      document.addEventListener('submit', () => { window.__benchSubmitAt = Date.now(); }, { capture: true, once: true });`,
   );
   const painted = watchFor(framePainted);
+  // A failed sign-in is the error to report, not the watch that then times out.
+  painted.catch(() => {});
   await signIn(driver, account);
   const paintedAt = await painted;
   const submitAt = await driver.executeScript('return window.__benchSubmitAt');
