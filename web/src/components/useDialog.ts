@@ -1,14 +1,31 @@
+import { inertOthers } from "aria-hidden";
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { nextTabStop } from "./tabCycle";
 
 // Dialogs open over one another (a panel over a form, say): Escape belongs to
 // the one on top only, so the open ones are kept in the order they opened.
 interface OpenDialog {
   escape: RefObject<() => void>;
+  /** The box that Tab cycles in, for a modal dialog; null when the page beside it stays in use. */
+  modalBox: HTMLElement | null;
 }
 
 const openDialogs: OpenDialog[] = [];
 
+// The rest of the page is inert, so the browser's own Tab would leave the box
+// for the window's edge; the cycle is kept here, in the box's own order.
+function keepTabInside(event: KeyboardEvent) {
+  const box = openDialogs.at(-1)?.modalBox;
+  if (!box || event.defaultPrevented || event.isComposing || event.altKey || event.ctrlKey || event.metaKey) return;
+  event.preventDefault();
+  nextTabStop(box, document.activeElement, event.shiftKey).focus();
+}
+
 function onKeyDown(event: KeyboardEvent) {
+  if (event.key === "Tab") {
+    keepTabInside(event);
+    return;
+  }
   // Escape also ends a composition in an input method; that press is the method's.
   if (event.key !== "Escape" || event.isComposing || event.defaultPrevented) return;
   const top = openDialogs.at(-1);
@@ -48,6 +65,13 @@ export interface DialogOptions {
    * open: for a dialog whose opener is replaced while it shows.
    */
   returnFocusTo?: RefObject<HTMLElement | null>;
+  /**
+   * A dialog over the page (it dims it or covers it): while it is the topmost
+   * one, Tab and Shift+Tab cycle inside its box, and everything outside the
+   * box is inert, out of reach of keyboard and pointer alike. Without it the
+   * page beside the dialog stays in use, as beside a form opened in place.
+   */
+  modal?: boolean;
 }
 
 /**
@@ -56,10 +80,11 @@ export interface DialogOptions {
  * gets that press); on open, focus moves into `box` unless something inside
  * already took it (give the box tabIndex -1 so that it can hold focus); on
  * close (the box leaves the page), focus goes back to the opener if that still
- * exists and focus left with the box rather than for somewhere else.
+ * exists and focus left with the box rather than for somewhere else. A
+ * `modal` dialog also holds the keyboard and pointer inside its box.
  */
 export function useDialog(box: RefObject<HTMLElement | null>, onEscape: () => void, options: DialogOptions = {}): void {
-  const { open = true, returnFocusTo } = options;
+  const { open = true, returnFocusTo, modal = false } = options;
   const escape = useRef(onEscape);
   useLayoutEffect(() => {
     escape.current = onEscape;
@@ -72,12 +97,16 @@ export function useDialog(box: RefObject<HTMLElement | null>, onEscape: () => vo
 
   useEffect(() => {
     if (!open) return;
-    const dialog: OpenDialog = { escape };
-    push(dialog);
     const element = box.current;
+    const dialog: OpenDialog = { escape, modalBox: modal ? element : null };
+    push(dialog);
+    // Counted per element: a dialog over this one adds its own hold, and closing it gives this one back.
+    const release = modal && element ? inertOthers(element) : null;
     if (element && !element.contains(document.activeElement)) element.focus({ preventScroll: true });
     return () => {
       remove(dialog);
+      // Before focus goes back: an inert opener cannot take it.
+      release?.();
       // A box still on the page is a development re-run of this effect, not a close.
       if (element?.isConnected) return;
       const focused = document.activeElement;
@@ -86,5 +115,5 @@ export function useDialog(box: RefObject<HTMLElement | null>, onEscape: () => vo
       const target = returnTarget(returnFocusTo, openedFrom);
       if (canTakeFocus(target)) target.focus({ preventScroll: true });
     };
-  }, [open, box, returnFocusTo, openedFrom]);
+  }, [open, box, returnFocusTo, openedFrom, modal]);
 }

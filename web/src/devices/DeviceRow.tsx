@@ -1,3 +1,5 @@
+import { useRef } from "react";
+import { useFocusAfterSwap } from "../components/useFocusAfterSwap";
 import { formatDateTime } from "../lib/dates";
 import type { Device } from "./deviceTypes";
 import { asText } from "../lib/serviceText";
@@ -19,6 +21,10 @@ export function DeviceRow(props: DeviceRowProps) {
   const { device, draftText, busy } = props;
   const editing = draftText !== null;
 
+  // Focus that left with the name field (Escape, "Vazgeç", "Kaydet") comes back to "Yeniden Adlandır".
+  const renameButton = useRef<HTMLButtonElement>(null);
+  useFocusAfterSwap(editing, renameButton);
+
   return (
     <div className="device-row card">
       <div className="device-info">
@@ -33,6 +39,11 @@ export function DeviceRow(props: DeviceRowProps) {
               onKeyDown={(event) => {
                 // Held back while the row is busy, as "Kaydet" is: each press would send the rename again.
                 if (event.key === "Enter" && !busy) props.onSaveRename();
+                // Escape also ends a composition in an input method; that press is the method's.
+                if (event.key === "Escape" && !event.nativeEvent.isComposing) {
+                  event.preventDefault();
+                  props.onCancelRename();
+                }
               }}
             />
           ) : (
@@ -57,7 +68,7 @@ export function DeviceRow(props: DeviceRowProps) {
             </button>
           </>
         ) : (
-          <button type="button" className="button-secondary button" onClick={props.onStartRename}>
+          <button ref={renameButton} type="button" className="button-secondary button" onClick={props.onStartRename}>
             Yeniden Adlandır
           </button>
         )}

@@ -22,7 +22,7 @@ function ByteCount({ bytes }: { bytes: number }) {
 export function DownloadsPanel({ onClose }: { onClose: () => void }) {
   const { downloads } = useDownloads();
   const panelRef = useRef<HTMLElement>(null);
-  useDialog(panelRef, onClose);
+  useDialog(panelRef, onClose, { modal: true });
 
   const onOverlayPress = (event: MouseEvent<HTMLDivElement>) => {
     if (event.target === event.currentTarget) onClose();
@@ -30,7 +30,14 @@ export function DownloadsPanel({ onClose }: { onClose: () => void }) {
 
   return (
     <div className="downloads-overlay" onMouseDown={onOverlayPress}>
-      <section ref={panelRef} tabIndex={-1} className="downloads-panel glass-strong" aria-labelledby="downloads-title">
+      <section
+        ref={panelRef}
+        tabIndex={-1}
+        className="downloads-panel glass-strong"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="downloads-title"
+      >
         <div className="view-toolbar">
           <h2 id="downloads-title" className="section-title">
             İndirilenler

@@ -13,7 +13,7 @@ export interface BlockedSendersDialogProps {
 
 export function BlockedSendersDialog({ blocked, onUnblock, onClose }: BlockedSendersDialogProps) {
   const cardRef = useRef<HTMLDivElement>(null);
-  useDialog(cardRef, onClose);
+  useDialog(cardRef, onClose, { modal: true });
   return (
     <Overlay onClose={onClose}>
       <div

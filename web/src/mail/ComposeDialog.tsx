@@ -45,9 +45,13 @@ export function ComposeDialog({ onClose, onSent }: ComposeDialogProps) {
   }, []);
   const formRef = useRef<HTMLFormElement>(null);
   // Escape is "Vazgeç", which waits while a send is under way.
-  useDialog(formRef, () => {
-    if (!sending) onClose();
-  });
+  useDialog(
+    formRef,
+    () => {
+      if (!sending) onClose();
+    },
+    { modal: true },
+  );
 
   const addFiles = async () => {
     let picked: string | string[] | null;

@@ -1,3 +1,4 @@
+import type { Ref } from "react";
 import { CONNECTING_TEXT, LIVE_TEXT } from "./notificationTexts";
 
 export interface ListToolbarProps {
@@ -9,6 +10,7 @@ export interface ListToolbarProps {
   onReload: () => void;
   onReadAll: () => void;
   onSelect: () => void;
+  selectRef?: Ref<HTMLButtonElement>;
 }
 
 export function ListToolbar({
@@ -20,6 +22,7 @@ export function ListToolbar({
   onReload,
   onReadAll,
   onSelect,
+  selectRef,
 }: ListToolbarProps) {
   return (
     <div className="notif-toolbar">
@@ -46,7 +49,7 @@ export function ListToolbar({
         </button>
       )}
       {canSelect && (
-        <button type="button" className="button-secondary" onClick={onSelect}>
+        <button ref={selectRef} type="button" className="button-secondary" onClick={onSelect}>
           Seç
         </button>
       )}
@@ -59,9 +62,10 @@ export interface SelectionToolbarProps {
   selectedCount: number;
   onToggleAll: () => void;
   onDone: () => void;
+  doneRef?: Ref<HTMLButtonElement>;
 }
 
-export function SelectionToolbar({ allSelected, selectedCount, onToggleAll, onDone }: SelectionToolbarProps) {
+export function SelectionToolbar({ allSelected, selectedCount, onToggleAll, onDone, doneRef }: SelectionToolbarProps) {
   return (
     <div className="notif-toolbar">
       <label className="notif-check-all">
@@ -69,7 +73,7 @@ export function SelectionToolbar({ allSelected, selectedCount, onToggleAll, onDo
         <span>{selectedCount > 0 ? `${selectedCount} seçildi` : "Tümünü seç"}</span>
       </label>
       <span className="spacer" />
-      <button type="button" className="button-secondary" onClick={onDone}>
+      <button ref={doneRef} type="button" className="button-secondary" onClick={onDone}>
         Bitti
       </button>
     </div>

@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useFocusAfterSwap } from "../components/useFocusAfterSwap";
 import type { NotificationItem } from "../lib/types";
 import { idKey } from "./ids";
 import { NotificationList, rowBusyKey } from "./NotificationList";
@@ -69,6 +70,9 @@ function NotificationsPanel({ notify, onOpen }: { notify: NotifyContextValue } &
   }, [visible]);
 
   useSelectionKeys(selecting, exitSelection, toggleAll);
+  // "Seç" and "Bitti" stand in the same place of the two toolbars: focus passes between them as the mode changes.
+  const modeButton = useRef<HTMLButtonElement>(null);
+  useFocusAfterSwap(selecting, modeButton);
 
   const onActivate = useCallback(
     (item: NotificationItem) => {
@@ -120,6 +124,7 @@ function NotificationsPanel({ notify, onOpen }: { notify: NotifyContextValue } &
             selectedCount={selected.size}
             onToggleAll={toggleAll}
             onDone={exitSelection}
+            doneRef={modeButton}
           />
         ) : (
           <ListToolbar
@@ -131,6 +136,7 @@ function NotificationsPanel({ notify, onOpen }: { notify: NotifyContextValue } &
             onReload={() => void runAction("reload", reload)}
             onReadAll={() => void runAction("read-all", readAll)}
             onSelect={() => setSelecting(true)}
+            selectRef={modeButton}
           />
         )}
         {error !== null && <p className="error-text notif-error">{error}</p>}

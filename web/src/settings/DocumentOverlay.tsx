@@ -34,7 +34,7 @@ export function DocumentOverlay({ doc, fetchPath, onClose }: DocumentOverlayProp
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(fetchPath !== undefined);
   const cardRef = useRef<HTMLDivElement>(null);
-  useDialog(cardRef, onClose);
+  useDialog(cardRef, onClose, { modal: true });
 
   useEffect(() => {
     if (fetchPath === undefined) return;

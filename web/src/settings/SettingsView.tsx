@@ -134,7 +134,11 @@ export function SettingsView() {
       <section className="card fade-in-up">
         <h3 className="section-title">Üst Çubuk</h3>
         <SettingsRow title="Üst çubuğu göster" desc="Panelin üstündeki durum şeridini gizler veya gösterir.">
-          <Switch on={settings.ribbonVisible} onToggle={() => settings.setRibbonVisible(!settings.ribbonVisible)} />
+          <Switch
+            label="Üst çubuğu göster"
+            on={settings.ribbonVisible}
+            onToggle={() => settings.setRibbonVisible(!settings.ribbonVisible)}
+          />
         </SettingsRow>
         <SettingsRow
           title="Ekranın üstüne sabitle"
@@ -148,7 +152,7 @@ export function SettingsView() {
           title="Dock Modu"
           desc="Sabitlenmiş çubuğu, saat/tarih/Wi-Fi/pil durumu gösteren bir sistem çubuğuna dönüştürür."
         >
-          <Switch on={settings.dockMode} onToggle={() => settings.setDockMode(!settings.dockMode)} />
+          <Switch label="Dock Modu" on={settings.dockMode} onToggle={() => settings.setDockMode(!settings.dockMode)} />
         </SettingsRow>
         <div className="settings-row settings-row-stack">
           <span className="settings-row-title">Şeritte gösterilecek işaretler</span>
@@ -169,7 +173,11 @@ export function SettingsView() {
           title="Bildirimleri etkinleştir"
           desc="Yeni mail, bekleyen cihaz onayı ve indirme durumu için sistem bildirimi gönder."
         >
-          <Switch on={settings.notificationsEnabled} onToggle={() => void toggleNotifications()} />
+          <Switch
+            label="Bildirimleri etkinleştir"
+            on={settings.notificationsEnabled}
+            onToggle={() => void toggleNotifications()}
+          />
         </SettingsRow>
         {notifError !== null && <p className="error-text">{notifError}</p>}
       </section>

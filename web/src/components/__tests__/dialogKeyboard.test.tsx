@@ -73,6 +73,73 @@ describe("overlays that close at once", () => {
   });
 });
 
+describe("the overlays over the page", () => {
+  const named = () => {
+    const e = document.activeElement;
+    return e?.id || e?.textContent?.trim();
+  };
+  it.each<[string, string[], (onClose: () => void) => ReactElement]>([
+    [
+      "compose form",
+      ["mail-to", "mail-subject", "mail-body", "Dosya Ekle", "Vazgeç", "Gönder"],
+      (onClose) => <ComposeDialog onClose={onClose} onSent={() => {}} />,
+    ],
+    [
+      "blocked senders",
+      ["Engeli Kaldır", "Kapat"],
+      (onClose) => (
+        <BlockedSendersDialog
+          blocked={[{ id: "b1", eveltoAddress: "engelli@velto.example" }]}
+          onUnblock={() => {}}
+          onClose={onClose}
+        />
+      ),
+    ],
+    [
+      "downloads panel",
+      ["Kapat"],
+      (onClose) => (
+        <DownloadsContext.Provider value={noDownloads}>
+          <DownloadsPanel onClose={onClose} />
+        </DownloadsContext.Provider>
+      ),
+    ],
+    [
+      "document overlay",
+      ["Kapat"],
+      (onClose) => <DocumentOverlay doc={{ title: "Sürüm Notları", sections: [] }} onClose={onClose} />,
+    ],
+  ])(
+    "%s: Tab and Shift+Tab stay inside, and the page behind is inert until it closes",
+    async (_name, stops, dialog) => {
+      installFakeIpc();
+      render(<Opener dialog={dialog} />);
+      await userEvent.click(button("Aç"));
+      expect(button("Aç").closest("[inert]")).not.toBeNull();
+
+      // Once round the dialog and a step further, each way, from where focus starts (a field or the box).
+      const n = stops.length;
+      const at = (k: number) => stops[((k % n) + n) % n];
+      for (const shift of [false, true]) {
+        const from = stops.indexOf(named()!);
+        const expected = Array.from({ length: n + 1 }, (_, i) =>
+          shift ? at(Math.max(from, 0) - 1 - i) : at(from + 1 + i),
+        );
+        const seen = [];
+        for (let i = 0; i <= n; i++) {
+          await userEvent.tab({ shift });
+          seen.push(named());
+        }
+        expect(seen).toEqual(expected);
+      }
+
+      escape();
+      expect(document.querySelector("[inert]")).toBeNull();
+      expect(document.activeElement).toBe(button("Aç"));
+    },
+  );
+});
+
 describe("compose form", () => {
   it("puts focus in the first field and ignores Escape while a send is under way, as its Vazgeç does", async () => {
     const ipc = installFakeIpc();

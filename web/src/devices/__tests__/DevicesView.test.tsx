@@ -225,6 +225,20 @@ describe("rename", () => {
     expect(patchBodies()).toEqual([]);
   });
 
+  it.each([
+    ["Escape in the field", async () => userEvent.keyboard("{Escape}")],
+    ["Vazgeç", async () => userEvent.click(screen.getByRole("button", { name: "Vazgeç" }))],
+  ])("%s cancels the rename, and focus goes back to the row's Yeniden Adlandır", async (_name, cancel) => {
+    await mount();
+    await userEvent.click(rowButton("Salon Bilgisayarı", "Yeniden Adlandır"));
+    await userEvent.type(screen.getByRole("textbox"), " 2");
+    await cancel();
+    expect(screen.queryByRole("textbox")).toBeNull();
+    expect(row("Salon Bilgisayarı").querySelector(".device-name")).toHaveTextContent("Salon Bilgisayarı");
+    expect(patchBodies()).toEqual([]);
+    expect(rowButton("Salon Bilgisayarı", "Yeniden Adlandır")).toHaveFocus();
+  });
+
   it("disables the row's Kaydet, role and Kaldır while it runs; a failure keeps the row editing", async () => {
     const patch = deferred();
     service.answer("PATCH /devices/2", () => patch.promise);

@@ -250,6 +250,17 @@ describe("selection mode", () => {
     expect(screen.getByText("Tümünü seç")).toBeInTheDocument();
   });
 
+  it.each([
+    ["Escape", async () => userEvent.keyboard("{Escape}")],
+    ["Bitti", async () => userEvent.click(button("Bitti"))],
+  ])("keeps focus off the page body: Seç hands it to Bitti, and %s gives it back to Seç", async (_name, leave) => {
+    renderView();
+    await userEvent.click(button("Seç"));
+    expect(button("Bitti")).toHaveFocus();
+    await leave();
+    expect(button("Seç")).toHaveFocus();
+  });
+
   it("asks for confirmation, and a toggle or Vazgeç withdraws it", async () => {
     await startSelecting();
     await userEvent.click(screen.getByRole("checkbox", { name: "Tümünü seç" }));
@@ -273,7 +284,8 @@ describe("selection mode", () => {
     expect(button("Siliniyor…")).toBeDisabled();
     expect(button("Vazgeç")).toBeDisabled();
     await act(async () => finish([]));
-    expect(button("Seç")).toBeInTheDocument();
+    // The bar that held the focused button is gone: focus is back where selection started.
+    expect(button("Seç")).toHaveFocus();
   });
 
   it("drops ids from the selection when they leave the list", async () => {

@@ -102,10 +102,10 @@ describe("theme and strip switches", () => {
   it.each([
     ["Üst çubuğu göster", "velto.ribbonVisible", "1", "0"],
     ["Dock Modu", "velto.dockMode", "0", "1"],
-  ])("the %s switch flips its preference", async (title, key, before, after) => {
+  ])("the %s switch, named by its row, flips its preference", async (title, key, before, after) => {
     await mountSettings();
     const row = screen.getByText(title).closest(".settings-row") as HTMLElement;
-    const toggle = within(row).getByRole("switch");
+    const toggle = within(row).getByRole("switch", { name: title });
     expect(localStorage.getItem(key)).toBe(before);
     expect(toggle).toHaveAttribute("aria-checked", String(before === "1"));
     await userEvent.click(toggle);
@@ -188,7 +188,7 @@ describe("notifications switch", () => {
     return requestPermission;
   }
 
-  const notifSwitch = () => within(card("Bildirimler")).getByRole("switch");
+  const notifSwitch = () => within(card("Bildirimler")).getByRole("switch", { name: "Bildirimleri etkinleştir" });
   const REFUSED = "Bildirim izni verilmedi. Sistem ayarlarından izin verebilirsin.";
 
   it("stays off with the refusal text when permission is refused, and clears it once granted", async () => {
