@@ -338,4 +338,38 @@ describe('service answers of the wrong shape', () => {
 
     assert.deepEqual(await app.driver.executeScript('return window.__hostileErrors'), []);
   });
+
+  test('mail lists, blocked senders and pending approvals skip items that are not records', async () => {
+    const { driver } = app;
+    const ODD = [null, 7, IMG, true];
+    const sentAt = '2025-03-01T09:30:00Z';
+    await answer('GET', '/mail/inbox', [...ODD, { id: 'tek-1', from: 'tek@velto.example', subject: 'Tek gelen', sentAt, readAt: null, isFavorite: false }]);
+    await answer('GET', '/mail/sent', [...ODD, { id: 'tek-2', to: 'alici@velto.example', subject: 'Tek giden', sentAt }]);
+    await answer('GET', '/mail/blocked', [...ODD, { id: 5, eveltoAddress: 'engelli@velto.example' }]);
+    await answer('GET', '/auth/password-reset/pending', [...ODD, { id: 'r1', requestingDeviceName: 'Tek cihaz', requestingIp: '10.0.0.9', createdAt: sentAt }]);
+    await answer('GET', '/auth/login/approval/pending', ODD);
+    const count = (selector) => driver.executeScript('return document.querySelectorAll(arguments[0]).length', selector);
+
+    await clickNav(driver, 'Panel');
+    assert.equal(await clickNav(driver, 'Velto Mail'), true);
+    await waitForView('inbox with odd items', ['Tek gelen']);
+    assert.equal(await count('.mail-list-item'), 1);
+    assert.equal(
+      await driver.executeScript(`const t = [...document.querySelectorAll('.mail-folder-tab')].find((e) => e.textContent.startsWith('Gönderilenler')); t?.click(); return !!t;`),
+      true,
+    );
+    await waitForView('sent with odd items', ['Tek giden']);
+    assert.equal(await count('.mail-list-item'), 1);
+    assert.equal(await clickInContent('Engellenenler'), true);
+    await driver.wait(() => driver.executeScript(`return document.querySelector('[role=dialog]')?.textContent.includes('engelli@velto.example') ?? false`), 15000,
+      'the blocked senders did not show');
+    assert.equal(await count('[role=dialog] .linked-row'), 1);
+    await clickButton(driver, 'Kapat', '[role=dialog]');
+
+    assert.equal(await clickNav(driver, 'Cihazlar'), true);
+    await waitForView('devices with odd pending requests', ['Bekleyen Onaylar', 'Tek cihaz']);
+    assert.equal(await count('.device-approvals-card .device-row'), 1);
+    assert.equal(await count('.device-approvals-card button'), 2);
+    assert.deepEqual(await app.driver.executeScript('return window.__hostileErrors'), []);
+  });
 });

@@ -12,7 +12,7 @@ import {
 import { apiDelete, apiGet, apiPatch, apiPost } from "../lib/bridge";
 import { errorText } from "../lib/errorText";
 import { plainFileName } from "../lib/fileNames";
-import { asText } from "../lib/serviceText";
+import { asRecords, asText } from "../lib/serviceText";
 import { confirmDialog, saveDialog } from "../lib/shell";
 import type { NotificationItem } from "../lib/types";
 import { useNotifySubscription } from "../notify/useNotifySubscription";
@@ -46,8 +46,6 @@ import {
 
 export const MAILBOX_SIGNAL_TOPICS: readonly string[] = ["velto_mail.mailbox"];
 export const isMailNotification = (item: NotificationItem): boolean => item.application_id === "velto_mail";
-
-const asList = <T>(answer: unknown): T[] => (Array.isArray(answer) ? (answer as T[]) : []);
 
 /** The readAt of an opened message copied into its list entry (received entries only). */
 function withReadAt(list: MailListItem[] | null, id: MailId, readAt: MailListItem["readAt"]): MailListItem[] | null {
@@ -113,7 +111,7 @@ export function useMailbox(focusMessageId: MailId | null, onFocusHandled: () => 
     const { folder: current, search: text, favoritesOnly: favorites } = query.current;
     try {
       const answer = await apiGet(listPath(current, text, favorites));
-      if (seq === loadSeq.current) setList(asList<MailListItem>(answer));
+      if (seq === loadSeq.current) setList(asRecords<MailListItem>(answer));
     } catch (err) {
       if (seq === loadSeq.current) setError(errorText(err, LIST_FAILED));
     }
@@ -255,7 +253,7 @@ export function useMailbox(focusMessageId: MailId | null, onFocusHandled: () => 
   const openBlocked = useCallback(async () => {
     setBlockedOpen(true);
     try {
-      setBlocked(asList<BlockedSender>(await apiGet(BLOCKED_PATH)));
+      setBlocked(asRecords<BlockedSender>(await apiGet(BLOCKED_PATH)));
     } catch (err) {
       setError(errorText(err, BLOCKED_LOAD_FAILED));
     }

@@ -29,7 +29,7 @@ export function UpdatesCard({ version }: { version: string }) {
       <p>
         Kurulu sürüm: <strong>{version === "" ? "…" : version}</strong>
       </p>
-      <p className="empty-state">{statusText(update)}</p>
+      <p className={update.kind === "error" ? "error-text" : "empty-state"}>{statusText(update)}</p>
       {update.kind === "ready" ? (
         <button type="button" className="button" onClick={() => void restartApp().catch(() => undefined)}>
           Yeniden başlat

@@ -111,6 +111,25 @@ describe("pending approvals card", () => {
     ]);
   });
 
+  it("leaves out items that are not records, and shows nothing when no record is left", async () => {
+    service.answer(RESETS, [null, 7, "<b>metin</b>", reset]);
+    service.answer(LOGINS, [true, loginA]);
+    const view = await mount();
+    expect(rows().map((r) => r.querySelector(".device-name")!.textContent)).toEqual([
+      "⚠ Şifre sıfırlama · Ayşe'nin Dizüstü",
+      "Yeni cihazdan giriş · Ofis PC",
+    ]);
+    expect(screen.getAllByRole("button", { name: "Onayla" })).toHaveLength(2);
+    view.unmount();
+
+    service.answer(RESETS, [null, "x"]);
+    service.answer(LOGINS, [7]);
+    const empty = renderWithNotify(<PendingApprovalsCard />);
+    await waitFor(() => expect(loads()).toBe(2));
+    await act(async () => {});
+    expect(empty.container).toBeEmptyDOMElement();
+  });
+
   it("asks before approving a password reset, and sends nothing on a no", async () => {
     await mount();
     await userEvent.click(within(row("Ayşe'nin Dizüstü")).getByRole("button", { name: "Onayla" }));

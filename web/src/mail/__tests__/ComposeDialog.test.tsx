@@ -145,7 +145,7 @@ describe("sending", () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
-  it("shows Gönderiliyor… with both buttons disabled while sending; the fields stay usable", async () => {
+  it("shows Gönderiliyor… with Vazgeç and Dosya Ekle disabled while sending; the fields stay usable", async () => {
     const reply = deferred<unknown>();
     ipc.handle("mail_send", () => reply.promise);
     mount();
@@ -154,13 +154,15 @@ describe("sending", () => {
     expect(button("Gönderiliyor…")).toBeDisabled();
     expect(button("Vazgeç")).toBeDisabled();
     expect(field("Konu")).toBeEnabled();
-    expect(button("Dosya Ekle")).toBeEnabled();
+    // The send has taken the attachments already: a file added now would not go.
+    expect(button("Dosya Ekle")).toBeDisabled();
     fireEvent.submit(screen.getByRole("dialog"));
     expect(sends()).toHaveLength(1);
 
     await act(async () => reply.reject(NETWORK_FAILURE));
     expect(button("Gönder")).toBeEnabled();
     expect(button("Vazgeç")).toBeEnabled();
+    expect(button("Dosya Ekle")).toBeEnabled();
   });
 
   it.each([

@@ -121,6 +121,26 @@ describe("mail view layout", () => {
     expect(queryButton("Klasörü Boşalt")).toBeNull();
   });
 
+  // Items that are no record (null, a number, a text) are left out; the others still show.
+  const ODD_ITEMS = [null, 7, "<b>metin</b>"];
+
+  it.each([
+    ["Gelen Kutusu", "/mail/inbox?", { id: "x1", from: "a@velto.example", subject: "Tek kayıt", readAt: null }],
+    ["Gönderilenler", "/mail/sent", { id: "x2", to: "b@velto.example", subject: "Tek kayıt" }],
+  ])("%s: skips list items that are not records", async (label, prefix, record) => {
+    const answer = ipc.invoke.getMockImplementation()!;
+    ipc.invoke.mockImplementation((command, args) =>
+      command === "api_get" && String(args?.path).startsWith(prefix)
+        ? Promise.resolve([...ODD_ITEMS, record])
+        : answer(command, args),
+    );
+    renderMail();
+    if (label !== "Gelen Kutusu") await chooseFolder(label);
+    await screen.findByText("Tek kayıt", { selector: ".mail-item-subject" });
+    expect(document.querySelectorAll(".mail-list-item")).toHaveLength(1);
+    expect(errorLine()).toBeNull();
+  });
+
   it("formats a date that is not a date as its raw text", () => {
     expect(formatMailDate("dün")).toBe("dün");
   });
@@ -522,6 +542,15 @@ describe("blocked senders", () => {
     expect(ipc.calls("api_delete")).toEqual([{ path: "/mail/blocked/7", body: null }]);
     await waitFor(() => expect(within(dialog).queryByText("spam@velto.example")).toBeNull());
     expect(within(dialog).getByText("reklam@velto.example")).toBeInTheDocument();
+  });
+
+  it("skips blocked entries that are not records", async () => {
+    await mount();
+    ipc.handle("api_get", [null, 7, "<b>metin</b>", { id: 9, eveltoAddress: "tek@velto.example" }]);
+    await userEvent.click(button("Engellenenler"));
+    const dialog = screen.getByRole("dialog");
+    await within(dialog).findByText("tek@velto.example");
+    expect(within(dialog).getAllByRole("button", { name: "Engeli Kaldır" })).toHaveLength(1);
   });
 
   it("says when nobody is blocked; closes with Kapat or a press on the overlay, not inside the card", async () => {

@@ -58,7 +58,10 @@ describe("update card", () => {
   ])("%s", (_name, state, status, expected) => {
     setUpdateState(state);
     render(<UpdatesCard version="4.11.0" />);
-    expect(screen.getByText(status)).toHaveClass("empty-state");
+    // A failure reads in the error colour, every other state as the muted line.
+    const line = screen.getByText(status);
+    if (state.kind === "error") expect(line).toHaveClass("error-text");
+    expect(line.classList.contains("empty-state")).toBe(state.kind !== "error");
     expect(buttons()).toEqual(expected);
   });
 

@@ -217,6 +217,82 @@ describe("small parts that must stand out in every theme", () => {
     // a knob nearly the track's own colour (1.2:1) is lost.
     expect(contrast(knob, track)).toBeGreaterThanOrEqual(1.7);
   });
+
+  const shared = read("shared.css");
+  const mail = read("screens/mail.css");
+  const base = read("base.css");
+  const themed = (key: string) => new Map([...root, ...(blocks.get(key) ?? [])]);
+  /** The page (the theme's background) and a card's glass over it. */
+  const grounds = (tokens: Map<string, string>) => {
+    const page = over(tokens.get("--velto-bg")!, [0, 0, 0]);
+    return { page, card: over(tokens.get("--velto-surface")!, page) };
+  };
+
+  it.each(THEMES.map((t) => t.key))("%s: small text on pills and tinted rows reads at least 4.5:1", (key) => {
+    const tokens = themed(key);
+    const { page, card } = grounds(tokens);
+    const failing: string[] = [];
+    const check = (name: string, text: string, fill: [number, number, number]) => {
+      const ratio = contrast(over(text, fill), fill);
+      if (ratio < 4.5) failing.push(`${name}: ${ratio.toFixed(2)}`);
+    };
+    const pill = (selector: string, ground: [number, number, number]) =>
+      over(colour(shared, key, [selector], "background", tokens), ground);
+    for (const selector of [".badge", ".badge.success", ".badge.muted", ".badge.danger"]) {
+      const text = colour(shared, key, [selector], "color", tokens);
+      check(`${selector} on the page`, text, pill(selector, page));
+      check(`${selector} on a card`, text, pill(selector, card));
+    }
+    // The sidebar's unread count, also on the open section's tinted row.
+    const activeRow = over(colour(sidebar, key, [".sidebar-nav-item.active"], "background", tokens), card);
+    check(
+      ".badge.danger on the active row",
+      colour(shared, key, [".badge.danger"], "color", tokens),
+      pill(".badge.danger", activeRow),
+    );
+    const selected = over(colour(mail, key, [".mail-list-item.selected"], "background", tokens), card);
+    for (const part of [".mail-item-date", ".mail-item-subject"])
+      check(`${part} on the selected mail row`, colour(mail, key, [part], "color", tokens), selected);
+    // The hero's greeting line under the centre of its accent glow.
+    check(
+      ".view-hero-eyebrow",
+      colour(shared, key, [".view-hero-eyebrow"], "color", tokens),
+      over(tokens.get("--velto-accent-soft")!, page),
+    );
+    expect(failing).toEqual([]);
+  });
+
+  // A control's shape needs 3:1 against what lies next to it.
+  it.each(THEMES.map((t) => t.key))("%s: an off switch's knob stands out 3:1 from its track and the card", (key) => {
+    const tokens = themed(key);
+    const { card } = grounds(tokens);
+    const track = over(colour(settings, key, [".switch:not(.on)", ".switch"], "background", tokens), card);
+    const knob = over(
+      colour(settings, key, [".switch:not(.on) .switch-knob", ".switch-knob"], "background", tokens),
+      track,
+    );
+    expect(contrast(knob, track)).toBeGreaterThanOrEqual(3);
+    expect(contrast(knob, card)).toBeGreaterThanOrEqual(3);
+  });
+
+  it.each(THEMES.map((t) => t.key))(
+    "%s: a check box's edge reads 3:1 on the page and a card; its tick 3:1 on its fill",
+    (key) => {
+      const tokens = themed(key);
+      const { page, card } = grounds(tokens);
+      const box = 'input[type="checkbox"]';
+      expect(ruleValue(base, box, "appearance")).toBe("none");
+      const edge = colour(base, key, [box], "border", tokens).replace(/^.*\bvar\((--[\w-]+)\)$/, (_, name: string) =>
+        tokens.get(name)!,
+      );
+      expect(contrast(over(edge, page), page)).toBeGreaterThanOrEqual(3);
+      expect(contrast(over(edge, card), card)).toBeGreaterThanOrEqual(3);
+      const fill = over(colour(base, key, [`${box}:checked`], "background-color", tokens), card);
+      const tick = /stroke='%23([0-9a-f]{6})'/i.exec(ruleValue(base, `${box}:checked`, "background-image") ?? "");
+      expect(tick, "the tick's stroke").not.toBeNull();
+      expect(contrast(over(`#${tick![1]}`, fill), fill)).toBeGreaterThanOrEqual(3);
+    },
+  );
 });
 
 describe("font faces", () => {
