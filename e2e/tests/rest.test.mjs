@@ -1,6 +1,7 @@
-// A window left alone rests: its endless motion pauses and the focused
-// field's caret goes, so nothing repaints it; the first input brings both
-// back and reaches the field as typed.
+// A window left alone rests (here, painted without a GPU): its endless
+// motion pauses and the focused field's caret is hidden by its colour, so
+// nothing repaints it; the field itself stays editable all along, and the
+// first input brings the motion and the caret back.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
@@ -18,6 +19,7 @@ const STATE = `
     motion: document.documentElement.dataset.motion,
     focused: field?.id || null,
     readOnly: field?.readOnly ?? null,
+    caretHidden: field ? getComputedStyle(field).caretColor === 'rgba(0, 0, 0, 0)' : null,
     glow: document.getAnimations().filter((a) => a.effect?.pseudoElement === '::before').map((a) => a.playState),
     ring: ring ? ring.getAnimations().map((a) => a.playState) : null,
   };`;
@@ -43,24 +45,38 @@ describe('a window left alone', () => {
     await app?.quit();
   });
 
-  test('the sign-in screen rests with its field focused and takes typing at once', async () => {
+  test('the sign-in screen rests with its field focused and editable, and takes typing at once', async () => {
     const { driver } = app;
+    // Every change of the focused field's read-only state, from now on.
+    await driver.executeScript(`window.__readOnlyChanges = [];
+      new MutationObserver((records) => window.__readOnlyChanges.push(...records.map((r) => r.target.id)))
+        .observe(document.body, { subtree: true, attributeFilter: ['readonly'] });`);
     assert.deepEqual(await waitForMotion(driver, 'rest'), {
       motion: 'rest',
       focused: 'identifier',
-      readOnly: true,
+      readOnly: false,
+      caretHidden: true,
       glow: ['paused'],
       ring: null,
     });
+    // Text that comes without a key press (an input method, a paste from a
+    // menu) reaches the resting field and leaves it resting.
+    await driver.executeScript("document.execCommand('insertText', false, 'el@')");
+    assert.deepEqual(
+      await driver.executeScript('return [document.activeElement.value, document.documentElement.dataset.motion]'),
+      ['el@', 'rest'],
+    );
     // typeInto checks that every key arrived.
     await typeInto(driver, '#identifier', NEEDS_APPROVAL.address);
     assert.deepEqual(await driver.executeScript(STATE), {
       motion: 'on',
       focused: 'identifier',
       readOnly: false,
+      caretHidden: false,
       glow: ['running'],
       ring: null,
     });
+    assert.deepEqual(await driver.executeScript('return window.__readOnlyChanges'), []);
   });
 
   test('the approval ring turns while the window is in use and rests with it', async () => {

@@ -1,28 +1,16 @@
 // Endless motion (the sign-in and hero glows, the approval ring, the strip's
-// marquee and dots) and a text field's blinking caret each repaint the window
-// again and again; without a GPU that costs far more than an idle window may
-// use. They run only while someone is using the window: shown, focused or
-// under the pointer, and touched within the last few seconds. Otherwise the
-// window rests: the root element's `data-motion` attribute reads "rest"
-// (the style sheet pauses the motion, motion.css) and the focused field is
-// made read-only for the time being, which hides its caret. The first input
-// gives the caret back before the input itself reaches the field.
+// dots) and a text field's blinking caret each repaint the window again and
+// again; without a GPU that costs far more than an idle window may use. The
+// window counts as in use while it is shown, focused or under the pointer,
+// and touched within the last few seconds. Otherwise it rests: the root
+// element's `data-motion` attribute reads "rest", and the style sheet
+// (motion.css) pauses what need not move and hides the caret by its colour.
+// The field itself is left as it is: a field that turned read-only would be
+// announced as such and would refuse text that comes without a key press.
 
 export const AMBIENT_IDLE_MS = 8000;
 
 const INPUT_EVENTS = ["pointermove", "pointerdown", "keydown", "wheel", "focus"] as const;
-const TEXT_INPUT_TYPES = new Set(["text", "password", "email", "search", "tel", "url", "number"]);
-
-type CaretField = HTMLInputElement | HTMLTextAreaElement;
-
-/** The element when it is a field that shows a caret while focused. */
-function caretField(element: Element | null): CaretField | null {
-  const field = element as CaretField | null;
-  const isField =
-    field?.tagName === "TEXTAREA" ||
-    (field?.tagName === "INPUT" && TEXT_INPUT_TYPES.has((field as HTMLInputElement).type));
-  return isField && !field.readOnly && !field.disabled ? field : null;
-}
 
 /** Keeps the window's rest state up to date; returns the function that stops it. */
 export function watchAmbientMotion(win: Window = window, idleMs: number = AMBIENT_IDLE_MS): () => void {
@@ -32,12 +20,6 @@ export function watchAmbientMotion(win: Window = window, idleMs: number = AMBIEN
   let lastInput = -Infinity;
   let pointerInside = false;
   let timer: number | undefined;
-  let restingField: CaretField | null = null;
-
-  const giveCaretBack = () => {
-    if (restingField) restingField.readOnly = false;
-    restingField = null;
-  };
 
   const update = () => {
     const now = Date.now();
@@ -45,27 +27,20 @@ export function watchAmbientMotion(win: Window = window, idleMs: number = AMBIEN
     const on = engaged && now - lastInput < idleMs;
     const state = on ? "on" : "rest";
     if (root.dataset.motion !== state) root.dataset.motion = state;
-    if (on) {
-      giveCaretBack();
-      // One timer per idle span, however much input arrives meanwhile.
-      if (timer === undefined) {
-        timer = win.setTimeout(
-          () => {
-            timer = undefined;
-            update();
-          },
-          idleMs - (now - lastInput),
-        );
-      }
-    } else if (!restingField) {
-      restingField = caretField(doc.activeElement);
-      if (restingField) restingField.readOnly = true;
+    // One timer per idle span, however much input arrives meanwhile.
+    if (on && timer === undefined) {
+      timer = win.setTimeout(
+        () => {
+          timer = undefined;
+          update();
+        },
+        idleMs - (now - lastInput),
+      );
     }
   };
 
   const onInput = () => {
     lastInput = Date.now();
-    giveCaretBack();
     if (root.dataset.motion !== "on") update();
   };
   const onEnter = () => {
@@ -92,6 +67,5 @@ export function watchAmbientMotion(win: Window = window, idleMs: number = AMBIEN
     root.removeEventListener("mouseleave", onLeave);
     if (timer !== undefined) win.clearTimeout(timer);
     timer = undefined;
-    giveCaretBack();
   };
 }

@@ -95,56 +95,29 @@ describe("watchAmbientMotion", () => {
     expect(motion()).toBe("rest");
   });
 
-  describe("the focused field's caret", () => {
-    const field = (html: string) => {
-      document.body.innerHTML = html;
-      const element = document.body.firstElementChild as HTMLInputElement;
-      element.focus();
-      return element;
-    };
-
-    it.each([
-      ["a text field", '<input type="text">'],
-      ["a password field", '<input type="password">'],
-      ["a text area", "<textarea></textarea>"],
-    ])("%s is read-only while resting and editable again at the first input", (_name, html) => {
-      const element = field(html);
-      expect(motion()).toBe("on");
-      vi.advanceTimersByTime(AMBIENT_IDLE_MS);
-      expect(element.readOnly).toBe(true);
-      // The key's own listeners already see an editable field.
-      let editableForKey: boolean | undefined;
-      element.addEventListener("keydown", () => (editableForKey = !element.readOnly));
-      element.dispatchEvent(new KeyboardEvent("keydown", { key: "a", bubbles: true }));
-      expect(editableForKey).toBe(true);
-      expect(element.readOnly).toBe(false);
-    });
-
-    it("comes back when the window gets its focus again, and at stop", () => {
-      const element = field('<input type="text">');
-      blurWindow();
-      expect(element.readOnly).toBe(true);
-      focused = true;
-      window.dispatchEvent(new FocusEvent("focus"));
-      expect(element.readOnly).toBe(false);
-      blurWindow();
-      stop();
-      expect(element.readOnly).toBe(false);
-    });
-
-    it.each([
-      ["a read-only field", '<input type="text" readonly>'],
-      ["a check box", '<input type="checkbox">'],
-      ["a button", "<button>x</button>"],
-    ])("leaves %s as it is", (_name, html) => {
-      const element = field(html);
-      vi.advanceTimersByTime(AMBIENT_IDLE_MS);
-      expect(motion()).toBe("rest");
-      expect(element.hasAttribute("readonly")).toBe(html.includes("readonly"));
-      // Nor does waking make a read-only field editable.
-      pointerMove();
-      expect(element.hasAttribute("readonly")).toBe(html.includes("readonly"));
-    });
+  // A field that turned read-only would be announced as such and would refuse
+  // text that comes without a key (an input method, a paste from a menu).
+  it.each([
+    ["a text field", '<input type="text">'],
+    ["a password field", '<input type="password">'],
+    ["a text area", "<textarea></textarea>"],
+  ])("leaves %s that has the focus editable while the window rests", (_name, html) => {
+    document.body.innerHTML = html;
+    const element = document.body.firstElementChild as HTMLInputElement;
+    element.focus();
+    const changes: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => changes.push(...records));
+    observer.observe(element, { attributes: true });
+    vi.advanceTimersByTime(AMBIENT_IDLE_MS);
+    expect(motion()).toBe("rest");
+    blurWindow();
+    focused = true;
+    window.dispatchEvent(new FocusEvent("focus"));
+    vi.advanceTimersByTime(AMBIENT_IDLE_MS);
+    changes.push(...observer.takeRecords());
+    observer.disconnect();
+    expect(element.readOnly).toBe(false);
+    expect(changes.map((change) => change.attributeName)).toEqual([]);
   });
 
   it("stops listening and leaves no timer once stopped", () => {

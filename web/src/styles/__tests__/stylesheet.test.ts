@@ -332,10 +332,13 @@ describe("font faces", () => {
 });
 
 describe("endless animations", () => {
-  // Progress indicators move while their work lasts; every other endless
-  // animation repaints an idle window forever unless it rests with it.
+  // Progress indicators move while their work lasts. Painted without a GPU,
+  // every other endless animation repaints an idle window forever unless it
+  // rests with it or moves in steps; composited, they cost next to nothing.
   const PROGRESS = [".spin", ".download-bar-fill.indeterminate"];
-  const REST = ':root[data-motion="rest"]';
+  const SOFTWARE = ':root[data-render="software"]';
+  const SOFTWARE_REST = `${SOFTWARE}[data-motion="rest"] `;
+  const ANY_REST = ':root[data-motion="rest"] ';
   const rules = (file: string) =>
     [
       ...read(file)
@@ -345,20 +348,34 @@ describe("endless animations", () => {
       selectors: m[1].split(",").map((s) => s.trim()),
       body: m[2],
     }));
+  /** The elements whose selectors in motion.css start with `prefix`, in rules whose body matches `body`. */
+  const held = (prefix: string, body: RegExp) =>
+    rules("motion.css")
+      .filter((rule) => body.test(rule.body))
+      .flatMap((rule) => rule.selectors)
+      .filter((selector) => selector.startsWith(prefix))
+      .map((selector) => selector.slice(prefix.length));
+  const PAUSED = /animation-play-state:\s*paused/;
 
-  it("rest while the window is not in use, unless they show progress", () => {
+  it("rest or move in steps without a GPU while the window is not in use, unless they show progress", () => {
     const files = [...read("index.css").matchAll(/@import "\.\/([^"]+)"/g)].map((m) => m[1]);
     const endless = files.flatMap((file) =>
       rules(file)
         .filter((rule) => /animation(?:-iteration-count)?\s*:[^;]*\binfinite\b/.test(rule.body))
         .flatMap((rule) => rule.selectors),
     );
-    const resting = rules("motion.css")
-      .filter((rule) => /animation-play-state:\s*paused/.test(rule.body))
-      .flatMap((rule) => rule.selectors)
-      .filter((selector) => selector.startsWith(`${REST} `))
-      .map((selector) => selector.slice(REST.length + 1));
+    const quiet = [
+      ...held(SOFTWARE_REST, PAUSED),
+      ...held(ANY_REST, PAUSED),
+      ...held(`${SOFTWARE} `, /animation-timing-function:\s*steps\(/),
+    ];
     expect(endless.length).toBeGreaterThan(0);
-    expect(endless.filter((selector) => !PROGRESS.includes(selector) && !resting.includes(selector))).toEqual([]);
+    expect(endless.filter((selector) => !PROGRESS.includes(selector) && !quiet.includes(selector))).toEqual([]);
+  });
+
+  it("never stop the strip's marquee, and composited only the approval ring rests", () => {
+    expect(held(ANY_REST, PAUSED)).toEqual([".login-approval-ring"]);
+    expect([...held(SOFTWARE_REST, PAUSED), ...held(ANY_REST, PAUSED)]).not.toContain(".ribbon-track");
+    expect(held(`${SOFTWARE} `, /animation-timing-function:\s*steps\(/)).toEqual([".ribbon-track"]);
   });
 });

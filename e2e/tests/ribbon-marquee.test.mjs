@@ -1,0 +1,146 @@
+// The status strip carries more items than it has room for: with nobody
+// touching a window its marquee keeps moving, so that every item comes into
+// view within one cycle, in the main window's strip and in the pinned one
+// (here painted without a GPU); the dock bar shows all of its items at once.
+// Composited, a resting window keeps all of its motion running.
+import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { op, waitForPage } from '../support/app.mjs';
+import { makeHome, startSignedIn } from '../support/ui.mjs';
+
+// One cycle of the marquee, with room for a late step and a busy machine.
+const CYCLE_MS = 34000;
+const SEEN_TIMEOUT = CYCLE_MS + 6000;
+// A window rests 8 s after its last input.
+const REST_TIMEOUT = 15000;
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const waitForRest = (driver) =>
+  driver.wait(
+    () => driver.executeScript("return document.documentElement.dataset.motion === 'rest'"),
+    REST_TIMEOUT,
+    'the window did not rest',
+  );
+
+// Records, every quarter second, which items (by place in the set) lie wholly
+// between the strip's fades, in either copy, and the track's transforms.
+const WATCH = `
+  const ribbon = document.querySelector(arguments[0]);
+  const box = ribbon.getBoundingClientRect();
+  const left = box.left + parseFloat(getComputedStyle(ribbon, '::before').width);
+  const right = box.right - parseFloat(getComputedStyle(ribbon, '::after').width);
+  const track = ribbon.querySelector('.ribbon-track');
+  const sets = [...ribbon.querySelectorAll('.ribbon-set')];
+  const watch = (window.__marquee = { seen: new Set(), transforms: new Set() });
+  const look = () => {
+    for (const set of sets)
+      [...set.querySelectorAll('.ribbon-item')].forEach((item, i) => {
+        const r = item.getBoundingClientRect();
+        if (r.left >= left && r.right <= right) watch.seen.add(i);
+      });
+    watch.transforms.add(getComputedStyle(track).transform);
+  };
+  look();
+  watch.timer = setInterval(look, 250);`;
+
+const WATCHED = `
+  const watch = window.__marquee;
+  const items = [...document.querySelector(arguments[0]).querySelector('.ribbon-set').querySelectorAll('.ribbon-item')];
+  return { unseen: items.filter((_, i) => !watch.seen.has(i)).map((e) => e.textContent),
+    items: items.length, transforms: watch.transforms.size, motion: document.documentElement.dataset.motion };`;
+
+/** Watches the strip `css` of the current window, untouched, until every item has shown. */
+async function everyItemComesIntoView(driver, css) {
+  await waitForRest(driver);
+  await driver.executeScript(WATCH, css);
+  let state;
+  try {
+    await driver.wait(async () => (state = await driver.executeScript(WATCHED, css)).unseen.length === 0, SEEN_TIMEOUT);
+  } catch {
+    assert.fail(`${css}: items never in view within ${SEEN_TIMEOUT / 1000} s: ${JSON.stringify(state)}`);
+  } finally {
+    await driver.executeScript('clearInterval(window.__marquee?.timer)');
+  }
+  assert.ok(state.items >= 5, `${css}: only ${state.items} items`);
+  assert.ok(state.transforms > 1, `${css}: the track never moved`);
+  assert.equal(state.motion, 'rest', `${css}: the window was woken meanwhile`);
+}
+
+describe('the strip left alone, painted without a GPU', () => {
+  let app, driver, main;
+  before(async () => {
+    app = await startSignedIn();
+    driver = app.driver;
+    main = await driver.getWindowHandle();
+  });
+  after(async () => {
+    await app?.quit();
+  });
+
+  test('the in-window strip brings every item into view', async () => {
+    assert.equal(await driver.executeScript('return document.documentElement.dataset.render'), 'software');
+    await driver.manage().window().setRect({ width: 960, height: 720 });
+    await driver.wait(() => driver.executeScript('return innerWidth === 960'), 5000, 'the window did not take its size');
+    await everyItemComesIntoView(driver, '.ribbon');
+  });
+
+  test('the pinned strip brings every item into view', async () => {
+    assert.equal((await op(driver, 'e2e:ribbon', { action: 'open' })).ok, true);
+    await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000, 'no strip window');
+    await driver.switchTo().window((await driver.getAllWindowHandles()).find((h) => h !== main));
+    await waitForPage(driver);
+    await driver.wait(() => driver.executeScript('return !!document.querySelector(".ribbon-window > .ribbon")'), 5000);
+    await everyItemComesIntoView(driver, '.ribbon-window > .ribbon');
+  });
+
+  test('the dock bar shows every item within the bar', async () => {
+    await driver.switchTo().window(main);
+    await driver.executeScript("localStorage.setItem('velto.dockMode', '1')");
+    await driver.switchTo().window((await driver.getAllWindowHandles()).find((h) => h !== main));
+    await driver.wait(() => driver.executeScript('return !!document.querySelector(".dockbar-items")'), 5000, 'no dock bar');
+    await waitForRest(driver);
+    const outside = await driver.executeScript(`
+      const bar = document.querySelector('.dockbar').getBoundingClientRect();
+      const parts = document.querySelectorAll('.dockbar-brand, .dockbar-item, .ribbon-close');
+      return [parts.length, [...parts].filter((e) => {
+        const r = e.getBoundingClientRect();
+        return r.width === 0 || r.left < bar.left || r.right > bar.right || r.top < bar.top || r.bottom > bar.bottom;
+      }).map((e) => e.textContent)];`);
+    assert.ok(outside[0] >= 4, `only ${outside[0]} parts in the dock bar`);
+    assert.deepEqual(outside[1], []);
+  });
+});
+
+describe('a resting window, composited', () => {
+  test('keeps the marquee, the dots and the glow running', async () => {
+    const home = await makeHome();
+    await writeFile(join(home, 'rendering'), 'composited');
+    const app = await startSignedIn({ home });
+    try {
+      const { driver } = app;
+      assert.equal(await driver.executeScript('return document.documentElement.dataset.render ?? null'), null);
+      await waitForRest(driver);
+      // A moment at rest: nothing paused meanwhile.
+      await pause(1000);
+      const running = await driver.executeScript(`
+        const state = (css, pseudo) => document.getAnimations()
+          .filter((a) => a.effect?.target?.matches(css) && (a.effect.pseudoElement ?? null) === pseudo)
+          .map((a) => a.playState);
+        const track = getComputedStyle(document.querySelector('.ribbon-track'));
+        return { motion: document.documentElement.dataset.motion, track: state('.ribbon-track', null),
+          timing: track.animationTimingFunction, dots: [...new Set(state('.ribbon-dot', null))],
+          glow: state('.view-hero', '::before') };`);
+      assert.deepEqual(running, {
+        motion: 'rest',
+        track: ['running'],
+        timing: 'linear',
+        dots: ['running'],
+        glow: ['running'],
+      });
+    } finally {
+      await app.quit();
+    }
+  });
+});
