@@ -11,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Builder, By, Capabilities, until } from 'selenium-webdriver';
 import { generatedPath, openDownloads, pressRowButton, startDownload } from '../../e2e/support/downloads.mjs';
-import { pssOfTree } from '../../e2e/support/processes.mjs';
+import { pssByKind, pssOfTree } from '../../e2e/support/processes.mjs';
 import { DIRECT, NEEDS_APPROVAL, resetService } from '../../e2e/support/service.mjs';
 import { clickByText, currentScreen, signIn, waitForScreen } from '../../e2e/support/ui.mjs';
 import { stopProgram } from './program.mjs';
@@ -205,7 +205,10 @@ async function walk(run) {
     if (i > 0) await openSection(driver, label);
     // The first section's span also covers the greeting's end.
     await measure(run, `frame: ${label}`);
-    if (label === 'Panel') pss.push({ app: run.app, mode: run.mode, what: 'dashboard', kib: (await pssOfTree(pid)).total });
+    if (label === 'Panel') {
+      const painting = await driver.executeScript('return document.documentElement.dataset.render ?? "composited"');
+      pss.push({ app: run.app, mode: run.mode, what: 'dashboard', painting, kib: (await pssOfTree(pid)).total, kinds: await pssByKind(pid) });
+    }
   }
 
   if (wants('pinned strip', 'dock bar')) {
@@ -283,18 +286,22 @@ async function walk(run) {
   }
 }
 
-/** PSS of a blank page in the least WebKitGTK program (floor.cpp), once per round. */
-async function floorPss(round) {
+/**
+ * PSS of a blank page in the least WebKitGTK program (floor.cpp), started the
+ * way the program was just before (same compositing mode: the floor paints as
+ * the program decides to on this machine, and "nocompositing" reaches both).
+ */
+async function floorPss(round, mode) {
   if (!process.env.IDLE_FLOOR) return;
   const home = await mkdtemp(join(tmpdir(), 'velto-idle-floor-'));
   const caps = new Capabilities();
   caps.set('browserName', 'velto-shell-floor');
-  caps.set('webkitgtk:browserOptions', { binary: join(here, 'launch.sh'), args: [home, process.env.IDLE_FLOOR, 'blank'] });
+  caps.set('webkitgtk:browserOptions', { binary: join(here, 'idle-launch.sh'), args: [home, process.env.IDLE_FLOOR, mode, 'blank'] });
   const driver = await new Builder().usingServer(process.env.VELTO_WEBDRIVER_URL).withCapabilities(caps).build();
   try {
     await pause(SETTLE_MS);
-    const [pid] = (await readFile(join(home, 'exec'), 'utf8')).trim().split(' ').map(Number);
-    pss.push({ app: 'floor', mode: 'default', round, what: 'blank page', kib: (await pssOfTree(pid)).total });
+    const pid = Number((await readFile(join(home, 'pid'), 'utf8')).trim());
+    pss.push({ app: 'floor', mode, round, what: 'blank page', kib: (await pssOfTree(pid)).total, kinds: await pssByKind(pid) });
   } finally {
     await driver.quit().catch(() => {});
     await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
@@ -327,15 +334,37 @@ function report() {
     const of = pss.filter((p) => p.app === app && p.what === what && (!mode || p.mode === mode));
     return of.length ? median(of.map((p) => p.kib)) / 1024 : null;
   };
-  const blank = pssOf('floor', null, 'blank page');
-  if (blank !== null) console.log(`${'PSS, blank page (floor)'.padEnd(30)}${`${blank.toFixed(1)} MiB`.padStart(width)}`);
+  // Each column against the floor weighed in its own mode, right after it.
+  for (const m of MODES) {
+    const blank = pssOf('floor', m, 'blank page');
+    if (blank !== null) console.log(`${`PSS, blank page (floor) ${m}`.padEnd(30)}${`${blank.toFixed(1)} MiB`.padStart(width)}`);
+  }
   if (wanted.has('frame: Panel')) {
     const line = columns.map((c) => {
       const v = pssOf(c.app, c.mode, 'dashboard');
+      const blank = pssOf('floor', c.mode, 'blank page');
       if (v === null) return '-'.padStart(width);
       return `${v.toFixed(1)} MiB${blank ? ` ${(v / blank).toFixed(2)}×` : ''}`.padStart(width);
     });
     console.log(`${'PSS, dashboard'.padEnd(30)}${line.join('')}`);
+    const painting = columns.map((c) => (pss.find((p) => p.app === c.app && p.mode === c.mode && p.painting)?.painting ?? '-').padStart(width));
+    console.log(`${'  painted (the page is told)'.padEnd(30)}${painting.join('')}`);
+    // Where the difference lies: PSS by kind of mapping, medians over the rounds.
+    const kindsOf = (app, mode, what) => pss.filter((p) => p.app === app && p.mode === mode && p.what === what && p.kinds);
+    const kinds = [...new Set(pss.flatMap((p) => Object.keys(p.kinds ?? {})))].sort();
+    for (const m of MODES) {
+      const floors = kindsOf('floor', m, 'blank page');
+      console.log(`PSS by kind, ${m} (MiB): floor${APPS.map((a) => `  ${a.label} (+ over the floor)`).join('')}`);
+      for (const kind of kinds) {
+        const of = (list) => (list.length ? median(list.map((p) => p.kinds[kind] ?? 0)) / 1024 : 0);
+        const floor = of(floors);
+        const cells = APPS.map((a) => {
+          const v = of(kindsOf(a.label, m, 'dashboard'));
+          return `  ${v.toFixed(1).padStart(6)} (${(v - floor >= 0 ? '+' : '') + (v - floor).toFixed(1)})`;
+        });
+        console.log(`  ${kind.padEnd(62)} ${floor.toFixed(1).padStart(6)}${cells.join('')}`);
+      }
+    }
   }
   console.log(`load average at the end: ${loadavg().map((l) => l.toFixed(2)).join(' ')} (${execFileSync('nproc', { encoding: 'utf8' }).trim()} cores)`);
 }
@@ -356,9 +385,9 @@ for (let round = 1; round <= ROUNDS; round++) {
       } finally {
         await stopProgram(started);
       }
+      if (wanted.has('frame: Panel')) await floorPss(round, mode);
     }
   }
-  await floorPss(round);
 }
 report();
 if (process.env.IDLE_JSON) console.log(JSON.stringify({ rows, pss }, null, 2));
