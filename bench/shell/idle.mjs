@@ -4,7 +4,7 @@
 // requests the development service received meanwhile. One or two builds,
 // interleaved round by round; the table gives medians over the rounds.
 // Started by idle.sh (private X server, window manager, service, driver).
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -205,10 +205,7 @@ async function walk(run) {
     if (i > 0) await openSection(driver, label);
     // The first section's span also covers the greeting's end.
     await measure(run, `frame: ${label}`);
-    if (label === 'Panel') {
-      const painting = await driver.executeScript('return document.documentElement.dataset.render ?? "composited"');
-      pss.push({ app: run.app, mode: run.mode, what: 'dashboard', painting, kib: (await pssOfTree(pid)).total, kinds: await pssByKind(pid) });
-    }
+    if (label === 'Panel') await weighBesideFloor(run);
   }
 
   if (wants('pinned strip', 'dock bar')) {
@@ -287,23 +284,30 @@ async function walk(run) {
 }
 
 /**
- * PSS of a blank page in the least WebKitGTK program (floor.cpp), started the
- * way the program was just before (same compositing mode: the floor paints as
- * the program decides to on this machine, and "nocompositing" reaches both).
+ * PSS of the program on the dashboard and of a blank page in the least
+ * WebKitGTK program (floor.cpp) beside it, weighed at the same moment: the
+ * libraries both map are then split between them alike, whatever else runs.
+ * The floor is started in the program's mode: it paints as the program
+ * decides to on this machine, and "nocompositing" reaches both.
  */
-async function floorPss(round, mode) {
-  if (!process.env.IDLE_FLOOR) return;
+async function weighBesideFloor(run) {
+  const painting = await run.driver.executeScript('return document.documentElement.dataset.render ?? "composited"');
+  const weigh = async (pid) => ({ kib: (await pssOfTree(pid)).total, kinds: await pssByKind(pid) });
+  if (!process.env.IDLE_FLOOR) {
+    pss.push({ app: run.app, mode: run.mode, round: run.round, what: 'dashboard', painting, ...(await weigh(run.pid)) });
+    return;
+  }
   const home = await mkdtemp(join(tmpdir(), 'velto-idle-floor-'));
-  const caps = new Capabilities();
-  caps.set('browserName', 'velto-shell-floor');
-  caps.set('webkitgtk:browserOptions', { binary: join(here, 'idle-launch.sh'), args: [home, process.env.IDLE_FLOOR, mode, 'blank'] });
-  const driver = await new Builder().usingServer(process.env.VELTO_WEBDRIVER_URL).withCapabilities(caps).build();
+  const floor = spawn(join(here, 'idle-launch.sh'), [home, process.env.IDLE_FLOOR, run.mode, 'blank'], { stdio: 'ignore' });
+  const ended = new Promise((resolve) => floor.once('exit', resolve));
   try {
     await pause(SETTLE_MS);
-    const pid = Number((await readFile(join(home, 'pid'), 'utf8')).trim());
-    pss.push({ app: 'floor', mode, round, what: 'blank page', kib: (await pssOfTree(pid)).total, kinds: await pssByKind(pid) });
+    const [program, blank] = await Promise.all([weigh(run.pid), weigh(floor.pid)]);
+    pss.push({ app: run.app, mode: run.mode, round: run.round, what: 'dashboard', painting, ...program });
+    pss.push({ app: `floor beside ${run.app}`, mode: run.mode, round: run.round, what: 'blank page', ...blank });
   } finally {
-    await driver.quit().catch(() => {});
+    floor.kill('SIGTERM');
+    await ended;
     await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   }
 }
@@ -334,15 +338,14 @@ function report() {
     const of = pss.filter((p) => p.app === app && p.what === what && (!mode || p.mode === mode));
     return of.length ? median(of.map((p) => p.kib)) / 1024 : null;
   };
-  // Each column against the floor weighed in its own mode, right after it.
-  for (const m of MODES) {
-    const blank = pssOf('floor', m, 'blank page');
-    if (blank !== null) console.log(`${`PSS, blank page (floor) ${m}`.padEnd(30)}${`${blank.toFixed(1)} MiB`.padStart(width)}`);
-  }
   if (wanted.has('frame: Panel')) {
+    // Each column against the floor weighed beside it.
+    const floorOf = (c) => pssOf(`floor beside ${c.app}`, c.mode, 'blank page');
+    const blanks = columns.map((c) => (floorOf(c) === null ? '-' : `${floorOf(c).toFixed(1)} MiB`).padStart(width));
+    console.log(`${'PSS, blank page (floor) beside'.padEnd(30)}${blanks.join('')}`);
     const line = columns.map((c) => {
       const v = pssOf(c.app, c.mode, 'dashboard');
-      const blank = pssOf('floor', c.mode, 'blank page');
+      const blank = floorOf(c);
       if (v === null) return '-'.padStart(width);
       return `${v.toFixed(1)} MiB${blank ? ` ${(v / blank).toFixed(2)}×` : ''}`.padStart(width);
     });
@@ -352,17 +355,13 @@ function report() {
     // Where the difference lies: PSS by kind of mapping, medians over the rounds.
     const kindsOf = (app, mode, what) => pss.filter((p) => p.app === app && p.mode === mode && p.what === what && p.kinds);
     const kinds = [...new Set(pss.flatMap((p) => Object.keys(p.kinds ?? {})))].sort();
-    for (const m of MODES) {
-      const floors = kindsOf('floor', m, 'blank page');
-      console.log(`PSS by kind, ${m} (MiB): floor${APPS.map((a) => `  ${a.label} (+ over the floor)`).join('')}`);
+    for (const c of columns) {
+      console.log(`PSS by kind, ${title(c)} (MiB): floor beside it, the program (+ over the floor)`);
       for (const kind of kinds) {
         const of = (list) => (list.length ? median(list.map((p) => p.kinds[kind] ?? 0)) / 1024 : 0);
-        const floor = of(floors);
-        const cells = APPS.map((a) => {
-          const v = of(kindsOf(a.label, m, 'dashboard'));
-          return `  ${v.toFixed(1).padStart(6)} (${(v - floor >= 0 ? '+' : '') + (v - floor).toFixed(1)})`;
-        });
-        console.log(`  ${kind.padEnd(62)} ${floor.toFixed(1).padStart(6)}${cells.join('')}`);
+        const floor = of(kindsOf(`floor beside ${c.app}`, c.mode, 'blank page'));
+        const v = of(kindsOf(c.app, c.mode, 'dashboard'));
+        console.log(`  ${kind.padEnd(62)} ${floor.toFixed(1).padStart(6)} ${v.toFixed(1).padStart(6)} (${(v - floor >= 0 ? '+' : '') + (v - floor).toFixed(1)})`);
       }
     }
   }
@@ -385,7 +384,6 @@ for (let round = 1; round <= ROUNDS; round++) {
       } finally {
         await stopProgram(started);
       }
-      if (wanted.has('frame: Panel')) await floorPss(round, mode);
     }
   }
 }
