@@ -3,8 +3,11 @@
 // once with `false`. Automation is on so the benchmark can drive it like the
 // test build of the real program. With the argument "blank" it shows a blank
 // page in the default theme's background colour instead of the app's page:
-// the least any page costs.
+// the least any page costs. It paints the way the real program would on this
+// machine (without compositing where there is no GPU): a floor in another mode
+// weighs another set of buffers.
 #include "lib/assets.hpp"
+#include "shell/render_mode.hpp"
 
 #include <cstdio>
 #include <string>
@@ -104,9 +107,14 @@ int main(int argc, char** argv) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, stub);
 
+    WebKitSettings* settings = webkit_settings_new();
+    if (velto::shell::renders_without_gpu())
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     main_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                             "user-content-manager", content,
+                                             "user-content-manager", content, "settings", settings,
                                              "is-controlled-by-automation", TRUE, nullptr));
+    g_object_unref(settings);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main_view));

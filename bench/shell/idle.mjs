@@ -4,14 +4,14 @@
 // requests the development service received meanwhile. One or two builds,
 // interleaved round by round; the table gives medians over the rounds.
 // Started by idle.sh (private X server, window manager, service, driver).
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Builder, By, Capabilities, until } from 'selenium-webdriver';
 import { generatedPath, openDownloads, pressRowButton, startDownload } from '../../e2e/support/downloads.mjs';
-import { pssOfTree } from '../../e2e/support/processes.mjs';
+import { pssByKind, pssOfTree } from '../../e2e/support/processes.mjs';
 import { DIRECT, NEEDS_APPROVAL, resetService } from '../../e2e/support/service.mjs';
 import { clickByText, currentScreen, signIn, waitForScreen } from '../../e2e/support/ui.mjs';
 import { stopProgram } from './program.mjs';
@@ -205,7 +205,7 @@ async function walk(run) {
     if (i > 0) await openSection(driver, label);
     // The first section's span also covers the greeting's end.
     await measure(run, `frame: ${label}`);
-    if (label === 'Panel') pss.push({ app: run.app, mode: run.mode, what: 'dashboard', kib: (await pssOfTree(pid)).total });
+    if (label === 'Panel') await weighBesideFloor(run);
   }
 
   if (wants('pinned strip', 'dock bar')) {
@@ -283,20 +283,31 @@ async function walk(run) {
   }
 }
 
-/** PSS of a blank page in the least WebKitGTK program (floor.cpp), once per round. */
-async function floorPss(round) {
-  if (!process.env.IDLE_FLOOR) return;
+/**
+ * PSS of the program on the dashboard and of a blank page in the least
+ * WebKitGTK program (floor.cpp) beside it, weighed at the same moment: the
+ * libraries both map are then split between them alike, whatever else runs.
+ * The floor is started in the program's mode: it paints as the program
+ * decides to on this machine, and "nocompositing" reaches both.
+ */
+async function weighBesideFloor(run) {
+  const painting = await run.driver.executeScript('return document.documentElement.dataset.render ?? "composited"');
+  const weigh = async (pid) => ({ kib: (await pssOfTree(pid)).total, kinds: await pssByKind(pid) });
+  if (!process.env.IDLE_FLOOR) {
+    pss.push({ app: run.app, mode: run.mode, round: run.round, what: 'dashboard', painting, ...(await weigh(run.pid)) });
+    return;
+  }
   const home = await mkdtemp(join(tmpdir(), 'velto-idle-floor-'));
-  const caps = new Capabilities();
-  caps.set('browserName', 'velto-shell-floor');
-  caps.set('webkitgtk:browserOptions', { binary: join(here, 'launch.sh'), args: [home, process.env.IDLE_FLOOR, 'blank'] });
-  const driver = await new Builder().usingServer(process.env.VELTO_WEBDRIVER_URL).withCapabilities(caps).build();
+  const floor = spawn(join(here, 'idle-launch.sh'), [home, process.env.IDLE_FLOOR, run.mode, 'blank'], { stdio: 'ignore' });
+  const ended = new Promise((resolve) => floor.once('exit', resolve));
   try {
     await pause(SETTLE_MS);
-    const [pid] = (await readFile(join(home, 'exec'), 'utf8')).trim().split(' ').map(Number);
-    pss.push({ app: 'floor', mode: 'default', round, what: 'blank page', kib: (await pssOfTree(pid)).total });
+    const [program, blank] = await Promise.all([weigh(run.pid), weigh(floor.pid)]);
+    pss.push({ app: run.app, mode: run.mode, round: run.round, what: 'dashboard', painting, ...program });
+    pss.push({ app: `floor beside ${run.app}`, mode: run.mode, round: run.round, what: 'blank page', ...blank });
   } finally {
-    await driver.quit().catch(() => {});
+    floor.kill('SIGTERM');
+    await ended;
     await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   }
 }
@@ -327,15 +338,32 @@ function report() {
     const of = pss.filter((p) => p.app === app && p.what === what && (!mode || p.mode === mode));
     return of.length ? median(of.map((p) => p.kib)) / 1024 : null;
   };
-  const blank = pssOf('floor', null, 'blank page');
-  if (blank !== null) console.log(`${'PSS, blank page (floor)'.padEnd(30)}${`${blank.toFixed(1)} MiB`.padStart(width)}`);
   if (wanted.has('frame: Panel')) {
+    // Each column against the floor weighed beside it.
+    const floorOf = (c) => pssOf(`floor beside ${c.app}`, c.mode, 'blank page');
+    const blanks = columns.map((c) => (floorOf(c) === null ? '-' : `${floorOf(c).toFixed(1)} MiB`).padStart(width));
+    console.log(`${'PSS, blank page (floor) beside'.padEnd(30)}${blanks.join('')}`);
     const line = columns.map((c) => {
       const v = pssOf(c.app, c.mode, 'dashboard');
+      const blank = floorOf(c);
       if (v === null) return '-'.padStart(width);
       return `${v.toFixed(1)} MiB${blank ? ` ${(v / blank).toFixed(2)}×` : ''}`.padStart(width);
     });
     console.log(`${'PSS, dashboard'.padEnd(30)}${line.join('')}`);
+    const painting = columns.map((c) => (pss.find((p) => p.app === c.app && p.mode === c.mode && p.painting)?.painting ?? '-').padStart(width));
+    console.log(`${'  painted (the page is told)'.padEnd(30)}${painting.join('')}`);
+    // Where the difference lies: PSS by kind of mapping, medians over the rounds.
+    const kindsOf = (app, mode, what) => pss.filter((p) => p.app === app && p.mode === mode && p.what === what && p.kinds);
+    const kinds = [...new Set(pss.flatMap((p) => Object.keys(p.kinds ?? {})))].sort();
+    for (const c of columns) {
+      console.log(`PSS by kind, ${title(c)} (MiB): floor beside it, the program (+ over the floor)`);
+      for (const kind of kinds) {
+        const of = (list) => (list.length ? median(list.map((p) => p.kinds[kind] ?? 0)) / 1024 : 0);
+        const floor = of(kindsOf(`floor beside ${c.app}`, c.mode, 'blank page'));
+        const v = of(kindsOf(c.app, c.mode, 'dashboard'));
+        console.log(`  ${kind.padEnd(62)} ${floor.toFixed(1).padStart(6)} ${v.toFixed(1).padStart(6)} (${(v - floor >= 0 ? '+' : '') + (v - floor).toFixed(1)})`);
+      }
+    }
   }
   console.log(`load average at the end: ${loadavg().map((l) => l.toFixed(2)).join(' ')} (${execFileSync('nproc', { encoding: 'utf8' }).trim()} cores)`);
 }
@@ -358,7 +386,6 @@ for (let round = 1; round <= ROUNDS; round++) {
       }
     }
   }
-  await floorPss(round);
 }
 report();
 if (process.env.IDLE_JSON) console.log(JSON.stringify({ rows, pss }, null, 2));

@@ -3,7 +3,8 @@
 # and all of its processes while each screen is left alone, and the service
 # requests it makes meanwhile, on a private X server with a window manager,
 # software rendering only; the dashboard's PSS beside a blank page in the
-# floor program. Holds the end-to-end lock: it needs the development
+# floor program, weighed at the same moment and painted the same way (the
+# floor decides as the program does), with both split by kind of mapping. Holds the end-to-end lock: it needs the development
 # service's port and plays the approval device through the service's test
 # control.
 # BUILD_DIR selects the build; BENCH_APP another build's program to compare

@@ -30,3 +30,38 @@ export async function pssOfTree(root) {
   }
   return { total, web };
 }
+
+/** What a mapping holds, by its name in smaps. */
+function kindOf(name) {
+  if (!name) return 'anonymous (heaps: script, malloc, decoded glyphs and images)';
+  if (name === '[heap]') return 'anonymous (heaps: script, malloc, decoded glyphs and images)';
+  if (/^\[(stack|vvar|vdso|vsyscall)/.test(name)) return 'stacks and kernel';
+  if (/memfd:|\/dev\/shm|SYSV|\/dev\/dri|\/dev\/zero/.test(name)) return 'shared memory (bitmaps, IPC buffers)';
+  if (/\.(ttf|otf|ttc|pfb|pfa|woff2?)$/i.test(name) || /\/fonts?\//.test(name)) return 'font files';
+  if (/\.so(\.|$)/.test(name)) return 'libraries (code and data)';
+  return 'other files (caches, locale, icons)';
+}
+
+/** PSS in KiB of the tree under `root` by kind of mapping, over all its processes: { kind: KiB }. */
+export async function pssByKind(root) {
+  const kinds = {};
+  for (const pid of await processTree(root)) {
+    let smaps;
+    try {
+      smaps = await readFile(`/proc/${pid}/smaps`, 'utf8');
+    } catch {
+      continue;
+    }
+    let kind = null;
+    for (const line of smaps.split('\n')) {
+      const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+      if (head) {
+        kind = kindOf(head[1].trim());
+        continue;
+      }
+      const pss = /^Pss:\s+(\d+) kB/.exec(line);
+      if (pss && kind) kinds[kind] = (kinds[kind] ?? 0) + Number(pss[1]);
+    }
+  }
+  return kinds;
+}

@@ -66,7 +66,7 @@ export function AppShell() {
           downloadsActiveCount={activeCount}
           notificationsUnread={notify.enabled === true ? notify.unread : 0}
         />
-        <main className="content">
+        <main className="content" data-section={section}>
           {/* Keyed by section: a new box replays the entrance and drops the old view's state. */}
           <div key={section} className="content-inner view-transition">
             <ErrorBoundary>
