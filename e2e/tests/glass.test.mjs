@@ -34,8 +34,8 @@ function sharpness(image) {
   return n ? sum / n : 0;
 }
 
-// Busy text behind the card, in the view's own box: lines of the mail
-// view's title and entries, as the content area draws them.
+// Busy text behind the card, at the start of the box named by the argument:
+// lines of the mail view's title and entries, as the view draws them.
 const BUSY = `
   const box = document.createElement('div');
   box.id = 'e2e-busy';
@@ -46,15 +46,20 @@ const BUSY = `
     line.textContent = ('Velto Mail · 2 okunmamış — Kime: ayse@velto.example — Konu: Haftalık rapor ').repeat(4);
     box.append(line);
   }
-  document.querySelector('.content-inner').prepend(box);
+  const place = document.querySelector(arguments[0]);
+  place.prepend(box);
+  place.scrollTop = 0;
   document.querySelector('.content').scrollTop = 0;`;
 
 // Inside the card's empty message field (its own fill is flat), inset from
-// its border, in screen coordinates.
+// its border, and over the box named by the argument, in screen coordinates.
 const STRIPS = `
   const field = document.querySelector('.compose-overlay #mail-body').getBoundingClientRect();
-  return [{ x: Math.round(screenX + field.left + 10), y: Math.round(screenY + field.top + 10),
-    width: Math.floor(field.width - 20), height: Math.floor(field.height - 20) }];`;
+  const over = document.querySelector(arguments[0]).getBoundingClientRect();
+  const left = Math.max(field.left + 10, over.left), right = Math.min(field.right - 10, over.right);
+  const top = Math.max(field.top + 10, over.top), bottom = Math.min(field.bottom - 10, over.bottom);
+  return [{ x: Math.round(screenX + left), y: Math.round(screenY + top),
+    width: Math.floor(right - left), height: Math.floor(bottom - top) }];`;
 
 // A marker square in the card's layer (the element named by the argument),
 // at the window's lower left: the screen trails the page (by seconds under
@@ -97,14 +102,18 @@ async function onScreen(measure, mark, shown) {
 // translucent over that text) keeps a tenth or more of its sharpness; a
 // blurred backdrop leaves a few hundredths.
 const MOST_SHARPNESS_KEPT = 0.06;
+// Composited, WebKit draws the blurred backdrop over the page as it is: a
+// fully blurred one keeps 0.002–0.003 of the sharpness behind it, one over a
+// translucent page lets the sharp text through, 0.011–0.014.
+const MOST_SHARPNESS_KEPT_COMPOSITED = 0.006;
 
 /**
  * The card in `layer` keeps under MOST_SHARPNESS_KEPT of the sharpness of
  * the busy text behind it in every strip (a script giving screen rectangles)
  * that has text behind it; the grabs are saved to look at when it does not.
  */
-async function assertBlurs(driver, { layer, strips: stripsScript, look, file }) {
-  const strips = await driver.executeScript(stripsScript);
+async function assertBlurs(driver, { layer, strips: stripsScript, over, look, file, most = MOST_SHARPNESS_KEPT }) {
+  const strips = await driver.executeScript(stripsScript, over);
   const measure = () => strips.map((rect) => grabScreen(rect));
   const mark = await driver.executeScript(MARK, layer);
   const blurred = await onScreen(measure, mark, true);
@@ -114,7 +123,8 @@ async function assertBlurs(driver, { layer, strips: stripsScript, look, file }) 
   await driver.executeScript('document.querySelector(arguments[0]).style.visibility = ""', layer);
   const behind = sharp.map(sharpness);
   const ratios = blurred.map((image, i) => sharpness(image) / behind[i]).filter((_, i) => behind[i] > 8);
-  if (!(ratios.length > 0 && ratios.every((r) => r < MOST_SHARPNESS_KEPT))) {
+  console.log(`# ${look}: the card keeps ${ratios.map((r) => r.toFixed(3))} of the sharpness behind it`);
+  if (!(ratios.length > 0 && ratios.every((r) => r < most))) {
     const dir = tmpdir();
     await Promise.all([
       ...blurred.map((image, i) => writeFile(join(dir, `velto-glass-${file}-${i}-card.png`), toPng(image))),
@@ -122,16 +132,16 @@ async function assertBlurs(driver, { layer, strips: stripsScript, look, file }) 
     ]);
   }
   assert.ok(ratios.length > 0, `${look}: the text behind the card is not busy enough to tell (${behind})`);
-  assert.ok(ratios.every((r) => r < MOST_SHARPNESS_KEPT), `${look}: the card keeps ${ratios.map((r) => r.toFixed(2))} of the sharpness behind it`);
+  assert.ok(ratios.every((r) => r < most), `${look}: the card keeps ${ratios.map((r) => r.toFixed(3))} of the sharpness behind it`);
 }
 
-/** Runs `check` in Karbon and Kağıt at each of SIZES, on a freshly loaded frame per theme. */
-async function forEachLook(driver, check) {
+/** Runs `check` in Karbon and Kağıt at each of `sizes`, on a freshly loaded frame per theme. */
+async function forEachLook(driver, check, sizes = SIZES) {
   for (const theme of ['karbon', 'kagit']) {
     await driver.executeScript('localStorage.setItem("velto.theme", arguments[0])', theme);
     await driver.navigate().refresh();
     await waitForScreen(driver, 'frame');
-    for (const size of SIZES) {
+    for (const size of sizes) {
       const look = `${theme} ${size.width}×${size.height}`;
       await driver.manage().window().setRect(size);
       await driver.wait(
@@ -154,6 +164,27 @@ async function settle(driver) {
   );
 }
 
+/** The compose form over busy text in the mail view blurs that text, in each look. */
+async function composeBlurs(driver, { sizes, file, busy, most }) {
+  await forEachLook(
+    driver,
+    async ({ theme, size, look }) => {
+      await openMail(driver);
+      await settle(driver);
+      await driver.executeScript(BUSY, busy);
+      await openCompose(driver);
+      await settle(driver);
+      await assertBlurs(driver, { layer: '.compose-overlay', strips: STRIPS, over: busy, look, file: `${file}${theme}-${size.width}`, most });
+      // Away from the mail view: the form closes with the view.
+      await driver.executeScript("document.querySelector('.compose-overlay').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
+      await driver.wait(() => driver.executeScript("return !document.querySelector('.compose-overlay')"), 5000, `${look}: the form did not close`);
+    },
+    sizes,
+  );
+}
+
+// This X server has no GPU, so the program paints without compositing and the
+// style sheet gives the cards their tints: the blur below is that stand-in.
 describe('glass surfaces', () => {
   let app;
   before(async () => {
@@ -164,17 +195,32 @@ describe('glass surfaces', () => {
   });
 
   test('the compose dialog blurs the busy text behind it', async () => {
-    const { driver } = app;
-    await forEachLook(driver, async ({ theme, size, look }) => {
-      await openMail(driver);
-      await settle(driver);
-      await driver.executeScript(BUSY);
-      await openCompose(driver);
-      await settle(driver);
-      await assertBlurs(driver, { layer: '.compose-overlay', strips: STRIPS, look, file: `${theme}-${size.width}` });
-      // Away from the mail view: the form closes with the view.
-      await driver.executeScript("document.querySelector('.compose-overlay').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
-      await driver.wait(() => driver.executeScript("return !document.querySelector('.compose-overlay')"), 5000, `${look}: the form did not close`);
+    await composeBlurs(app.driver, { sizes: SIZES, file: '', busy: '.content-inner' });
+  });
+});
+
+// Every machine with a GPU composites, and WebKit draws the blur itself (here
+// in software GL, compositing forced): the list behind the card must come
+// out blurred, not show through where the page under it is translucent.
+describe('glass surfaces, composited', () => {
+  let home, app;
+  before(async () => {
+    home = await mkdtemp(join(tmpdir(), 'velto-e2e-glass-'));
+    await writeFile(join(home, 'rendering'), 'composited');
+    app = await startSignedIn({ home });
+  });
+  after(async () => {
+    await app?.quit();
+    await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  });
+
+  test('the compose dialog blurs the busy text behind it', async () => {
+    assert.equal(await app.driver.executeScript('return document.documentElement.dataset.render ?? null'), null);
+    await composeBlurs(app.driver, {
+      sizes: [{ width: 1280, height: 820 }],
+      file: 'composited-',
+      busy: '.mail-list-scroll',
+      most: MOST_SHARPNESS_KEPT_COMPOSITED,
     });
   });
 });
@@ -208,7 +254,7 @@ describe('the update banner', () => {
     await forEachLook(driver, async ({ theme, size, look }) => {
       await driver.wait(() => driver.executeScript("return !!document.querySelector('.update-banner')"), 60000,
         `${look}: no update banner`);
-      await driver.executeScript("if (!document.getElementById('e2e-busy')) {" + BUSY + '}');
+      await driver.executeScript("if (!document.getElementById('e2e-busy')) {" + BUSY + '}', '.content-inner');
       await settle(driver);
       await assertBlurs(driver, { layer: '.update-banner', strips: BANNER_STRIPS, look, file: `banner-${theme}-${size.width}` });
     });

@@ -8,13 +8,13 @@ import { tmpdir } from 'node:os';
 import { describe, test } from 'node:test';
 import { grabScreen, toPng } from '../../scripts/lib/screen.mjs';
 import { op } from '../support/app.mjs';
-import { OWN_LABEL, startSignedIn } from '../support/ui.mjs';
+import { openCompose, openMail } from '../support/mail.mjs';
+import { OWN_LABEL, startSignedIn, waitForScreen } from '../support/ui.mjs';
 
 const SIZE = { width: 1280, height: 820 };
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The settings view below the strip (whose clock and figures move): the
-// sidebar, the theme cards, the switches.
+// The window below the strip (whose clock and figures move).
 const AREA = `
   const ribbon = document.querySelector('.ribbon')?.getBoundingClientRect().bottom ?? 0;
   return { x: Math.round(screenX), y: Math.round(screenY + ribbon + 2),
@@ -39,8 +39,17 @@ async function onScreen(mark, shown) {
   assert.fail(`the screen did not ${shown ? 'show' : 'drop'} the marker within 30 s`);
 }
 
-/** The settings view of a signed-in program painted one way, as the screen shows it at rest. */
-async function settingsOnScreen(rendering) {
+// The compose form's card inside its rounded corners.
+const CARD_AREA = `
+  const card = document.querySelector('.compose-card').getBoundingClientRect();
+  return { x: Math.round(screenX + card.left + 20), y: Math.round(screenY + card.top + 20),
+    width: Math.floor(card.width - 40), height: Math.floor(card.height - 40) };`;
+
+/**
+ * A view of a signed-in program painted one way (`show` brings it up), as
+ * the screen shows it at rest in `areaScript` (below the strip unless named).
+ */
+async function viewOnScreen(rendering, show, areaScript = AREA) {
   const home = await mkdtemp(join(tmpdir(), 'velto-e2e-home-'));
   if (rendering) await writeFile(join(home, 'rendering'), rendering);
   const app = await startSignedIn({ home });
@@ -53,10 +62,7 @@ async function settingsOnScreen(rendering) {
       5000,
       'the window did not take its size',
     );
-    await driver.executeScript(
-      `[...document.querySelectorAll('.sidebar-nav-item')].find((e) => (${OWN_LABEL})(e) === 'Ayarlar').click()`,
-    );
-    await driver.wait(() => driver.executeScript("return !!document.querySelector('.theme-grid')"), 10000, 'no settings view');
+    await show(driver);
     // The greeting and the view's entrance run their course; the pointer leaves.
     await driver.executeScript("document.querySelector('.greeting-toast')?.click(); document.activeElement?.blur()");
     await driver.wait(() => driver.executeScript("return !document.querySelector('.greeting-toast')"), 10000, 'the greeting stayed');
@@ -66,7 +72,7 @@ async function settingsOnScreen(rendering) {
       10000,
       'the page kept moving',
     );
-    const area = await driver.executeScript(AREA);
+    const area = await driver.executeScript(areaScript);
     // The screen trails the page (by seconds under load, composited): a
     // marker square painted over the view tells when the screen has caught
     // up; once it is gone again, the view is taken when it holds still.
@@ -85,6 +91,25 @@ async function settingsOnScreen(rendering) {
     await app.quit();
     await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   }
+}
+
+/** The settings view: the sidebar, the theme cards, the switches. */
+async function showSettings(driver) {
+  await driver.executeScript(
+    `[...document.querySelectorAll('.sidebar-nav-item')].find((e) => (${OWN_LABEL})(e) === 'Ayarlar').click()`,
+  );
+  await driver.wait(() => driver.executeScript("return !!document.querySelector('.theme-grid')"), 10000, 'no settings view');
+}
+
+/** The compose form over the mail view, in Kağıt: a glass card over a dimmed view. */
+async function showComposeInKagit(driver) {
+  await driver.executeScript('localStorage.setItem("velto.theme", "kagit")');
+  await driver.navigate().refresh();
+  await waitForScreen(driver, 'frame');
+  await openMail(driver);
+  await openCompose(driver);
+  // The caret blinks in the first field.
+  await driver.executeScript('document.activeElement?.blur()');
 }
 
 // Bounds: the two ways differ in antialiasing and by a shade of the backdrop
@@ -112,19 +137,32 @@ function distance(a, b) {
 }
 
 describe('painting without a GPU', () => {
-  test('the page is told, and a screen looks as it does composited', async () => {
-    const composited = await settingsOnScreen('composited');
-    const software = await settingsOnScreen(null);
-    assert.equal(software.marked, 'software', 'the page of a program without a GPU is not told');
-    assert.equal(composited.marked, null, 'a composited page is told it paints in software');
+  /** The two ways of painting a view look alike; the screens are saved to look at when they do not. */
+  async function assertAlike(name, software, composited) {
     const { far, mean } = distance(software.image, composited.image);
     if (far > 0.03 || mean > 4) {
-      await writeFile(join(tmpdir(), 'velto-rendering-software.png'), toPng(software.image));
-      await writeFile(join(tmpdir(), 'velto-rendering-composited.png'), toPng(composited.image));
+      await writeFile(join(tmpdir(), `velto-rendering-${name}-software.png`), toPng(software.image));
+      await writeFile(join(tmpdir(), `velto-rendering-${name}-composited.png`), toPng(composited.image));
     }
-    console.log(`# ${(far * 100).toFixed(2)} % of pixels differ by more than 3 %, mean difference ${mean.toFixed(2)}/255`);
-    assert.ok(far <= 0.03, `${(far * 100).toFixed(2)} % of the pixels differ by more than 3 %`);
-    assert.ok(mean <= 4, `the mean difference is ${mean.toFixed(2)}/255`);
+    console.log(`# ${name}: ${(far * 100).toFixed(2)} % of pixels differ by more than 3 %, mean difference ${mean.toFixed(2)}/255`);
+    assert.ok(far <= 0.03, `${name}: ${(far * 100).toFixed(2)} % of the pixels differ by more than 3 %`);
+    assert.ok(mean <= 4, `${name}: the mean difference is ${mean.toFixed(2)}/255`);
+  }
+
+  test('the page is told, and a screen looks as it does composited', async () => {
+    const composited = await viewOnScreen('composited', showSettings);
+    const software = await viewOnScreen(null, showSettings);
+    assert.equal(software.marked, 'software', 'the page of a program without a GPU is not told');
+    assert.equal(composited.marked, null, 'a composited page is told it paints in software');
+    await assertAlike('settings', software, composited);
+  });
+
+  // Its card was paper over the bare base here, grey over the dimmed view
+  // composited (82 % of the pixels apart).
+  test("a dialog's card in Kağıt looks as it does composited", async () => {
+    const composited = await viewOnScreen('composited', showComposeInKagit, CARD_AREA);
+    const software = await viewOnScreen(null, showComposeInKagit, CARD_AREA);
+    await assertAlike('compose-kagit', software, composited);
   });
 
   test('every window of the program is told', async () => {
