@@ -1,5 +1,5 @@
+#include "app/dispatcher.hpp"
 #include "lib/command_args.hpp"
-#include "lib/dispatcher.hpp"
 #include "state/app_state.hpp"
 
 #include <atomic>
