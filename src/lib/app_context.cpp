@@ -1,9 +1,10 @@
 #include "lib/app_context.hpp"
 
 #include "lib/config.hpp"
+#include "lib/thread_with_stack.hpp"
 #include "lib/window_icon.hpp"
 
-#include <pthread.h>
+#include <optional>
 
 namespace velto {
 
@@ -54,27 +55,10 @@ AppContext build_app_context() {
     return ctx;
 }
 
-namespace {
-
-constexpr const char* kNoBigStack = "unable to create thread with 8MiB stack";
-
-void* build_on_thread(void* context) {
-    *static_cast<std::optional<AppContext>*>(context) = build_app_context();
-    return nullptr;
-}
-
-} // namespace
-
 Result<AppContext> build_app_context_on_big_stack() {
     std::optional<AppContext> context;
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return Failure{kNoBigStack};
-    pthread_t thread;
-    const bool started = pthread_attr_setstacksize(&attr, kContextThreadStack) == 0 &&
-                         pthread_create(&thread, &attr, build_on_thread, &context) == 0;
-    pthread_attr_destroy(&attr);
-    if (!started) return Failure{kNoBigStack};
-    pthread_join(thread, nullptr);
+    if (!run_with_stack(kContextThreadStack, [&] { context = build_app_context(); }))
+        return Failure{"unable to create thread with 8MiB stack"};
     return std::move(*context);
 }
 
