@@ -1,6 +1,7 @@
 #include "lib/app_context.hpp"
 #include "lib/config.hpp"
 #include "lib/thread_with_stack.hpp"
+#include "state/service_endpoints.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -13,8 +14,7 @@ namespace {
 
 TEST(AppContext, MainWindowOpensAnEmbeddedPageAtAFittingSize) {
     const AppContext ctx = build_app_context();
-    const WindowConfig* w = ctx.window("main");
-    ASSERT_NE(w, nullptr);
+    const WindowSpec* w = &ctx.main_window;
     // The scheme handler would answer a missing page with index.html: look it up.
     EXPECT_TRUE(ctx.assets->contains("/" + std::string(w->page))) << w->page;
     EXPECT_GT(w->min_width, 0);
@@ -31,9 +31,9 @@ TEST(AppContext, IdentifierIsAValidApplicationId) {
 TEST(AppContext, ServiceSettingsDeriveFromTheOrigin) {
     const AppContext ctx = build_app_context();
     const std::string origin(ctx.service_origin);
-    EXPECT_EQ(ctx.api_base, origin + "/api");
-    EXPECT_EQ(ctx.notify_base, origin + "/notify");
-    EXPECT_EQ(ctx.app_origin, "velto://app");
+    const ServiceEndpoints service = compiled_service_endpoints();
+    EXPECT_EQ(service.api_base, origin + "/api");
+    EXPECT_EQ(service.notify_base, origin + "/notify");
     ASSERT_EQ(ctx.updater.endpoints.size(), 1u);
     EXPECT_EQ(ctx.updater.endpoints[0],
               origin + "/api/updates/velto-panel/{{target}}/{{arch}}/{{current_version}}");
