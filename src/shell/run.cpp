@@ -29,11 +29,9 @@ namespace {
 g_object_ptr<GdkPixbuf> window_icon(const AppContext& app) {
     const WindowIcon& icon = app.window_icon;
     if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return nullptr;
-    GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    g_object_ptr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
-    g_bytes_unref(bytes);
-    return pixbuf;
+    const g_bytes_ptr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+    return g_object_ptr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(
+        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
 }
 
 // The first time the loop is ready: the configured window, then the program's
