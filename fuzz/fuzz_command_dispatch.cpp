@@ -7,12 +7,12 @@
 // mail and support slots taken, so nothing leaves this machine. Two bodies are
 // left out after their arguments are decoded: download_start (it writes
 // wherever `savePath` says) and system_status (it runs system tools).
+#include "app/dispatcher.hpp"
 #include "fuzz_check.hpp"
 #include "http/http_client.hpp"
 #include "lib/bridge_message.hpp"
 #include "lib/command_args.hpp"
 #include "lib/config.hpp"
-#include "lib/dispatcher.hpp"
 #include "state/app_state.hpp"
 
 #include <atomic>

@@ -2,9 +2,9 @@
 // and the order in which their argument keys are decoded. Arguments are read
 // into locals one statement at a time so the first failing key is the one
 // reported.
+#include "app/dispatcher.hpp"
 #include "commands/commands.hpp"
 #include "lib/command_args.hpp"
-#include "lib/dispatcher.hpp"
 
 namespace velto {
 

@@ -15,17 +15,11 @@ CommandResult api_request(AppState& state, const std::string& method, const std:
     request.method = method;
     request.url = base + path; // callers pass the path with its query, as is
     request.timeout = state.service.limits.api;
-    if (auto cookie = session_cookie_header(state)) request.headers.push_back("Cookie: " + *cookie);
+    send_in_session(state, request);
     if (body && !body->is_null()) {
         request.headers.emplace_back("Content-Type: application/json");
         request.body = compact_json(*body);
     }
-    // Cookies are taken in as soon as the head is there, whatever the status
-    // and whether or not the body then arrives.
-    request.on_head = [&state, &base](const HttpResponse& head) {
-        capture_set_cookies(state, base, head);
-        return true;
-    };
 
     return service_reply(state.client->perform(request));
 }

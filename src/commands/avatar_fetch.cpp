@@ -86,7 +86,7 @@ CommandResult avatar_fetch(AppState& state, const std::string& path) {
     HttpRequest request;
     request.url = state.service.api_base + path;
     request.timeout = state.service.limits.avatar_fetch;
-    if (auto cookie = session_cookie_header(state)) request.headers.push_back("Cookie: " + *cookie);
+    send_session_cookies(state, request);
     std::string body;
     // Any status but success ends the exchange at the head: that body is
     // never read. The answer's Set-Cookie is not looked at.

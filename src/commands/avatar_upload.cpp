@@ -17,12 +17,7 @@ CommandResult avatar_upload(AppState& state, const std::vector<std::uint8_t>& by
     // is streamed from the argument, held once.
     const std::string_view picture(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     request.parts = {{"avatar", picture, "avatar.jpg", "image/jpeg"}};
-    if (auto cookie = session_cookie_header(state)) request.headers.push_back("Cookie: " + *cookie);
-    // Cookies are taken in from the head, whatever the status.
-    request.on_head = [&state, &base](const HttpResponse& head) {
-        capture_set_cookies(state, base, head);
-        return true;
-    };
+    send_in_session(state, request);
     return service_reply(state.client->perform(request));
 }
 

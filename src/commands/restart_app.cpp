@@ -6,7 +6,9 @@ namespace velto {
 // why, so the page is not left waiting on a process that carries on.
 CommandResult restart_app(AppHandle& app) {
     if (!app.restart) return CommandResult::failure("restart_app is not supported");
-    return CommandResult::failure(app.restart());
+    if (auto restarted = app.restart(); !restarted)
+        return CommandResult::failure(restarted.error());
+    return CommandResult::success(nullptr);
 }
 
 } // namespace velto

@@ -52,12 +52,7 @@ CommandResult send_mail(AppState& state, const std::vector<std::string>& to_addr
     request.parts = {{"toEveltoAddresses", recipients}, {"subject", subject}, {"body", body}};
     for (const auto& a : attachments)
         request.parts.push_back({"file", a.bytes, a.file_name, a.content_type});
-    if (auto cookie = session_cookie_header(state)) request.headers.push_back("Cookie: " + *cookie);
-    // Cookies are taken in from the head, whatever the status.
-    request.on_head = [&state, &base](const HttpResponse& head) {
-        capture_set_cookies(state, base, head);
-        return true;
-    };
+    send_in_session(state, request);
     return service_reply(state.client->perform(request));
 }
 

@@ -1,16 +1,17 @@
 #include "lib/app_context.hpp"
 
 #include "lib/config.hpp"
+#include "lib/thread_with_stack.hpp"
 #include "lib/window_icon.hpp"
 
-#include <pthread.h>
+#include <optional>
 
 namespace velto {
 
 namespace {
 
-WindowConfig main_window() {
-    WindowConfig w;
+WindowSpec main_window() {
+    WindowSpec w;
     w.label = "main";
     w.page = "index.html";
     w.title = PRODUCT_NAME;
@@ -19,32 +20,17 @@ WindowConfig main_window() {
     w.min_width = 960;
     w.min_height = 640;
     w.transparent = true;
-    w.title_bar_style = TitleBarStyle::overlay;
-    w.create_at_start = true;
-    return w; // everything else keeps the defaults of WindowConfig
+    w.overlay_title_bar = true;
+    return w; // everything else keeps the defaults of WindowSpec
 }
 
 } // namespace
 
-const WindowConfig* AppContext::window(std::string_view label) const {
-    for (const WindowConfig& w : windows) {
-        if (w.label == label) return &w;
-    }
-    return nullptr;
-}
-
 AppContext build_app_context() {
     AppContext ctx;
-    ctx.product = {PRODUCT_NAME, VERSION, IDENTIFIER, PACKAGE_NAME, DESCRIPTION, {AUTHORS}};
-    ctx.windows = {main_window()};
-    ctx.app_scheme = APP_SCHEME;
-    ctx.app_host = APP_HOST;
-    ctx.app_origin = APP_ORIGIN;
+    ctx.product = {PRODUCT_NAME, VERSION, IDENTIFIER};
+    ctx.main_window = main_window();
     ctx.service_origin = SERVICE_ORIGIN;
-    ctx.api_base = API_BASE;
-    ctx.notify_base = NOTIFY_BASE;
-    ctx.speedtest_url = SPEEDTEST_URL;
-    ctx.support_address = SUPPORT_ADDRESS;
     ctx.csp = build_page_policy(SERVICE_ORIGIN);
     ctx.updater = {{std::string(UPDATE_ENDPOINT)}, UPDATE_PUBKEY};
     ctx.window_icon = {generated::kWindowIconSize, generated::kWindowIconSize,
@@ -54,27 +40,10 @@ AppContext build_app_context() {
     return ctx;
 }
 
-namespace {
-
-constexpr const char* kNoBigStack = "unable to create thread with 8MiB stack";
-
-void* build_on_thread(void* context) {
-    *static_cast<std::optional<AppContext>*>(context) = build_app_context();
-    return nullptr;
-}
-
-} // namespace
-
 Result<AppContext> build_app_context_on_big_stack() {
     std::optional<AppContext> context;
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return Failure{kNoBigStack};
-    pthread_t thread;
-    const bool started = pthread_attr_setstacksize(&attr, kContextThreadStack) == 0 &&
-                         pthread_create(&thread, &attr, build_on_thread, &context) == 0;
-    pthread_attr_destroy(&attr);
-    if (!started) return Failure{kNoBigStack};
-    pthread_join(thread, nullptr);
+    if (!run_with_stack(kContextThreadStack, [&] { context = build_app_context(); }))
+        return Failure{"unable to create thread with 8MiB stack"};
     return std::move(*context);
 }
 

@@ -2,6 +2,7 @@
 // What the portable core may ask of the running desktop shell. The GTK shell
 // fills these in; tests supply their own. Every member may be empty (absent).
 #include "lib/command_result.hpp"
+#include "lib/result.hpp"
 
 #include <functional>
 #include <string>
@@ -21,7 +22,7 @@ struct AppHandle {
     std::function<CommandResult()> close_ribbon_window;
     // Starts the program anew in place of this process; returns only when
     // that failed, with the reason.
-    std::function<std::string()> restart;
+    std::function<Result<void>()> restart;
 };
 
 } // namespace velto

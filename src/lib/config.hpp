@@ -14,11 +14,8 @@ inline constexpr std::string_view PRODUCT_NAME = "Velto Panel";
 inline constexpr std::string_view VERSION = generated::VERSION;
 inline constexpr std::string_view IDENTIFIER = "com.velto.panel";
 inline constexpr std::string_view PACKAGE_NAME = "velto-panel";
-inline constexpr std::string_view DESCRIPTION = "Velto Panel — masaüstü kontrol paneli";
-inline constexpr std::string_view AUTHORS = "Velto";
 
 inline constexpr std::string_view APP_SCHEME = "velto";
-inline constexpr std::string_view APP_HOST = "app";
 inline constexpr std::string_view APP_ORIGIN = "velto://app";
 
 inline constexpr std::string_view SERVICE_ORIGIN = generated::SERVICE_ORIGIN;

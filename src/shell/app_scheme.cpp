@@ -14,9 +14,8 @@ namespace {
 
 void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code,
                        const std::string& text) {
-    GError* error = g_error_new_literal(G_IO_ERROR, code, text.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const g_error_ptr error(g_error_new_literal(G_IO_ERROR, code, text.c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void on_app_request(WebKitURISchemeRequest* request, gpointer) {
@@ -35,12 +34,12 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer) {
 
     // The bytes stay owned by the asset cache; the GBytes keeps them alive.
     auto* keep = new AssetBytes(served.body);
-    GBytes* bytes = g_bytes_new_with_free_func(
+    const g_bytes_ptr bytes(g_bytes_new_with_free_func(
         served.body->data(), served.body->size(),
-        [](gpointer data) { delete static_cast<AssetBytes*>(data); }, keep);
-    g_object_ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_object_ptr<WebKitURISchemeResponse> response(
-        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
+        [](gpointer data) { delete static_cast<AssetBytes*>(data); }, keep));
+    g_object_ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    g_object_ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
+        stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     webkit_uri_scheme_response_set_content_type(response.get(), served.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -51,7 +50,6 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer) {
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response.get());
-    g_bytes_unref(bytes);
 }
 
 } // namespace

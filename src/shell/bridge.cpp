@@ -2,6 +2,7 @@
 
 #include "app_origin.hpp"
 #include "fatal.hpp"
+#include "g_object_ptr.hpp"
 #include "lib/bridge_message.hpp"
 #include "lib/permissions.hpp"
 #include "ops.hpp"
@@ -132,9 +133,8 @@ void handle_message(const Endpoint& endpoint, ShellWindow& window, const std::st
         refuse(reply, kMalformedCallText);
         return;
     }
-    char* raw = jsc_value_to_string(value);
-    auto read = read_bridge_message(raw ? raw : "", endpoint.secret);
-    g_free(raw);
+    const g_string_ptr raw(jsc_value_to_string(value));
+    auto read = read_bridge_message(raw ? raw.get() : "", endpoint.secret);
     if (!read) {
         refuse(reply, read.error());
         return;

@@ -4,6 +4,7 @@
 // follow the system's language, not the program's.
 #include "dialogs.hpp"
 
+#include "g_object_ptr.hpp"
 #include "lib/config.hpp"
 #include "lib/text_clip.hpp"
 #include "ops.hpp"
@@ -165,16 +166,15 @@ void show_file_chooser(OpCall&& call, bool save) {
     auto* pending = new Pending{std::move(call.reply), multiple, directory};
     g_signal_connect(
         chooser, "response", G_CALLBACK(+[](GtkNativeDialog* self, gint response, gpointer data) {
+            const g_object_ptr<GtkNativeDialog> owned(self); // the reference made with it
             auto* p = static_cast<Pending*>(data);
             Json answer = nullptr;
             if (response == GTK_RESPONSE_ACCEPT) {
                 Json paths = Json::array();
                 GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(self));
-                for (GSList* item = chosen; item; item = item->next) {
-                    paths.push_back(static_cast<char*>(item->data));
-                    g_free(item->data);
-                }
-                g_slist_free(chosen);
+                for (GSList* item = chosen; item; item = item->next)
+                    paths.push_back(static_cast<const char*>(item->data));
+                g_slist_free_full(chosen, g_free);
                 if (p->multiple)
                     answer = std::move(paths);
                 else if (!paths.empty())
@@ -183,7 +183,6 @@ void show_file_chooser(OpCall&& call, bool save) {
             remember_chosen(answer, p->directory);
             p->reply(CommandResult::success(std::move(answer)));
             delete p;
-            g_object_unref(self);
         }),
         pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
@@ -194,22 +193,21 @@ void show_file_chooser(OpCall&& call, bool save) {
 gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
-    g_object_ref(request);
-    choose_files_for_page(parent, webkit_file_chooser_request_get_select_multiple(request),
-                          webkit_file_chooser_request_get_mime_types_filter(request),
-                          [request](const std::vector<std::string>& chosen) {
-                              if (chosen.empty()) {
-                                  webkit_file_chooser_request_cancel(request);
-                              } else {
-                                  std::vector<const gchar*> paths;
-                                  paths.reserve(chosen.size() + 1);
-                                  for (const std::string& path : chosen)
-                                      paths.push_back(path.c_str());
-                                  paths.push_back(nullptr);
-                                  webkit_file_chooser_request_select_files(request, paths.data());
-                              }
-                              g_object_unref(request);
-                          });
+    choose_files_for_page(
+        parent, webkit_file_chooser_request_get_select_multiple(request),
+        webkit_file_chooser_request_get_mime_types_filter(request),
+        [request = share_object(request)](const std::vector<std::string>& chosen) {
+            if (chosen.empty()) {
+                webkit_file_chooser_request_cancel(request.get());
+            } else {
+                std::vector<const gchar*> paths;
+                paths.reserve(chosen.size() + 1);
+                for (const std::string& path : chosen)
+                    paths.push_back(path.c_str());
+                paths.push_back(nullptr);
+                webkit_file_chooser_request_select_files(request.get(), paths.data());
+            }
+        });
     return TRUE;
 }
 
@@ -237,6 +235,7 @@ void choose_files_for_page(GtkWindow* parent, bool multiple, GtkFileFilter* filt
     using Done = std::function<void(const std::vector<std::string>&)>;
     g_signal_connect(
         chooser, "response", G_CALLBACK(+[](GtkNativeDialog* self, gint response, gpointer data) {
+            const g_object_ptr<GtkNativeDialog> owned(self); // the reference made with it
             auto* finish = static_cast<Done*>(data);
             std::vector<std::string> paths;
             if (response == GTK_RESPONSE_ACCEPT) {
@@ -247,7 +246,6 @@ void choose_files_for_page(GtkWindow* parent, bool multiple, GtkFileFilter* filt
             }
             (*finish)(paths);
             delete finish;
-            g_object_unref(self);
         }),
         new Done(std::move(done)));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));

@@ -56,33 +56,30 @@ void finish_connecting(GDBusConnection* connection, const char* error) {
 }
 
 void on_address_found(GObject*, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    auto* address = static_cast<gchar*>(g_task_propagate_pointer(G_TASK(result), &error));
+    g_error_ptr error;
+    const g_string_ptr address(
+        static_cast<gchar*>(g_task_propagate_pointer(G_TASK(result), error.out())));
     if (!address) {
-        const std::string message = error ? error->message : "no session bus";
-        g_clear_error(&error);
-        finish_connecting(nullptr, message.c_str());
+        finish_connecting(nullptr, error.message_or("no session bus"));
         return;
     }
     g_dbus_connection_new_for_address(
-        address,
+        address.get(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr,
         [](GObject*, GAsyncResult* connected, gpointer) {
-            GError* connect_error = nullptr;
+            g_error_ptr connect_error;
             GDBusConnection* connection =
-                g_dbus_connection_new_for_address_finish(connected, &connect_error);
+                g_dbus_connection_new_for_address_finish(connected, connect_error.out());
             if (connection) {
                 g_dbus_connection_set_exit_on_close(connection, FALSE);
                 g_signal_connect(connection, "closed", G_CALLBACK(on_closed), nullptr);
             }
-            const std::string message = connect_error ? connect_error->message : "no session bus";
-            g_clear_error(&connect_error);
-            finish_connecting(connection, connection ? nullptr : message.c_str());
+            finish_connecting(connection,
+                              connection ? nullptr : connect_error.message_or("no session bus"));
         },
         nullptr);
-    g_free(address);
 }
 
 void with_connection(Done done) {
@@ -96,15 +93,14 @@ void with_connection(Done done) {
     state.connecting = true;
     // Finding the session bus may start a bus of its own (dbus-launch) and
     // wait for it: done off the main thread, so the windows never stall.
-    GTask* task = g_task_new(nullptr, nullptr, on_address_found, nullptr);
-    g_task_run_in_thread(task, [](GTask* found, gpointer, gpointer, GCancellable*) {
+    const g_object_ptr<GTask> task(g_task_new(nullptr, nullptr, on_address_found, nullptr));
+    g_task_run_in_thread(task.get(), [](GTask* found, gpointer, gpointer, GCancellable*) {
         GError* error = nullptr;
         if (gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error))
             g_task_return_pointer(found, address, g_free);
         else
             g_task_return_error(found, error);
     });
-    g_object_unref(task);
 }
 
 // Calls one method of the notification service; `done` gets the reply or null.
@@ -124,12 +120,11 @@ void call_service(const char* method, GVariant* parameters, const GVariantType* 
             G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
             [](GObject* source, GAsyncResult* res, gpointer inner) {
                 auto* reply_fn = static_cast<Reply*>(inner);
-                GError* call_error = nullptr;
+                g_error_ptr call_error;
                 GVariant* reply =
-                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &call_error);
-                (*reply_fn)(reply, call_error ? call_error->message : nullptr);
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, call_error.out());
+                (*reply_fn)(reply, call_error.message_or(nullptr));
                 if (reply) g_variant_unref(reply);
-                g_clear_error(&call_error);
                 delete reply_fn;
             },
             new Reply(done));
@@ -146,10 +141,8 @@ void service_reachable(std::function<void(bool)> done) {
 // Text fit for a D-Bus string: well-formed UTF-8.
 std::string well_formed(std::string text) {
     if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string result = valid;
-    g_free(valid);
-    return result;
+    const g_string_ptr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+    return valid.get();
 }
 
 // Whether the service reads the body as markup; asked before each notice, as

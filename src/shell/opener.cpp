@@ -13,13 +13,11 @@ namespace {
 
 void on_launched(GObject*, GAsyncResult* result, gpointer data) {
     auto* reply = static_cast<ReplyFn*>(data);
-    GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+    g_error_ptr error;
+    if (g_app_info_launch_default_for_uri_finish(result, error.out()))
         (*reply)(CommandResult::success(nullptr));
-    } else {
-        (*reply)(CommandResult::failure(error ? error->message : "could not open the address"));
-        g_clear_error(&error);
-    }
+    else
+        (*reply)(CommandResult::failure(error.message_or("could not open the address")));
     delete reply;
 }
 

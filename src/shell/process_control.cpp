@@ -46,7 +46,7 @@ void mark_descriptors_close_on_exec() {
 void install_process_ops(OpTable& ops) {
     ops["process:restart"] = [](OpCall&& call) {
         // Answered only when the restart could not happen.
-        call.reply(CommandResult::failure(restart_process()));
+        call.reply(CommandResult::failure(restart_process().error()));
     };
 }
 
@@ -75,7 +75,7 @@ const std::string& executable_path() {
     return saved_executable();
 }
 
-std::string restart_process() {
+Result<void> restart_process() {
     std::fflush(nullptr);
     std::vector<char*>& argv = saved_argv();
     char fallback[] = "velto-panel";
@@ -86,14 +86,15 @@ std::string restart_process() {
     // By path, not /proc/self/exe: after an update that names the replaced file.
     const std::string& exe = saved_executable();
     const char* path = exe.empty() ? "/proc/self/exe" : exe.c_str();
-    if (access(path, X_OK) != 0) return std::string("restart failed: ") + std::strerror(errno);
+    if (access(path, X_OK) != 0)
+        return Failure{std::string("restart failed: ") + std::strerror(errno)};
     end_web_processes();
     execv(path, argv.empty() ? fallback_argv : argv.data());
-    std::string error = std::string("restart failed: ") + std::strerror(errno);
+    Failure failed{std::string("restart failed: ") + std::strerror(errno)};
     // The windows carry on, with their pages started anew.
     for (auto& window : the_shell().windows)
         if (window->view) webkit_web_view_reload(window->view);
-    return error;
+    return failed;
 }
 
 } // namespace velto::shell

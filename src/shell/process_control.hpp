@@ -1,6 +1,8 @@
 #pragma once
 // Restarting the program: the running executable is started anew in place of
 // this process.
+#include "lib/result.hpp"
+
 #include <string>
 
 namespace velto::shell {
@@ -15,8 +17,8 @@ const std::string& executable_path();
 // Reaps, as they end, the processes a previous image of this process left.
 void adopt_children_of_previous_image();
 
-// Replaces the process with a fresh start of the same executable. Returns only
-// on failure, with its reason.
-std::string restart_process();
+// Replaces the process with a fresh start of the same executable: it returns
+// only when that failed, with the reason.
+Result<void> restart_process();
 
 } // namespace velto::shell

@@ -74,7 +74,7 @@ CommandResult open_ribbon_window_now() {
     spec.decorated = false;
     spec.transparent = true;
     spec.keep_above = true;
-    spec.placement = GdkRectangle{area.x, area.y, area.width, kRibbonHeight};
+    spec.placement = WindowPlacement{area.x, area.y, area.width, kRibbonHeight};
     auto created = create_window(spec);
     if (!created) return CommandResult::failure(created.error());
     ShellWindow* ribbon = *created;

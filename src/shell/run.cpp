@@ -26,42 +26,20 @@ namespace velto::shell {
 
 namespace {
 
-WindowSpec spec_from_config(const WindowConfig& config) {
-    WindowSpec spec;
-    spec.label = config.label;
-    spec.page = config.page;
-    spec.title = config.title;
-    spec.width = config.width;
-    spec.height = config.height;
-    spec.min_width = config.min_width;
-    spec.min_height = config.min_height;
-    spec.resizable = config.resizable;
-    spec.decorated = config.decorated;
-    spec.overlay_title_bar = config.title_bar_style == TitleBarStyle::overlay;
-    spec.transparent = config.transparent;
-    spec.keep_above = config.always_on_top;
-    return spec;
-}
-
 g_object_ptr<GdkPixbuf> window_icon(const AppContext& app) {
     const WindowIcon& icon = app.window_icon;
     if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return nullptr;
-    GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    g_object_ptr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
-    g_bytes_unref(bytes);
-    return pixbuf;
+    const g_bytes_ptr bytes(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
+    return g_object_ptr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(
+        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4));
 }
 
-// The first time the loop is ready: the configured windows, then the program's
+// The first time the loop is ready: the configured window, then the program's
 // own setup. Nothing else runs in between, so every page call finds the state.
 gboolean on_first_ready(gpointer) {
     Shell& shell = the_shell();
-    for (const WindowConfig& config : shell.app.windows) {
-        if (!config.create_at_start) continue;
-        if (auto created = create_window(spec_from_config(config)); !created)
-            fatal_stop("Failed to setup app: " + created.error());
-    }
+    if (auto created = create_window(shell.app.main_window); !created)
+        fatal_stop("Failed to setup app: " + created.error());
     setup_app(shell);
     return G_SOURCE_REMOVE;
 }

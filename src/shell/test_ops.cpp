@@ -1,6 +1,7 @@
 // Operations for the end-to-end tests only: they exist in velto-panel-e2e and
 // are absent (refused by the permission table) in the shipped program.
 #include "dialogs.hpp"
+#include "g_object_ptr.hpp"
 #include "lib/task_executor.hpp"
 #include "ops.hpp"
 #include "shell.hpp"
@@ -110,13 +111,11 @@ OrderedJson describe_dialog(GtkDialog* dialog) {
     description["height"] = height;
     if (GTK_IS_FILE_CHOOSER(dialog)) {
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-        gchar* folder = gtk_file_chooser_get_current_folder(chooser);
-        description["folder"] = folder ? folder : "";
-        g_free(folder);
+        const g_string_ptr folder(gtk_file_chooser_get_current_folder(chooser));
+        description["folder"] = folder ? folder.get() : "";
         if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-            gchar* name = gtk_file_chooser_get_current_name(chooser);
-            description["name"] = name ? name : "";
-            g_free(name);
+            const g_string_ptr name(gtk_file_chooser_get_current_name(chooser));
+            description["name"] = name ? name.get() : "";
         }
     }
     return description;

@@ -1,26 +1,10 @@
 #pragma once
 // Shell windows: a GTK window holding one web view of the app's own origin.
 #include "lib/result.hpp"
+#include "lib/window_spec.hpp"
 #include "shell.hpp"
 
-#include <optional>
-#include <string>
-
 namespace velto::shell {
-
-struct WindowSpec {
-    std::string label;
-    std::string page; // relative to the app origin: "index.html#ribbon"
-    std::string title;
-    int width = 800, height = 600;
-    int min_width = 0, min_height = 0;
-    bool resizable = true;
-    bool decorated = true;
-    bool overlay_title_bar = false; // content under the title bar, buttons over the page
-    bool transparent = false;
-    bool keep_above = false;
-    std::optional<GdkRectangle> placement; // fixed position and size (logical pixels)
-};
 
 // Creates and loads the window; it is shown once its page has drawn its first
 // screen (page_rendered), or after a few seconds without that. Fails when a

@@ -76,4 +76,16 @@ void capture_set_cookies(AppState& state, const std::string& service_url,
     });
 }
 
+void send_session_cookies(AppState& state, HttpRequest& request) {
+    if (auto cookie = session_cookie_header(state)) request.headers.push_back("Cookie: " + *cookie);
+}
+
+void send_in_session(AppState& state, HttpRequest& request) {
+    send_session_cookies(state, request);
+    request.on_head = [&state](const HttpResponse& head) {
+        capture_set_cookies(state, state.service.api_base, head);
+        return true;
+    };
+}
+
 } // namespace velto

@@ -30,4 +30,13 @@ bool apply_set_cookie(CookieState& cookies, std::string_view set_cookie);
 // work. Never fails. Every command that takes in cookies goes through here.
 void capture_set_cookies(AppState& state, const std::string& service_url, const HttpResponse& head);
 
+// Adds the Cookie header of the state's record to `request`, if there is one.
+void send_session_cookies(AppState& state, HttpRequest& request);
+
+// A request to the API in the session: it carries the stored cookies, and
+// takes in the answer's as soon as its head is there (capture_set_cookies),
+// whatever the status and whether or not the body then arrives. Sets
+// request.on_head; `state` must outlive the request.
+void send_in_session(AppState& state, HttpRequest& request);
+
 } // namespace velto

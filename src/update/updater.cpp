@@ -82,7 +82,7 @@ std::string duration_text(std::chrono::milliseconds span, bool in = false) {
 class DownloadLimits {
   public:
     explicit DownloadLimits(const InstallRequest& request) : request_(request) {}
-    ~DownloadLimits() { stop(); }
+    ~DownloadLimits() { static_cast<void>(stop()); }
     DownloadLimits(const DownloadLimits&) = delete;
     DownloadLimits& operator=(const DownloadLimits&) = delete;
 
@@ -105,9 +105,9 @@ class DownloadLimits {
         last_byte_at_ = Clock::now();
     }
 
-    // Stops the watcher; then the text of the limit that ended the download,
-    // or empty.
-    std::string stop() {
+    // Stops the watcher; fails with the text of the limit that ended the
+    // download, if one did.
+    Result<void> stop() {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -115,7 +115,8 @@ class DownloadLimits {
         wake_.notify_all();
         if (watcher_.joinable()) watcher_.join();
         std::lock_guard lock(mutex_);
-        return failure_;
+        if (failure_.empty()) return {};
+        return Failure{failure_};
     }
 
   private:
@@ -128,30 +129,32 @@ class DownloadLimits {
         while (!stopping_) {
             wake_.wait_for(lock, kTick, [this] { return stopping_; });
             if (stopping_) return;
-            if (std::string reason = judge(Clock::now()); !reason.empty()) {
-                failure_ = std::move(reason);
+            if (auto within = judge(Clock::now()); !within) {
+                failure_ = within.error();
                 cancel_ = true;
                 return;
             }
         }
     }
 
-    // Called with the mutex held.
-    std::string judge(Clock::time_point now) {
+    // Called with the mutex held: fails with the text of a limit reached.
+    Result<void> judge(Clock::time_point now) {
         const auto& r = request_;
         if (r.deadline.count() > 0 && now - started_at_ >= r.deadline)
-            return "paket indirilemedi: indirme " + duration_text(r.deadline) + " içinde bitmedi";
+            return Failure{"paket indirilemedi: indirme " + duration_text(r.deadline) +
+                           " içinde bitmedi"};
         if (r.stall_timeout.count() > 0 && now - last_byte_at_ >= r.stall_timeout)
-            return "paket indirilemedi: " + duration_text(r.stall_timeout) +
-                   " boyunca hiç veri gelmedi";
+            return Failure{"paket indirilemedi: " + duration_text(r.stall_timeout) +
+                           " boyunca hiç veri gelmedi"};
         if (r.min_rate > 0 && r.rate_window.count() > 0 && now - window_start_ >= r.rate_window) {
             const std::uint64_t got = received_ - window_base_;
             const auto ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(now - window_start_);
             if (got * 1000 < r.min_rate * static_cast<std::uint64_t>(ms.count()))
-                return "paket indirilemedi: bağlantı çok yavaş (" + duration_text(ms, true) + " " +
-                       std::to_string(got) + " bayt geldi; en az " + std::to_string(r.min_rate) +
-                       " bayt/sn gerekir)";
+                return Failure{"paket indirilemedi: bağlantı çok yavaş (" +
+                               duration_text(ms, true) + " " + std::to_string(got) +
+                               " bayt geldi; en az " + std::to_string(r.min_rate) +
+                               " bayt/sn gerekir)"};
             window_start_ = now;
             window_base_ = received_;
         }
@@ -321,11 +324,12 @@ Result<void> download_and_install(HttpClient& client, const InstallRequest& requ
     };
     if (!limits.start()) return Failure{"paket indirilemedi: indirme başlatılamadı"};
     const HttpResult result = client.perform(http);
-    const std::string over_limit = limits.stop();
+    const Result<void> within_limits = limits.stop();
     if (!failure.empty()) return Failure{std::move(failure)};
     // A limit reached just as the last byte came ended nothing.
     if (!result.error.empty())
-        return Failure{over_limit.empty() ? "paket indirilemedi: " + result.error : over_limit};
+        return Failure{within_limits ? "paket indirilemedi: " + result.error
+                                     : within_limits.error()};
     if (unreported > 0 && events.progress) events.progress(unreported);
     if (events.finished) events.finished();
 

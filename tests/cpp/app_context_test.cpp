@@ -1,41 +1,39 @@
 #include "lib/app_context.hpp"
 #include "lib/config.hpp"
+#include "lib/thread_with_stack.hpp"
+#include "state/service_endpoints.hpp"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sodium.h>
+#include <thread>
 
 namespace velto {
 namespace {
 
-TEST(AppContext, ProductAndMainWindow) {
+TEST(AppContext, MainWindowOpensAnEmbeddedPageAtAFittingSize) {
     const AppContext ctx = build_app_context();
-    EXPECT_EQ(ctx.product.name, "Velto Panel");
-    EXPECT_EQ(ctx.product.version, "4.11.0");
-    EXPECT_EQ(ctx.product.identifier, "com.velto.panel");
-    EXPECT_EQ(ctx.product.package, "velto-panel");
-    EXPECT_EQ(ctx.product.description, "Velto Panel — masaüstü kontrol paneli");
-    EXPECT_EQ(ctx.product.authors, (std::vector<std::string_view>{"Velto"}));
+    const WindowSpec* w = &ctx.main_window;
+    // The scheme handler would answer a missing page with index.html: look it up.
+    EXPECT_TRUE(ctx.assets->contains("/" + std::string(w->page))) << w->page;
+    EXPECT_GT(w->min_width, 0);
+    EXPECT_GT(w->min_height, 0);
+    EXPECT_LE(w->min_width, w->width);
+    EXPECT_LE(w->min_height, w->height);
+}
 
-    ASSERT_EQ(ctx.windows.size(), 1u);
-    const WindowConfig* w = ctx.window("main");
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->page, "index.html");
-    EXPECT_EQ(w->title, "Velto Panel");
-    EXPECT_EQ(std::pair(w->width, w->height), std::pair(1280, 820));
-    EXPECT_EQ(std::pair(w->min_width, w->min_height), std::pair(960, 640));
-    EXPECT_TRUE(w->transparent);
-    EXPECT_EQ(w->title_bar_style, TitleBarStyle::overlay);
-    EXPECT_TRUE(w->create_at_start && w->resizable && w->decorated);
-    EXPECT_FALSE(w->always_on_top);
-    EXPECT_EQ(ctx.window("ribbon"), nullptr); // made at run time
+TEST(AppContext, IdentifierIsAValidApplicationId) {
+    const AppContext ctx = build_app_context();
+    EXPECT_TRUE(g_application_id_is_valid(std::string(ctx.product.identifier).c_str()));
 }
 
 TEST(AppContext, ServiceSettingsDeriveFromTheOrigin) {
     const AppContext ctx = build_app_context();
     const std::string origin(ctx.service_origin);
-    EXPECT_EQ(ctx.api_base, origin + "/api");
-    EXPECT_EQ(ctx.notify_base, origin + "/notify");
-    EXPECT_EQ(ctx.app_origin, "velto://app");
+    const ServiceEndpoints service = compiled_service_endpoints();
+    EXPECT_EQ(service.api_base, origin + "/api");
+    EXPECT_EQ(service.notify_base, origin + "/notify");
     ASSERT_EQ(ctx.updater.endpoints.size(), 1u);
     EXPECT_EQ(ctx.updater.endpoints[0],
               origin + "/api/updates/velto-panel/{{target}}/{{arch}}/{{current_version}}");
@@ -80,11 +78,29 @@ TEST(AppContext, CompiledInWindowIcon) {
     EXPECT_EQ(alpha(16, 3), 255); // opaque tile
 }
 
-TEST(AppContext, BuildsOnAnEightMebibyteThread) {
+TEST(AppContext, BuildsOnAThreadOfItsOwn) {
     const auto built = build_app_context_on_big_stack();
     ASSERT_TRUE(built) << built.error();
-    EXPECT_EQ(built->product.version, "4.11.0");
-    EXPECT_EQ(kContextThreadStack, 8'388'608u);
+    EXPECT_EQ(built->product.identifier, build_app_context().product.identifier);
+    EXPECT_EQ(built->assets, &embedded_assets());
+}
+
+TEST(ThreadWithStack, RunsTheWorkOnAThreadWithTheStackAskedFor) {
+    for (const std::size_t asked : {kContextThreadStack, std::size_t{1} << 20}) {
+        std::size_t stack = 0;
+        std::thread::id ran_on;
+        ASSERT_TRUE(run_with_stack(asked, [&] {
+            ran_on = std::this_thread::get_id();
+            pthread_attr_t attr;
+            ASSERT_EQ(pthread_getattr_np(pthread_self(), &attr), 0);
+            pthread_attr_getstacksize(&attr, &stack);
+            pthread_attr_destroy(&attr);
+        }));
+        EXPECT_NE(ran_on, std::this_thread::get_id());
+        EXPECT_GE(stack, asked);
+        EXPECT_LT(stack, asked + (std::size_t{1} << 20));
+    }
+    EXPECT_EQ(kContextThreadStack, std::size_t{8} << 20);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
+#include "app/dispatcher.hpp"
 #include "commands/avatar_commands.hpp"
 #include "commands/commands.hpp"
 #include "http/http_client.hpp"
-#include "lib/dispatcher.hpp"
 #include "support/gate.hpp"
 #include "support/loopback_server.hpp"
 #include "support/multipart_form.hpp"

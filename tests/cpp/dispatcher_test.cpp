@@ -1,5 +1,5 @@
+#include "app/dispatcher.hpp"
 #include "lib/command_args.hpp"
-#include "lib/dispatcher.hpp"
 #include "state/app_state.hpp"
 
 #include <atomic>
@@ -118,18 +118,6 @@ TEST(Dispatcher, NamesMatchExactlyOrAreNotFound) {
         EXPECT_EQ(h.call(name).error, "Command " + name + " not found");
     }
     EXPECT_EQ(command_not_found_text("api_get "), "Command api_get  not found");
-}
-
-TEST(Dispatcher, EveryCommandIsRoutedWithItsMode) {
-    std::size_t sync = 0, task = 0;
-    for (const CommandEntry& entry : builtin_commands()) {
-        (entry.mode == CommandMode::sync ? sync : task) += 1;
-        EXPECT_GE(entry.name.size(), 7u);
-        EXPECT_LE(entry.name.size(), 19u);
-    }
-    EXPECT_EQ(builtin_commands().size(), 22u);
-    EXPECT_EQ(sync, 9u);
-    EXPECT_EQ(task, 13u);
 }
 
 TEST(Dispatcher, FailedDecodeChangesNoState) {

@@ -1,4 +1,4 @@
-#include "lib/dispatcher.hpp"
+#include "app/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,9 @@ TEST(RibbonWindowCommands, PassTheShellsAnswerOn) {
         ++closes;
         return CommandResult::failure("ignored");
     };
-    ctx.app.restart = [] { return std::string("restart failed: No such file or directory"); };
+    ctx.app.restart = []() -> Result<void> {
+        return Failure{"restart failed: No such file or directory"};
+    };
 
     EXPECT_EQ(call_command(ctx, "open_ribbon_window", Json::object()).error, "NO_MONITOR");
     const CommandResult closed = call_command(ctx, "close_ribbon_window", Json::object());

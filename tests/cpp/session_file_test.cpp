@@ -100,13 +100,21 @@ TEST(SessionFileRead, MissingOrDamagedFileMeansNoSessionAndIsLeftAlone) {
     EXPECT_EQ(test::file_text(file), R"({"session":"s")");
 }
 
-TEST(SessionFileDelete, IgnoresMissingFile) {
+TEST(SessionFileDelete, RemovesOnlyTheRecordAndIgnoresEveryError) {
     test::TempDir tmp;
     ASSERT_TRUE(write_session_file(tmp.path(), {"s", std::nullopt}));
+    std::ofstream(tmp.path() / "other") << "kept";
     delete_session_file(tmp.path());
     EXPECT_FALSE(std::filesystem::exists(tmp.path() / "session.json"));
-    delete_session_file(tmp.path());          // no file: no error
-    delete_session_file(tmp.path() / "nope"); // no folder: no error
+    EXPECT_EQ(test::file_text(tmp.path() / "other"), "kept");
+
+    EXPECT_NO_THROW(delete_session_file(tmp.path()));          // no file
+    EXPECT_NO_THROW(delete_session_file(tmp.path() / "nope")); // no folder
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() / "nope"));
+    // Something that cannot be removed by name: a folder with content.
+    std::filesystem::create_directories(tmp.path() / "session.json" / "inside");
+    EXPECT_NO_THROW(delete_session_file(tmp.path()));
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / "session.json" / "inside"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Routes the page's invoke calls to the program's 22 commands: exact name match,
+// Routes the page's invoke calls to the program's commands: exact name match,
 // argument decoding in a fixed key order, synchronous or task mode, exactly one
 // reply per handled call.
 #include "lib/app_handle.hpp"
@@ -47,7 +47,7 @@ struct CommandEntry {
     CommandResult (*run)(CommandArgs& args, AppState* state, AppHandle& app);
 };
 
-// The 22 commands.
+// The program's commands (command_table.cpp).
 std::span<const CommandEntry> builtin_commands();
 
 // Handles one invoke call. Returns false when the name is not a command of the
