@@ -57,7 +57,7 @@ describe('dialog text', () => {
       let dialogs;
       await app.driver.wait(async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === 1, 10000);
       const [dialog] = dialogs;
-      t.diagnostic(`${name}: ${dialog.width} × ${dialog.height} px, ${JSON.stringify(dialog.message)}`);
+      t.diagnostic(`${name}: ${dialog.width} × ${dialog.height} px, ${JSON.stringify(dialog.message.slice(0, 60))}`);
       assert.ok(dialog.width <= 600, `${name}: ${dialog.width} px wide`);
       assert.equal(dialog.unknownGlyphs, 0, `${name}: ${dialog.unknownGlyphs} boxes`);
       assert.doesNotMatch(dialog.message, /[\u0000-\u0009\u000b-\u001f\u007f-\u009f\u2028\u2029]/, name);

@@ -101,6 +101,28 @@ std::size_t extension_length(std::string_view name) {
     return name.size() - start;
 }
 
+// Appends to `name` the characters of `text` that a file name may carry,
+// until one would take it past `max_bytes`; false when it stopped there.
+// Ill-formed UTF-8 is dropped, and with `drop_leading_dots` so are dots at the
+// start of the name.
+bool append_fit_for_file_name(std::string& name, std::string_view text, std::size_t max_bytes,
+                              bool drop_leading_dots) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [point, length] = decode_at(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        const std::string_view character = text.substr(i, length);
+        i += length;
+        if (unfit_for_file_name(point)) continue;
+        if (drop_leading_dots && name.empty() && point == '.') continue;
+        if (name.size() + character.size() > max_bytes) return false;
+        name += character;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string clip_for_display(std::string_view text, std::size_t max_bytes, std::size_t max_lines) {
@@ -144,25 +166,20 @@ std::string plain_file_name(std::string_view suggested, std::size_t max_bytes) {
     const std::size_t separator = suggested.find_last_of("/\\");
     if (separator != std::string_view::npos) suggested.remove_prefix(separator + 1);
     std::string name;
-    for (std::size_t i = 0; i < suggested.size();) {
-        const auto [point, length] = decode_at(suggested, i);
-        if (length == 0) {
-            ++i;
-            continue;
-        }
-        const std::string_view character = suggested.substr(i, length);
-        i += length;
-        if (unfit_for_file_name(point)) continue;
-        // A leading dot hides the file, and ".." names the folder above.
-        if (name.empty() && point == '.') continue;
-        name += character;
-    }
-    if (name.size() <= max_bytes) return name;
-    const std::size_t extension = extension_length(name);
-    const std::size_t stem = extension < max_bytes ? max_bytes - extension : max_bytes;
-    std::string clipped = name.substr(0, character_start(name, stem));
-    if (extension < max_bytes) clipped += name.substr(name.size() - extension);
-    return clipped;
+    // A leading dot hides the file, and ".." names the folder above.
+    if (append_fit_for_file_name(name, suggested, max_bytes, true)) return name;
+    // Too long. Its extension is at its end, which the name read so far may be
+    // far from (a page can suggest megabytes): it is read from the last bytes.
+    constexpr std::size_t kTailBytes = 256;
+    std::size_t from = suggested.size() > kTailBytes ? suggested.size() - kTailBytes : 0;
+    while (from < suggested.size() && (static_cast<unsigned char>(suggested[from]) & 0xC0) == 0x80)
+        ++from;
+    std::string tail;
+    (void)append_fit_for_file_name(tail, suggested.substr(from), kTailBytes, false);
+    const std::size_t extension = extension_length(tail);
+    if (extension >= max_bytes) return name;
+    name.resize(character_start(name, std::min(name.size(), max_bytes - extension)));
+    return name + tail.substr(tail.size() - extension);
 }
 
 std::string escape_markup(std::string_view text) {

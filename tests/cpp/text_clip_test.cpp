@@ -148,6 +148,7 @@ TEST(PlainFileName, CutsALongNameInItsStemAndKeepsItsExtension) {
     const std::vector<Case> cases = {
         {std::string(300, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
         {std::string(300, 'a') + ".tar.gz", std::string(248, 'a') + ".tar.gz"},
+        {std::string(20'000'000, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
         {"arsiv" + std::string(300, 'a') + ".pkg.tar.zst",
          "arsiv" + std::string(238, 'a') + ".pkg.tar.zst"},
         {"rapor." + std::string(300, 'a') + ".PDF", "rapor." + std::string(245, 'a') + ".PDF"},
