@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
-import { appPid, startApp } from '../support/app.mjs';
+import { appPid, op, startApp } from '../support/app.mjs';
 import { waitForWindow, windowsOf } from '../support/x11.mjs';
 
 const windowName = (id) => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).replace(/\n$/, '');
@@ -41,6 +41,29 @@ describe('dialog text', () => {
     press(dialog, 'Return');
     for (const end = Date.now() + 5000; windowsOf(pid).includes(dialog) && Date.now() < end; )
       await new Promise((resolve) => setTimeout(resolve, 50));
+  });
+
+  test('controls in a message neither widen the dialog nor draw as boxes', async (t) => {
+    const cases = [
+      ['plain text', 'Sütun sonu'],
+      ['1,999 tabs', 'Sütun' + '\t'.repeat(1999) + 'sonu'],
+      ['vertical tab, form feed, NEL', 'bir\vsatır\fdaha\u0085ve son'],
+      ['line and paragraph separators', 'bir\u2028iki\u2029üç'],
+      ['other C0 and C1 controls', 'a\u0000b\u0001c\u001bd\u007fe\u0080f\u009fg'],
+    ];
+    for (const [name, message] of cases) {
+      await app.driver.executeScript(`window.__VELTO_IPC__.op('dialog:message', { message: arguments[0] });`, message);
+      const window = await waitForWindow(pid, '.', { known });
+      let dialogs;
+      await app.driver.wait(async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === 1, 10000);
+      const [dialog] = dialogs;
+      t.diagnostic(`${name}: ${dialog.width} × ${dialog.height} px, ${JSON.stringify(dialog.message.slice(0, 60))}`);
+      assert.ok(dialog.width <= 600, `${name}: ${dialog.width} px wide`);
+      assert.equal(dialog.unknownGlyphs, 0, `${name}: ${dialog.unknownGlyphs} boxes`);
+      assert.doesNotMatch(dialog.message, /[\u0000-\u0009\u000b-\u001f\u007f-\u009f\u2028\u2029]/, name);
+      press(window, 'Return');
+      await app.driver.wait(async () => (await op(app.driver, 'e2e:dialogs')).value.length === 0, 10000);
+    }
   });
 
   test('a yes/no dialog with a 1 MB title and message shows a cut title and still answers', async () => {

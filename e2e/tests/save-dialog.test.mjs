@@ -91,6 +91,9 @@ describe('save dialog', () => {
       ['satır\nsonu\t.txt', 'satırsonu.txt'],
       ['..', ''],
       ['fatura.pdf', 'fatura.pdf'],
+      // Too long for a file name (255 bytes): the stem is cut, the extension kept.
+      ['a'.repeat(300) + '.pdf', 'a'.repeat(251) + '.pdf'],
+      ['yedek-' + 'ğ'.repeat(150) + '.tar.gz', 'yedek-' + 'ğ'.repeat(121) + '.tar.gz'],
     ];
     for (const [suggested, name] of cases) {
       await startSave(JSON.stringify(suggested));

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { existsSync } from 'node:fs';
-import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { copyFile, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { machine, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -49,6 +49,9 @@ const CHECK_AND_INSTALL = `const done = arguments[arguments.length - 1];
     done(out);
   })();`;
 
+const ABANDONED = ['.velto-panel-e2e.update-a1B2c3', '.velto-panel-e2e.update-ZZZZZZ'];
+const LOOKALIKES = ['.velto-panel-e2e.update-a1B2c', 'velto-panel-e2e.update-a1B2c3', '.velto-panel.update-a1B2c3'];
+
 describe('updater', () => {
   let home, exe, app, pkg;
   const digest = async () => createHash('sha256').update(await readFile(exe)).digest('hex');
@@ -60,6 +63,9 @@ describe('updater', () => {
     // The "new version": a program that notes it ran.
     pkg = join(home, 'package.sh');
     await writeFile(pkg, '#!/bin/sh\necho "$0" > "$HOME/new-version-ran"\n');
+    // What a download that the program's end cut short left beside it, and
+    // files of names that only resemble it.
+    for (const name of [...ABANDONED, ...LOOKALIKES]) await writeFile(join(home, name), 'half of the new');
     app = await startApp({ home });
     await app.driver.manage().setTimeouts({ script: 60000 });
   });
@@ -67,6 +73,12 @@ describe('updater', () => {
     await serve({ mode: 'none' }).catch(() => {});
     await app?.quit();
     await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  });
+
+  it('removes at start the files that downloads cut short by the program\'s end left beside it', async () => {
+    const names = await readdir(home);
+    for (const name of ABANDONED) assert.ok(!names.includes(name), `${name} is still there`);
+    for (const name of LOOKALIKES) assert.ok(names.includes(name), `${name} was removed`);
   });
 
   it('offers nothing for no update or an older version', async () => {

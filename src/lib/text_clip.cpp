@@ -1,5 +1,6 @@
 #include "lib/text_clip.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace velto {
@@ -69,6 +70,59 @@ bool unfit_for_file_name(char32_t c) {
            (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// The start of the character that holds byte `at`, or `at` itself when a
+// character starts there.
+std::size_t character_start(std::string_view text, std::size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+// The length of a file name's extension, its dot included: up to three
+// trailing parts of a few ASCII letters and digits (".pdf", ".tar.gz",
+// ".pkg.tar.zst"). 0 when what follows the last dot is empty, long or holds
+// anything else: a sentence's end or a version, not a type.
+std::size_t extension_length(std::string_view name) {
+    constexpr std::size_t kMaxParts = 3, kMaxPartBytes = 16;
+    std::size_t start = name.size();
+    for (std::size_t parts = 0; parts < kMaxParts; ++parts) {
+        const std::size_t dot = name.find_last_of('.', start == 0 ? 0 : start - 1);
+        // A dot that starts the name begins no extension: a stem must be left.
+        if (dot == std::string_view::npos || dot == 0) break;
+        const std::string_view part = name.substr(dot + 1, start - dot - 1);
+        const bool plain =
+            !part.empty() && part.size() <= kMaxPartBytes &&
+            std::all_of(part.begin(), part.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            });
+        if (!plain) break;
+        start = dot;
+    }
+    return name.size() - start;
+}
+
+// Appends to `name` the characters of `text` that a file name may carry,
+// until one would take it past `max_bytes`; false when it stopped there.
+// Ill-formed UTF-8 is dropped, and with `drop_leading_dots` so are dots at the
+// start of the name.
+bool append_fit_for_file_name(std::string& name, std::string_view text, std::size_t max_bytes,
+                              bool drop_leading_dots) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [point, length] = decode_at(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        const std::string_view character = text.substr(i, length);
+        i += length;
+        if (unfit_for_file_name(point)) continue;
+        if (drop_leading_dots && name.empty() && point == '.') continue;
+        if (name.size() + character.size() > max_bytes) return false;
+        name += character;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string clip_for_display(std::string_view text, std::size_t max_bytes, std::size_t max_lines) {
@@ -85,25 +139,47 @@ std::string clip_for_display(std::string_view text, std::size_t max_bytes, std::
     return clip_utf8(text, max_bytes);
 }
 
+std::string display_text(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t line_break = line_break_at(text, i)) {
+            shown += '\n';
+            i += line_break;
+            continue;
+        }
+        const auto [point, length] = decode_at(text, i);
+        if (length == 0) {
+            shown += text[i++];
+            continue;
+        }
+        if (point < 0x20 || (point >= 0x7F && point <= 0x9F))
+            shown += ' ';
+        else
+            shown += text.substr(i, length);
+        i += length;
+    }
+    return shown;
+}
+
 std::string plain_file_name(std::string_view suggested, std::size_t max_bytes) {
     const std::size_t separator = suggested.find_last_of("/\\");
     if (separator != std::string_view::npos) suggested.remove_prefix(separator + 1);
     std::string name;
-    for (std::size_t i = 0; i < suggested.size();) {
-        const auto [point, length] = decode_at(suggested, i);
-        if (length == 0) {
-            ++i;
-            continue;
-        }
-        const std::string_view character = suggested.substr(i, length);
-        i += length;
-        if (unfit_for_file_name(point)) continue;
-        // A leading dot hides the file, and ".." names the folder above.
-        if (name.empty() && point == '.') continue;
-        if (name.size() + character.size() > max_bytes) break;
-        name += character;
-    }
-    return name;
+    // A leading dot hides the file, and ".." names the folder above.
+    if (append_fit_for_file_name(name, suggested, max_bytes, true)) return name;
+    // Too long. Its extension is at its end, which the name read so far may be
+    // far from (a page can suggest megabytes): it is read from the last bytes.
+    constexpr std::size_t kTailBytes = 256;
+    std::size_t from = suggested.size() > kTailBytes ? suggested.size() - kTailBytes : 0;
+    while (from < suggested.size() && (static_cast<unsigned char>(suggested[from]) & 0xC0) == 0x80)
+        ++from;
+    std::string tail;
+    (void)append_fit_for_file_name(tail, suggested.substr(from), kTailBytes, false);
+    const std::size_t extension = extension_length(tail);
+    if (extension >= max_bytes) return name;
+    name.resize(character_start(name, std::min(name.size(), max_bytes - extension)));
+    return name + tail.substr(tail.size() - extension);
 }
 
 std::string escape_markup(std::string_view text) {

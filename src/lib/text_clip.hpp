@@ -16,11 +16,19 @@ std::string clip_utf8(std::string_view text, std::size_t max_bytes);
 // U+2028, U+2029).
 std::string clip_for_display(std::string_view text, std::size_t max_bytes, std::size_t max_lines);
 
+// `text` as a dialog should lay it out: every line break (CR LF, CR, VT, FF,
+// NEL, U+2028, U+2029) becomes one LF, and a tab or any other control
+// character (C0, DEL, C1) one space. The layout would stretch each tab to the
+// next tab stop, so that a run of them widens a dialog past any screen, and it
+// draws the other controls as missing-character boxes.
+std::string display_text(std::string_view text);
+
 // A name that another party suggests for a file, reduced to a plain name in
 // whatever folder the user picks: the part after the last "/" or "\", without
 // control, line-separator or bidirectional-formatting characters, ill-formed
-// UTF-8 or leading dots, cut to at most `max_bytes` bytes on a character
-// boundary. Empty when nothing is left.
+// UTF-8 or leading dots, at most `max_bytes` bytes. A longer name loses the end
+// of its stem, on a character boundary, and keeps its extension (".pdf",
+// ".tar.gz"): the type the file opens as. Empty when nothing is left.
 std::string plain_file_name(std::string_view suggested, std::size_t max_bytes = 255);
 
 // `text` with "&", "<" and ">" written as entities, so that a reader of markup

@@ -97,8 +97,8 @@ bool bool_arg(const Json& args, const char* key) {
 
 void show_message_dialog(OpCall&& call, GtkMessageType type, GtkButtonsType buttons,
                          bool answer_with_choice) {
-    const std::string message =
-        clip_for_display(string_arg(call.args, "message"), kMaxMessageBytes, kMaxMessageLines);
+    const std::string message = clip_for_display(display_text(string_arg(call.args, "message")),
+                                                 kMaxMessageBytes, kMaxMessageLines);
     GtkWidget* dialog = gtk_message_dialog_new(parent_of(call), GTK_DIALOG_MODAL, type,
                                                GTK_BUTTONS_NONE, "%s", message.c_str());
     if (buttons == GTK_BUTTONS_OK_CANCEL)

@@ -14,6 +14,7 @@
 #include "shell.hpp"
 #include "single_instance.hpp"
 #include "state/app_data_dir.hpp"
+#include "update/install.hpp"
 #include "web_context.hpp"
 #include "window.hpp"
 
@@ -68,20 +69,30 @@ void run(int argc, char** argv) {
     const std::string cache_dir = cache->string();
     // The data folder holds the session and the instance lock: one that is
     // not the user's alone could have been made by someone else to hold the
-    // lock or plant files, so it is refused rather than used. One that cannot
+    // lock or plant files, and a file in its place would leave the program
+    // without either, so both are refused rather than used. One that cannot
     // be made (a read-only home) only means nothing is kept, as before.
-    if (const auto created = create_private_dir(data_dir); !created)
+    if (const auto created = create_private_dir(data_dir); !created && !something_at(data_dir))
         std::fprintf(stderr, "velto: create app data dir: %s\n", created.error().c_str());
     else if (const auto checked = check_private_dir(data_dir); !checked)
-        fatal_stop("check app data dir: " + checked.error());
-    // WebKit would make its cache folder open to all; it is made first here.
+        refuse_start("check app data dir: " + checked.error());
+    else if (const auto restricted = restrict_to_owner(data_dir); !restricted)
+        std::fprintf(stderr, "velto: restrict app data dir: %s\n", restricted.error().c_str());
+    // WebKit would make its cache folder open to all; it is made first here,
+    // and one made before is closed to others.
     if (const auto created = create_private_dir(cache_dir); !created)
         std::fprintf(stderr, "velto: create app cache dir: %s\n", created.error().c_str());
+    else if (const auto restricted = restrict_to_owner(cache_dir); !restricted)
+        std::fprintf(stderr, "velto: restrict app cache dir: %s\n", restricted.error().c_str());
     shell.data_dir = data_dir;
     if (!acquire_instance_lock(data_dir)) {
         std::printf("%s is already running.\n", std::string(shell.app.product.name).c_str());
         std::exit(0);
     }
+    // An update download that the program's end cut short leaves its file
+    // beside the program (a download running in another instance holds its
+    // own locked, and it stays).
+    update::remove_abandoned_staged_files(executable_path());
 
     // The shell itself: GTK, its services, the web context, the event loop.
     // The application id names the program to the desktop: the Wayland app id

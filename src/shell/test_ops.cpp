@@ -109,6 +109,24 @@ OrderedJson describe_dialog(GtkDialog* dialog) {
     gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
     description["width"] = width;
     description["height"] = height;
+    // A message dialog's text as laid out, and how many of its characters
+    // draw as a missing-character box.
+    if (GTK_IS_MESSAGE_DIALOG(dialog)) {
+        std::string text;
+        int unknown_glyphs = 0;
+        GList* parts = gtk_container_get_children(
+            GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+        for (GList* part = parts; part; part = part->next) {
+            if (!GTK_IS_LABEL(part->data) || !gtk_widget_get_visible(GTK_WIDGET(part->data)))
+                continue;
+            text += gtk_label_get_text(GTK_LABEL(part->data));
+            unknown_glyphs +=
+                pango_layout_get_unknown_glyphs_count(gtk_label_get_layout(GTK_LABEL(part->data)));
+        }
+        g_list_free(parts);
+        description["message"] = text;
+        description["unknownGlyphs"] = unknown_glyphs;
+    }
     if (GTK_IS_FILE_CHOOSER(dialog)) {
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         const g_string_ptr folder(gtk_file_chooser_get_current_folder(chooser));

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,28 @@ Result<void> create_private_dir(const std::filesystem::path& dir) {
             return Failure{made.string() + ": " + std::strerror(errno)};
     }
     if (!std::filesystem::is_directory(dir, ec)) return Failure{dir.string() + ": not a folder"};
+    return {};
+}
+
+bool something_at(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != EACCES);
+}
+
+Result<void> restrict_to_owner(const std::filesystem::path& dir) {
+    // One descriptor for the look and the change: the folder checked is the
+    // folder changed.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Failure{dir.string() + ": " + std::strerror(errno)};
+    struct stat st {};
+    std::string error;
+    if (::fstat(fd, &st) != 0)
+        error = dir.string() + ": " + std::strerror(errno);
+    else if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0 &&
+             ::fchmod(fd, st.st_mode & 0700) != 0)
+        error = dir.string() + ": " + std::strerror(errno);
+    ::close(fd);
+    if (!error.empty()) return Failure{std::move(error)};
     return {};
 }
 

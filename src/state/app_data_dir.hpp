@@ -22,6 +22,14 @@ Result<std::filesystem::path> app_data_dir_from(const char* xdg_data_home, const
 // folder that exists is left as it is. A failure says why it could not.
 Result<void> create_private_dir(const std::filesystem::path& dir);
 
+// Whether anything is at `path`: a file, a folder or a link, even one that
+// leads nowhere. False only when nothing is there or the way to it is closed.
+bool something_at(const std::filesystem::path& path);
+
+// Makes the folder `dir` the user's alone (no access for group or others) when
+// it belongs to the user; another's folder is left as it is. A failure says why.
+Result<void> restrict_to_owner(const std::filesystem::path& dir);
+
 // Whether `dir` is a folder of this user that nobody else can write to; a
 // failure says why not.
 Result<void> check_private_dir(const std::filesystem::path& dir);

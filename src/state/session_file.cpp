@@ -137,10 +137,12 @@ bool write_session_file(const std::filesystem::path& data_dir, const CookieState
 
     // One fixed name: writes are serialised by the cookie lock, and a write
     // cut short by a crash leaves at most this one file, which the next write
-    // reuses, rather than a new copy of the secrets per crash.
+    // reuses, rather than a new copy of the secrets per crash. It is made
+    // anew each time: a file left there keeps its own mode through a
+    // truncating open, and the rename would give that mode to the record.
     const auto temp = data_dir / (std::string(".") + kSessionFileName + ".tmp");
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
 
     const std::string text = encode_cookie_state(cookies);

@@ -1,8 +1,11 @@
 #include "update/install.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +18,47 @@ std::string os_error(std::string_view what, const std::filesystem::path& path) {
     return std::string(what) + " (" + path.string() + "): " + std::strerror(errno);
 }
 
+constexpr std::string_view kStagedInfix = ".update-";
+// mkostemp's six characters, letters and digits.
+constexpr std::size_t kStagedSuffixLength = 6;
+
+// The name StagedFile gives the temporary files for `target_name`, without
+// its last six characters.
+std::string staged_prefix(const std::string& target_name) {
+    return "." + target_name + std::string(kStagedInfix);
+}
+
+bool is_staged_name(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + kStagedSuffixLength)
+        return false;
+    for (const char c : name.substr(prefix.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 } // namespace
+
+std::size_t remove_abandoned_staged_files(const std::filesystem::path& target) {
+    const std::string prefix = staged_prefix(target.filename().string());
+    DIR* folder = ::opendir(target.parent_path().c_str());
+    if (!folder) return 0;
+    const int folder_fd = ::dirfd(folder);
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (!is_staged_name(entry->d_name, prefix)) continue;
+        const int fd =
+            ::openat(folder_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A file that a running install holds is locked: it is left to it.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(folder_fd, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(folder);
+    return removed;
+}
 
 Result<StagedFile> StagedFile::create(const std::filesystem::path& given) {
     std::error_code ec;
@@ -24,7 +67,8 @@ Result<StagedFile> StagedFile::create(const std::filesystem::path& given) {
     if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return Failure{"program dosyası " + target.string() + " normal bir dosya değil"};
     const std::filesystem::path folder = target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".update-XXXXXX")).string();
+    std::string pattern =
+        (folder / (staged_prefix(target.filename().string()) + "XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM || errno == EROFS)
@@ -33,6 +77,8 @@ Result<StagedFile> StagedFile::create(const std::filesystem::path& given) {
                            "kurulduğu yoldan güncelleyin"};
         return Failure{os_error("programın klasöründe dosya oluşturulamadı", folder)};
     }
+    // Held until the file is closed: a new file nobody else knows of yet.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     return StagedFile(target, pattern, fd);
 }
 

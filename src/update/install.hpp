@@ -2,6 +2,9 @@
 // Atomic replacement of a file (the running executable): the new bytes go into
 // a temporary file in the same folder, which is renamed over the target only
 // once it is complete. Until then, and on any failure, the target is untouched.
+// The temporary file stays locked (flock) while it is written, so that a start
+// that clears those left by a program that ended mid-download leaves a running
+// install's alone.
 #include "lib/result.hpp"
 
 #include <filesystem>
@@ -36,5 +39,11 @@ class StagedFile {
     int fd_ = -1;
     bool committed_ = false;
 };
+
+// Removes the temporary files that installs into `target` left beside it when
+// the program ended during a download: only regular files of this user with
+// the name StagedFile gives them that no running install holds. Answers how
+// many were removed.
+std::size_t remove_abandoned_staged_files(const std::filesystem::path& target);
 
 } // namespace velto::update

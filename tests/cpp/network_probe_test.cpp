@@ -241,12 +241,18 @@ TEST_F(NetworkProbe, BothTimeOutsEndTheCallAfterTheirSum) {
     ASSERT_TRUE(r.record);
     EXPECT_EQ((*r.record)["api_online"], false);
     const auto latency = (*r.record)["api_latency_ms"].get<std::uint64_t>();
+    // The HTTP library times a request in whole milliseconds on its own clock,
+    // and rounds a span up to the next one when the microseconds of its end
+    // are fewer than those of its start: its 300 ms limit can end the request
+    // after 299.x ms of this clock, which the command truncates to 299. Each
+    // limit is met to within a millisecond.
+    constexpr auto kLibraryRounding = 1ms;
+    EXPECT_GE(latency, static_cast<std::uint64_t>((300ms - kLibraryRounding).count()));
     // Upper bounds far below the real 6 s + 8 s and the handlers' 10 s hold,
     // with room for a loaded machine.
-    EXPECT_GE(latency, 300u);
     EXPECT_LT(latency, 3000u);
     EXPECT_EQ((*r.record)["download_mbps"], 0.0);
-    EXPECT_GE(took, 700ms);
+    EXPECT_GE(took, 700ms - 2 * kLibraryRounding);
     EXPECT_LT(took, 5000ms);
 }
 

@@ -100,5 +100,58 @@ TEST(PrivateDir, RefusesWhatIsNotAFolderOfThisUser) {
         std::string::npos);
 }
 
+TEST(PrivateDir, RestrictsAFolderOfTheUserToTheUser) {
+    struct Case {
+        mode_t mode, restricted;
+    };
+    const Case cases[] = {
+        {0755, 0700}, {0750, 0700}, {0711, 0700}, {0777, 0700}, {0700, 0700}, {0500, 0500},
+    };
+    test::TempDir tmp;
+    for (const Case& c : cases) {
+        const fs::path dir = tmp.path() / std::to_string(c.mode);
+        ASSERT_TRUE(fs::create_directory(dir));
+        ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
+        EXPECT_EQ(restrict_to_owner(dir).error(), "") << std::oct << c.mode;
+        EXPECT_EQ(mode_of(dir), c.restricted) << std::oct << c.mode;
+    }
+    // Through a link, the folder it leads to.
+    const fs::path open = tmp.path() / "open";
+    ASSERT_TRUE(fs::create_directory(open));
+    ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    fs::create_directory_symlink(open, tmp.path() / "link");
+    EXPECT_EQ(restrict_to_owner(tmp.path() / "link").error(), "");
+    EXPECT_EQ(mode_of(open), 0700u);
+
+    const fs::path file = tmp.path() / "file";
+    std::ofstream(file) << "x";
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    EXPECT_NE(restrict_to_owner(file).error().find(file.string()), std::string::npos);
+    EXPECT_EQ(mode_of(file), 0644u);
+    EXPECT_NE(restrict_to_owner(tmp.path() / "missing").error(), "");
+
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    const fs::path theirs = tmp.path() / "theirs";
+    ASSERT_TRUE(fs::create_directory(theirs));
+    ASSERT_EQ(::chmod(theirs.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(restrict_to_owner(theirs).error(), "");
+    EXPECT_EQ(mode_of(theirs), 0755u);
+}
+
+TEST(PrivateDir, SomethingAtAPathIsAnythingButNothing) {
+    test::TempDir tmp;
+    const fs::path file = tmp.path() / "file";
+    std::ofstream(file) << "x";
+    fs::create_symlink(tmp.path() / "nowhere", tmp.path() / "dangling");
+    EXPECT_TRUE(something_at(tmp.path()));
+    EXPECT_TRUE(something_at(file));
+    EXPECT_TRUE(something_at(tmp.path() / "dangling"));
+    // A file where a folder on the way should be is something in the way too.
+    EXPECT_TRUE(something_at(file / "below"));
+    EXPECT_FALSE(something_at(tmp.path() / "missing"));
+    EXPECT_FALSE(something_at(tmp.path() / "missing" / "below"));
+}
+
 } // namespace
 } // namespace velto

@@ -90,6 +90,40 @@ TEST(SessionFileWrite, CreatesPrivateDirectoryAndFileAndReadsBack) {
               1);
 }
 
+TEST(SessionFileWrite, ALeftoverTemporaryFileGivesTheRecordNeitherItsModeNorItsTarget) {
+    test::TempDir tmp;
+    const auto temp = tmp.path() / ".session.json.tmp";
+    const auto outside = tmp.path() / "outside";
+    struct Leftover {
+        const char* name;
+        // Leaves it at the first path; the second is a file outside.
+        void (*make)(const std::filesystem::path&, const std::filesystem::path&);
+    };
+    const Leftover leftovers[] = {
+        {"a file open to all",
+         [](const auto& at, const auto&) {
+             std::ofstream(at) << "{\"session\":\"old\"";
+             ::chmod(at.c_str(), 0644);
+         }},
+        {"a link to another file",
+         [](const auto& at, const auto& elsewhere) {
+             std::ofstream(elsewhere) << "not the record";
+             std::filesystem::create_symlink(elsewhere, at);
+         }},
+    };
+    for (const Leftover& leftover : leftovers) {
+        leftover.make(temp, outside);
+        ASSERT_TRUE(write_session_file(tmp.path(), {"sess", std::nullopt})) << leftover.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat((tmp.path() / "session.json").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << leftover.name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << leftover.name;
+        EXPECT_EQ(read_session_file(tmp.path()), (CookieState{"sess", std::nullopt}));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
+    }
+    EXPECT_EQ(test::file_text(outside), "not the record");
+}
+
 TEST(SessionFileRead, MissingOrDamagedFileMeansNoSessionAndIsLeftAlone) {
     test::TempDir tmp;
     EXPECT_EQ(read_session_file(tmp.path() / "absent"), CookieState{});

@@ -119,7 +119,6 @@ TEST(PlainFileName, KeepsOnlyAPlainNameOfBoundedSize) {
          "c\xED\xA0\x80"
          "d",
          "abcd"},
-        {std::string(300, 'a') + ".pdf", std::string(255, 'a')},
         {"b" + std::string(127, 's') + s2 + s2, "b" + std::string(127, 's') + s2 + s2},
     };
     for (const Case& c : cases)
@@ -129,9 +128,71 @@ TEST(PlainFileName, KeepsOnlyAPlainNameOfBoundedSize) {
     for (int i = 0; i < 200; ++i)
         two_byte += s2;
     EXPECT_EQ(plain_file_name(two_byte).size(), 254u);
-    // A 20 MB suggestion is read only as far as the name it gives.
     EXPECT_EQ(plain_file_name(std::string(20'000'000, 'x')).size(), 255u);
     EXPECT_EQ(plain_file_name("dizin/" + std::string(20'000'000, '.') + "a"), "a");
+}
+
+TEST(PlainFileName, CutsALongNameInItsStemAndKeepsItsExtension) {
+    const std::string s2 = "\xC5\x9F"; // ş, two bytes
+    const auto repeat = [](const std::string& text, int times) {
+        std::string repeated;
+        for (int i = 0; i < times; ++i)
+            repeated += text;
+        return repeated;
+    };
+    const std::string long_word(40, 'u');
+    struct Case {
+        std::string suggested;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {std::string(300, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
+        {std::string(300, 'a') + ".tar.gz", std::string(248, 'a') + ".tar.gz"},
+        {std::string(20'000'000, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
+        {"arsiv" + std::string(300, 'a') + ".pkg.tar.zst",
+         "arsiv" + std::string(238, 'a') + ".pkg.tar.zst"},
+        {"rapor." + std::string(300, 'a') + ".PDF", "rapor." + std::string(245, 'a') + ".PDF"},
+        // The cut in the stem falls on a character boundary.
+        {"ab" + std::string(200, 'x') + repeat(s2, 50) + ".pdf",
+         "ab" + std::string(200, 'x') + repeat(s2, 24) + ".pdf"},
+        // No extension, or a last part that is no type (a sentence, a long
+        // word, a space): the name is cut at its end.
+        {std::string(300, 'a'), std::string(255, 'a')},
+        {std::string(300, 'a') + "." + long_word, std::string(255, 'a')},
+        {std::string(300, 'a') + ".p df", std::string(255, 'a')},
+        {std::string(300, 'a') + ".", std::string(255, 'a')},
+        // At most three parts count as the extension.
+        {std::string(300, 'a') + ".b.c.d.e", std::string(249, 'a') + ".c.d.e"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = plain_file_name(c.suggested);
+        EXPECT_EQ(name, c.name) << c.suggested.substr(c.suggested.size() - 20);
+        EXPECT_LE(name.size(), 255u);
+    }
+    // An extension that leaves no room for a stem is cut like the rest.
+    EXPECT_EQ(plain_file_name("rapor.tar.gz", 5), "rapor");
+    EXPECT_EQ(plain_file_name("rapor.tar.gz", 8), "r.tar.gz");
+}
+
+TEST(DisplayText, MakesEveryControlASpaceOrALineBreak) {
+    const std::string nel = "\xC2\x85", ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9";
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"düz metin", "düz metin"},
+        {"a\tb\t\tc", "a b  c"},
+        {"a\nb\r\nc\rd\ve\ff" + nel + "g" + ls + "h" + ps + "i", "a\nb\nc\nd\ne\nf\ng\nh\ni"},
+        {std::string("a\0b\x01\x1b[31mc\x7f", 11) + "d\xC2\x80\xC2\x9F" + "e",
+         std::string("a b  [31mc ") + "d  e"},
+        // Look-alike bytes and other characters stay as they are.
+        {"\xE2\x80\xA0\xC2\xA0\xE2\x80\x8B", "\xE2\x80\xA0\xC2\xA0\xE2\x80\x8B"},
+        {"\xC2", "\xC2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(display_text(c.text), c.shown) << c.text;
+    EXPECT_EQ(display_text(std::string(1999, '\t')), std::string(1999, ' '));
 }
 
 TEST(EscapeMarkup, WritesTheThreeMarkupCharactersAsEntities) {

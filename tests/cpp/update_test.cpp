@@ -208,6 +208,56 @@ TEST(UpdateInstall, AnAbandonedInstallLeavesTheOldFileAndNoTemporaryFile) {
               "program dosyası " + (dir.path() / "missing").string() + " normal bir dosya değil");
 }
 
+TEST(UpdateInstall, AStartRemovesOnlyTheTemporaryFilesThatEndedInstallsLeft) {
+    TempDir dir;
+    const fs::path target = dir.path() / "velto-panel";
+    write_file(target, "program");
+    // What installs cut short by the program's end left: files of StagedFile's names.
+    const std::vector<std::string> abandoned = {".velto-panel.update-a1B2c3",
+                                                ".velto-panel.update-ZZZZZZ"};
+    for (const std::string& name : abandoned)
+        write_file(dir.path() / name, "half of the new");
+    // Names that only resemble them, and things of such a name that no install makes.
+    std::vector<std::string> kept = {
+        "velto-panel",
+        ".velto-panel.update-a1B2c",
+        ".velto-panel.update-a1B2c34",
+        ".velto-panel.update-a1-2c3",
+        "velto-panel.update-a1B2c3",
+        ".other.update-a1B2c3",
+        ".velto-panel.update-folder",
+        ".velto-panel.update-link01",
+    };
+    for (const std::string& name : kept)
+        if (!fs::exists(dir.path() / name)) write_file(dir.path() / name, "not an update");
+    fs::remove(dir.path() / ".velto-panel.update-folder");
+    fs::create_directory(dir.path() / ".velto-panel.update-folder");
+    fs::remove(dir.path() / ".velto-panel.update-link01");
+    write_file(dir.path() / "outside", "not an update");
+    fs::create_symlink(dir.path() / "outside", dir.path() / ".velto-panel.update-link01");
+    kept.push_back("outside");
+    if (::geteuid() == 0) { // another user's file of that name is theirs to remove
+        write_file(dir.path() / ".velto-panel.update-others", "theirs");
+        ASSERT_EQ(::chown((dir.path() / ".velto-panel.update-others").c_str(), 65534, 65534), 0);
+        kept.push_back(".velto-panel.update-others");
+    }
+    // An install running now holds its file.
+    auto running = StagedFile::create(target);
+    ASSERT_TRUE(running) << running.error();
+    kept.push_back(running->temp_path().filename().string());
+
+    EXPECT_EQ(remove_abandoned_staged_files(target), abandoned.size());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(files_in(dir.path()), kept);
+    EXPECT_EQ(file_text(dir.path() / "outside"), "not an update");
+
+    EXPECT_EQ(running->write("new program").error(), "");
+    EXPECT_EQ(running->commit().error(), "");
+    EXPECT_EQ(file_text(target), "new program");
+    // A program whose folder cannot be read has nothing to remove.
+    EXPECT_EQ(remove_abandoned_staged_files(dir.path() / "missing" / "velto-panel"), 0u);
+}
+
 // StagedFile::create's error, as an unprivileged user would get it: a package
 // leaves the program in a root-owned folder that other users cannot write.
 std::string staging_error_as_nobody(const fs::path& target) {
