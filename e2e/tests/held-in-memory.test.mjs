@@ -84,10 +84,16 @@ describe('what the back end holds in memory', () => {
     assert.match(shown.value.img, /^data:image\/png;base64,/);
 
     const peakBefore = await statusBytes(pid, 'VmHWM');
-    await setPicture(48 * MiB);
-    // A new address for the picture: whatever its fetch gives replaces the 2 MB one.
-    const after = await waitForValue(() => sidebarAvatar(driver), (a) => a?.img !== shown.value.img, { timeout: 20000, what: 'the avatar after the large picture' });
-    assert.deepEqual(after.value, { img: null, text: 'IH' });
+    const large = await setPicture(48 * MiB);
+    // The sidebar fetches the new address as the profile changes; a fetch of it here ends as that one does.
+    const fetched = await invoke(driver, 'avatar_fetch', { path: large.avatarUrl });
+    assert.equal(fetched.ok, false, `a picture of ${fetched.value?.length} characters`);
+    assert.equal(fetched.error, JSON.stringify({ error: 'AVATAR_TOO_LARGE', message: 'Profil resmi en fazla 2 MB olabilir.' }));
+    await waitForValue(() => sidebarAvatar(driver), (a) => a?.img !== shown.value.img, { timeout: 20000, what: 'the avatar after the large picture' });
+    for (let i = 0; i < 20; i++) {
+      assert.deepEqual(await sidebarAvatar(driver), { img: null, text: 'IH' }, 'the initials, no picture');
+      await sleep(100);
+    }
     const grown = (await statusBytes(pid, 'VmHWM')) - peakBefore;
     assert.ok(grown < 64 * MiB, `the program grew by ${Math.round(grown / MiB)} MiB`);
   });
