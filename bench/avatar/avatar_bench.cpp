@@ -1,4 +1,4 @@
-// avatar_fetch of one large picture (5 MiB by default) against `curl` piped
+// avatar_fetch of one large picture (2 MiB by default, the most it takes) against `curl` piped
 // into `base64 -w0` fetching the same bytes from the same loopback server in
 // the same run, rounds interleaved. Memory: the peak growth of this process
 // during a fetch (floor: the body plus the exact-length answer) beside the
@@ -151,7 +151,7 @@ long programs_peak_kib(const std::string& curl, const std::string& base64, const
 } // namespace
 
 int main(int argc, char** argv) {
-    int size_mib = 5;
+    int size_mib = 2;
     int rounds = 9;
     std::string curl = "curl";
     std::string base64 = "base64";

@@ -87,15 +87,17 @@ export const panelState = (driver) =>
 /** The row of the panel for a file name, or undefined. */
 export const rowOf = async (driver, filename) => (await panelState(driver))?.rows.find((r) => r.filename === filename);
 
-/** Presses a button of the row of a file name. */
-export async function pressRowButton(driver, filename, label) {
+/** Presses a button of the row of a file name (the first such row, or the one whose badge reads `badge`). */
+export async function pressRowButton(driver, filename, label, badge = null) {
   const button = await driver.executeScript(
     `const row = [...document.querySelectorAll('.downloads-panel .download-row')]
-       .find((r) => r.querySelector('.download-filename')?.textContent.trim() === arguments[0]);
+       .find((r) => r.querySelector('.download-filename')?.textContent.trim() === arguments[0] &&
+         (arguments[2] === null || r.querySelector('.download-row-top .badge')?.textContent.trim() === arguments[2]));
      return row ? [...row.querySelectorAll('.download-actions button')].find((b) => b.textContent.trim() === arguments[1]) ?? null : null`,
     filename,
     label,
+    badge,
   );
-  if (!button) throw new Error(`no button ${label} in the row of ${filename}`);
+  if (!button) throw new Error(`no button ${label} in the row of ${filename}${badge ? ` (${badge})` : ''}`);
   await button.click();
 }

@@ -151,6 +151,34 @@ describe('downloads', () => {
     assert.equal(await sidebarDownloadsCount(driver), null);
   });
 
+  test('"Kaldır" on a paused download leaves the file that a later download of it completed', async () => {
+    const { driver } = app;
+    const bytes = 4 * MiB;
+    const savePath = join(folder, 'rapor.bin');
+    const first = await startDownload(driver, { urlPath: generatedPath(bytes, SLOW), savePath, filename: 'rapor.bin' });
+    assert.equal(first.ok, true, first.error);
+    await waitForRow(driver, 'rapor.bin', (r) => r.badge === 'İndiriliyor' && !r.meta.startsWith('0 B'), 'progress on the row');
+    await pressRowButton(driver, 'rapor.bin', 'Durdur');
+    await waitForRow(driver, 'rapor.bin', (r) => r.badge === 'Duraklatıldı', 'the paused row');
+    await sleep(300); // the task stops at its next piece and closes its file
+
+    // The same attachment again, into the same file, to the end.
+    const second = await startDownload(driver, { urlPath: generatedPath(bytes), savePath, filename: 'rapor.bin' });
+    assert.equal(second.ok, true, second.error);
+    const both = await waitForValue(() => panelState(driver), (p) => p.rows.some((r) => r.badge === 'Tamamlandı'),
+      { timeout: 20000, what: 'the second download completed' });
+    assert.deepEqual(both.value.rows.map((r) => [r.filename, r.badge]), [['rapor.bin', 'Tamamlandı'], ['rapor.bin', 'Duraklatıldı']]);
+    assert.ok((await readFile(savePath)).equals(patternBytes(bytes)), 'the second download wrote the whole file');
+
+    // Removing the older, paused one forgets it; the finished file is the newer one's and stays.
+    await pressRowButton(driver, 'rapor.bin', 'Kaldır', 'Duraklatıldı');
+    const rest = await waitForValue(() => panelState(driver), (p) => p.rows.length === 1, { what: 'the paused row gone' });
+    assert.deepEqual(rest.value.rows.map((r) => [r.filename, r.badge]), [['rapor.bin', 'Tamamlandı']]);
+    await sleep(300);
+    assert.ok(existsSync(savePath), 'the finished file is still there');
+    assert.ok((await readFile(savePath)).equals(patternBytes(bytes)), 'and whole');
+  });
+
   test('"Kaldır" on a paused or running download removes the row and the file', async () => {
     const { driver } = app;
     const bytes = 4 * MiB;

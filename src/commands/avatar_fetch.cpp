@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <new>
 #include <openssl/evp.h>
+#include <optional>
 #include <string_view>
 
 namespace velto {
@@ -24,21 +24,57 @@ bool is_success(long status) {
     return status >= 200 && status <= 299;
 }
 
-// Room for the declared body up front, so that the body is held once and
-// never copied while it grows. A length that cannot be had leaves the
-// buffer to grow as the bytes come.
-void reserve_declared_length(std::string& body, const HttpHeaders& headers) {
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The path before its query, escapes decoded once, as the service reads it.
+std::string decoded_path(std::string_view path) {
+    path = path.substr(0, path.find_first_of("?#"));
+    std::string decoded;
+    decoded.reserve(path.size());
+    for (std::size_t at = 0; at < path.size(); ++at) {
+        if (path[at] == '%' && at + 2 < path.size() && hex_value(path[at + 1]) >= 0 &&
+            hex_value(path[at + 2]) >= 0) {
+            decoded.push_back(
+                static_cast<char>(hex_value(path[at + 1]) * 16 + hex_value(path[at + 2])));
+            at += 2;
+        } else {
+            decoded.push_back(path[at]);
+        }
+    }
+    return decoded;
+}
+
+// Under the prefix, and no "." or ".." step, also written with escapes
+// ("%2e%2e", "%2f"): the client or the service would resolve it to a path
+// outside the picture's ("/account/avatar/../../mail/…").
+bool avatar_path_allowed(std::string_view path) {
+    if (!path.starts_with(kPathPrefix)) return false;
+    const std::string decoded = decoded_path(path);
+    std::size_t start = 0;
+    while (start <= decoded.size()) {
+        std::size_t end = decoded.find('/', start);
+        if (end == std::string::npos) end = decoded.size();
+        const std::string_view step = std::string_view(decoded).substr(start, end - start);
+        if (step == "." || step == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The body length the head declares; nullopt when it declares none we can read.
+std::optional<unsigned long long> declared_length(const HttpHeaders& headers) {
     const auto lengths = header_values(headers, "Content-Length");
-    if (lengths.empty()) return;
+    if (lengths.empty()) return std::nullopt;
     const std::string_view text = lengths.front();
     unsigned long long length = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
-    if (ec != std::errc() || end != text.data() + text.size()) return;
-    try {
-        body.reserve(
-            static_cast<std::size_t>(std::min<unsigned long long>(length, body.max_size())));
-    } catch (const std::bad_alloc&) {
-    }
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return length;
 }
 
 // Base64 in pieces of whole 3-byte groups (no padding inside), each short of
@@ -80,7 +116,7 @@ std::string_view avatar_picture_type(const std::vector<std::string>& content_typ
 }
 
 CommandResult avatar_fetch(AppState& state, const std::string& path) {
-    if (!path.starts_with(kPathPrefix))
+    if (!avatar_path_allowed(path))
         return CommandResult::failure(coded_error("INVALID_PATH", "Geçersiz profil resmi adresi"));
 
     HttpRequest request;
@@ -88,14 +124,21 @@ CommandResult avatar_fetch(AppState& state, const std::string& path) {
     request.timeout = state.service.limits.avatar_fetch;
     send_session_cookies(state, request);
     std::string body;
+    bool too_large = false;
     // Any status but success ends the exchange at the head: that body is
     // never read. The answer's Set-Cookie is not looked at.
-    request.on_head = [&body](const HttpResponse& head) {
+    request.on_head = [&body, &too_large](const HttpResponse& head) {
         if (!is_success(head.status)) return false;
-        reserve_declared_length(body, head.headers);
-        return true;
+        const auto length = declared_length(head.headers);
+        too_large = length && *length > kAvatarMaxBytes;
+        // Room for the declared body up front, so that the body is held once
+        // and never copied while it grows.
+        if (length && !too_large) body.reserve(static_cast<std::size_t>(*length));
+        return !too_large;
     };
-    request.on_body = [&body](std::string_view chunk) {
+    request.on_body = [&body, &too_large](std::string_view chunk) {
+        too_large = chunk.size() > kAvatarMaxBytes - body.size();
+        if (too_large) return false;
         body.append(chunk);
         return true;
     };
@@ -105,6 +148,8 @@ CommandResult avatar_fetch(AppState& state, const std::string& path) {
         return CommandResult::failure(coded_error("NETWORK_ERROR", result.error));
     if (!is_success(result.response.status))
         return CommandResult::failure(http_status_error(nullptr, result.response.status));
+    if (too_large)
+        return CommandResult::failure(coded_error("AVATAR_TOO_LARGE", kAvatarTooLargeText));
     if (!result.error.empty()) return CommandResult::failure(result.error);
 
     const auto content_types = header_values(result.response.headers, "Content-Type");

@@ -65,6 +65,10 @@ void DownloadFileWriter::close() {
     used_ = 0;
 }
 
+std::optional<FileStamp> DownloadFileWriter::stamp() const {
+    return fd_ < 0 ? std::nullopt : file_stamp_of(fd_);
+}
+
 bool DownloadFileWriter::write_all(const char* data, std::size_t size) {
     if (fd_ < 0) return false;
     while (size > 0) {

@@ -2,9 +2,11 @@
 // The file a download writes: created (or truncated) with 0666 less the
 // process's umask, written through an 8192-byte buffer.
 #include "lib/result.hpp"
+#include "state/file_stamp.hpp"
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,11 @@ class DownloadFileWriter {
 
     // Closes the file, dropping whatever the buffer still holds.
     void close();
+
+    bool is_open() const { return fd_ >= 0; }
+    // The open file's identity, size and modification time, as the file system
+    // has them now (the buffer not counted); nullopt once closed.
+    std::optional<FileStamp> stamp() const;
 
   private:
     explicit DownloadFileWriter(int fd);

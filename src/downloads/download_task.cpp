@@ -40,7 +40,10 @@ std::optional<Result<DownloadFileWriter>> open_unless_cancelled(const std::strin
     const std::lock_guard lock(claim.mutex);
     if (claim.cancelled) return std::nullopt;
     auto created = DownloadFileWriter::create(path);
-    if (created) claim.opened = true;
+    if (created) {
+        claim.written = created->stamp();
+        claim.writing = true;
+    }
     return created;
 }
 
@@ -60,6 +63,9 @@ class Attempt {
   public:
     Attempt(AppState& state, const DownloadEndpoint& endpoint, DownloadTask& task)
         : state_(state), endpoint_(endpoint), task_(task) {}
+    ~Attempt() { close_file(); }
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
 
     void run() {
         HttpRequest request;
@@ -85,14 +91,14 @@ class Attempt {
         if (!result.head_received || !file_) return fail(result.error);
         if (!result.error.empty()) {
             if (stop_requested()) return stop_quietly();
-            file_->close();
+            close_file();
             return fail(result.error);
         }
         if (!file_->flush()) {
-            file_->close();
+            close_file();
             return fail(kDiskWriteFailedText);
         }
-        file_->close();
+        close_file();
         update_record(
             [&](DownloadInfo& info) {
                 info.downloaded_bytes = received_;
@@ -111,7 +117,7 @@ class Attempt {
         } catch (...) {
             failure_ = "download task failed";
         }
-        if (file_) file_->close();
+        close_file();
         return false;
     }
 
@@ -157,7 +163,7 @@ class Attempt {
             return false;
         }
         if (!file_->write(piece)) {
-            file_->close();
+            close_file();
             failure_ = kDiskWriteFailedText;
             return false;
         }
@@ -173,6 +179,19 @@ class Attempt {
 
     void stop_quietly() {
         file_->flush(); // failures while stopping are not reported
+        close_file();
+    }
+
+    // Leaves in the claim how this attempt left the file, so that a cancel
+    // can tell it from a file another download wrote there since.
+    void close_file() {
+        if (!file_ || !file_->is_open()) return;
+        {
+            SaveFileClaim& claim = *task_.save_file;
+            const std::lock_guard lock(claim.mutex);
+            if (auto stamp = file_->stamp()) claim.written = stamp;
+            claim.writing = false;
+        }
         file_->close();
     }
 

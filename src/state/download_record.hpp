@@ -3,6 +3,7 @@
 // (DownloadEntry), with the map of entries that AppState holds behind its own
 // lock. The record's JSON keeps its declared key order.
 #include "lib/json.hpp"
+#include "state/file_stamp.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -36,13 +37,20 @@ using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
 // Whether the save path names a file this download may delete. The path may
 // name a file the user already had: it becomes the download's own only once a
-// task has opened it for writing (created or truncated it). Shared by an entry
-// and every task of it. Tasks open the file holding `mutex`, and
+// task has opened it for writing (created or truncated it), and stays so only
+// while the file there is the one it wrote: another download to the same path
+// truncates that file and makes it its own. Shared by an entry and every task
+// of it. Tasks open, stamp and close the file holding `mutex`, and
 // download_cancel settles the file holding it, so a cancel either finds the
-// file opened (and deletes it) or keeps every later task from opening it.
+// file opened (and judges it) or keeps every later task from opening it.
+// download_cancel also holds other entries' `mutex` inside its own: nothing
+// else takes two at once.
 struct SaveFileClaim {
     std::mutex mutex;
-    bool opened = false;    // a task has opened the file
+    // Set once a task has opened the file; its size and modification time as
+    // the last task to close it left them.
+    std::optional<FileStamp> written;
+    bool writing = false;   // a task holds the file open now
     bool cancelled = false; // download_cancel has run: no task opens the file any more
 };
 

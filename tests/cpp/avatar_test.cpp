@@ -7,6 +7,7 @@
 #include "support/multipart_form.hpp"
 #include "support/temp_dir.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -165,9 +166,34 @@ class Avatar : public ::testing::Test {
                                          return sink.write("\x89PNG\r\n\x1a\n\0", 9);
                                      });
         });
+        // A body without a length that goes on until the client stops reading
+        // (cut off at kEndlessCap, so that a client that never stops cannot
+        // take the machine's memory).
+        s.Get("/api/endless/account/avatar",
+              [this](const httplib::Request&, httplib::Response& res) {
+                  res.set_chunked_content_provider("image/png",
+                                                   [this](size_t offset, httplib::DataSink& sink) {
+                                                       if (offset >= kEndlessCap) {
+                                                           sink.done();
+                                                           return true;
+                                                       }
+                                                       const std::string piece(64 << 10, 'p');
+                                                       if (!sink.write(piece.data(), piece.size()))
+                                                           return false;
+                                                       endless_sent += piece.size();
+                                                       return true;
+                                                   });
+              });
+        // Declares one byte more than the largest picture, and sends it.
+        s.Get("/api/declared/account/avatar", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(kAvatarMaxBytes + 1, 'd'), "image/png");
+        });
         server.start();
     }
     void TearDown() override { gate.open(); }
+
+    static constexpr std::size_t kEndlessCap = std::size_t{64} << 20;
+    std::atomic<std::size_t> endless_sent{0};
 
     std::string base() const { return server.base() + "/api"; }
     CommandResult fetch(const std::string& path, std::chrono::milliseconds timeout = 20s,
@@ -222,6 +248,29 @@ TEST_F(Avatar, FetchRefusesPathsOutsideThePrefixWithoutSending) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A dot step leads out of the picture's path once the client or the service
+// resolves it, however it is written.
+TEST_F(Avatar, FetchRefusesDotStepsAlsoWhenEscapedWithoutSending) {
+    const std::vector<std::string> paths = {
+        "/account/avatar/../../__test/download?bytes=1",
+        "/account/avatar/..",
+        "/account/avatar/./x",
+        "/account/avatar/.",
+        "/account/avatar/%2e%2e/%2E%2E/mail/inbox",
+        "/account/avatar/.%2e/mail",
+        "/account/avatar%2f..%2f..%2fmail",
+        "/account/avatar%2F%2e%2e%2Fmail",
+        "/account/avatar/x/../../../y?v=1",
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        const auto result = fetch(path);
+        ASSERT_FALSE(result.ok);
+        EXPECT_EQ(result.error, kInvalidPath);
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(Avatar, FetchRequestsExactlyTheBaseAndThePath) {
     answer = {200, {"image/png"}, "x", ""};
     const std::vector<std::string> paths = {
@@ -229,6 +278,9 @@ TEST_F(Avatar, FetchRequestsExactlyTheBaseAndThePath) {
         "/account/avatar?v=3&size=72",
         "/account/avatar/7f3a.png",
         "/account/avatars",
+        "/account/avatar/v..2.png",
+        "/account/avatar?next=../../x",
+        "/account/avatar/%2e%2e.png",
     };
     for (const auto& path : paths) {
         SCOPED_TRACE(path);
@@ -430,8 +482,22 @@ TEST_F(Avatar, NoAnswerIsANetworkError) {
     }
 }
 
-TEST_F(Avatar, FiveMebibytePictureComesBackByteForByte) {
-    const std::size_t size = 5u << 20;
+// However the service sends a larger body (announced or not, ending or not),
+// the fetch stops reading at the bound and holds no more than it.
+TEST_F(Avatar, FetchRefusesAPictureLargerThanTheServiceTakes) {
+    const std::string too_large =
+        R"({"error":"AVATAR_TOO_LARGE","message":"Profil resmi en fazla 2 MB olabilir."})";
+    for (const char* at : {"/declared", "/endless"}) {
+        SCOPED_TRACE(at);
+        const auto result = fetch("/account/avatar", 20s, at);
+        ASSERT_FALSE(result.ok);
+        EXPECT_EQ(result.error, too_large);
+    }
+    EXPECT_LT(endless_sent.load(), kEndlessCap) << "the endless body was read to its cut";
+}
+
+TEST_F(Avatar, PictureOfTheLargestSizeComesBackByteForByte) {
+    const std::size_t size = kAvatarMaxBytes;
     std::vector<std::uint8_t> picture(size);
     std::mt19937 random(7);
     for (auto& byte : picture)

@@ -625,6 +625,78 @@ TEST_F(Downloads, CancelDeletesOnlyAFileThisDownloadOpened) {
     }
 }
 
+// Another download to the same path truncates the same inode and makes the
+// file its own: removing the older, paused download must leave it alone.
+TEST_F(Downloads, CancelKeepsAFileThatAnotherDownloadWroteAtTheSamePath) {
+    enum class Then {
+        nothing,
+        completed_over_it,
+        completed_and_dismissed,
+        replaced,
+        listed_before
+    };
+    struct Case {
+        const char* name;
+        Then then;
+        bool deleted;
+    };
+    const std::vector<Case> cases = {
+        {"nothing else wrote there", Then::nothing, true},
+        {"a later download completed over it", Then::completed_over_it, false},
+        {"a later download completed over it and was dismissed", Then::completed_and_dismissed,
+         false},
+        {"another file put in its place", Then::replaced, false},
+        {"an earlier download's file it wrote over", Then::listed_before, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto save = path_of("same" + std::to_string(n++) + ".bin");
+        if (c.then == Then::listed_before) {
+            start("/files/small", save);
+            settle();
+        }
+        // Paused at its first progress event: the task stops at the next piece
+        // and closes the partial file.
+        std::string paused;
+        on_event = [&](const Json& record) {
+            if (record["status"] != "DOWNLOADING" || !paused.empty()) return;
+            paused = record["id"].get<std::string>();
+            ASSERT_TRUE(download_pause(state, paused).ok);
+        };
+        start("/files/paced?bytes=100000&piece=1000&gap=10", save);
+        settle();
+        on_event = nullptr;
+        ASSERT_FALSE(paused.empty());
+        ASSERT_EQ(record_of(paused)["status"], "PAUSED");
+        const auto partial = file_bytes(save);
+        ASSERT_GT(partial.size(), 0u);
+        ASSERT_LT(partial.size(), 100000u);
+
+        std::string kept = partial;
+        if (c.then == Then::completed_over_it || c.then == Then::completed_and_dismissed) {
+            const auto later = start("/files/small", save);
+            settle();
+            ASSERT_EQ(record_of(later)["status"], "COMPLETED");
+            if (c.then == Then::completed_and_dismissed) download_dismiss(state, later);
+            kept = "hello world";
+        } else if (c.then == Then::replaced) {
+            const auto other = path_of("other.bin");
+            { std::ofstream(other) << "another file"; }
+            std::filesystem::rename(other, save);
+            kept = "another file";
+        }
+
+        EXPECT_EQ(download_cancel(state, paused).value, nullptr);
+        EXPECT_EQ(events_now().back().record["status"], "CANCELLED");
+        if (c.deleted) {
+            EXPECT_FALSE(std::filesystem::exists(save));
+        } else {
+            EXPECT_TRUE(same_bytes(file_bytes(save), kept));
+        }
+    }
+}
+
 TEST_F(Downloads, CancelDuringTheTransferDeletesTheFile) {
     const auto save = path_of("paced.bin");
     std::atomic<bool> cancelled{false};

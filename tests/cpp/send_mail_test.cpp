@@ -4,6 +4,7 @@
 #include "commands/send_mail.hpp"
 #include "http/http_client.hpp"
 #include "lib/config.hpp"
+#include "support/address_space_cap.hpp"
 #include "support/loopback_server.hpp"
 #include "support/multipart_form.hpp"
 #include "support/temp_dir.hpp"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -248,6 +250,29 @@ TEST_F(SendMail, WhatIsNoRegularFileIsRefusedWithoutReadingIt) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// The kernel's files report sizes that say nothing: /proc/self/pagemap says 0
+// and reads for ever (it grew the program by gigabytes in seconds). Reached
+// through a link too. The cap turns a read that goes on into a quick failure.
+TEST_F(SendMail, FilesOfTheKernelsOwnFileSystemsAreRefusedWithoutReadingThem) {
+    const std::string ok = write_file("ok.txt", "fine");
+    const fs::path maps_link = tmp.path() / "looks-like.txt";
+    fs::create_symlink("/proc/self/maps", maps_link);
+    std::vector<std::string> paths = {"/proc/self/pagemap", "/proc/self/maps", "/proc/self/status",
+                                      maps_link.string()};
+    for (const char* sys : {"/sys/kernel/uevent_seqnum", "/sys/devices/system/cpu/online"})
+        if (fs::exists(sys)) paths.emplace_back(sys);
+
+    const test::AddressSpaceCap cap(std::size_t{1} << 30);
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        const auto result = send({"a@velto.example"}, "s", "b", {ok, path});
+        ASSERT_FALSE(result.ok);
+        EXPECT_EQ(result.error, R"({"error":"FILE_READ_FAILED","message":")" +
+                                    std::string(kSystemFileText) + "\"}");
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(SendMail, MissingFileStillUsesTheRateLimitSlot) {
     const std::string missing = (tmp.path() / "yok.txt").string();
     const auto first = mail_send(state, {"a@velto.example"}, "s", "b", {missing});
@@ -385,6 +410,60 @@ TEST(MailCommands, ArgumentErrorsLeaveTheRateLimitSlotsUntouched) {
     }
     EXPECT_EQ(state->mail_limit.get(), std::nullopt);
     EXPECT_EQ(state->support_limit.get(), std::nullopt);
+}
+
+// The size fstat gave when the file was opened is all that is read: a file
+// that ends sooner, goes on past it or is rewritten meanwhile is not sent.
+TEST(MailAttachment, ReadsExactlyTheSizeReportedWhenTheFileWasOpened) {
+    test::TempDir tmp;
+    const std::string path = (tmp.path() / "a.bin").string();
+    struct Case {
+        const char* name;
+        std::function<void()> change; // after the open, before the read
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [] {}, true},
+        {"grew", [&] { std::ofstream(path, std::ios::app) << "more"; }, false},
+        {"shrank", [&] { fs::resize_file(path, 3); }, false},
+        {"rewritten at the same size",
+         [&] {
+             std::ofstream(path, std::ios::in | std::ios::out) << "9876543210";
+             // A modification time of its own, however coarse the clock.
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        { std::ofstream(path, std::ios::trunc) << "0123456789"; }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat reported {};
+        ASSERT_EQ(::fstat(fd, &reported), 0);
+        c.change();
+        const auto read = read_file_as_reported(fd, reported);
+        ::close(fd);
+        if (c.ok) {
+            ASSERT_TRUE(read) << read.error();
+            EXPECT_EQ(*read, "0123456789");
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error(), kFileChangedText);
+        }
+    }
+
+    // A file that reports no size but has bytes (the kernel's own do).
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat reported {};
+    ASSERT_EQ(::fstat(fd, &reported), 0);
+    ASSERT_EQ(reported.st_size, 0);
+    const auto read = read_file_as_reported(fd, reported);
+    ::close(fd);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), kFileChangedText);
 }
 
 TEST(MailAttachment, FileNameIsTheLastOrdinaryComponent) {
