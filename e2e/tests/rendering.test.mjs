@@ -39,17 +39,11 @@ async function onScreen(mark, shown) {
   assert.fail(`the screen did not ${shown ? 'show' : 'drop'} the marker within 30 s`);
 }
 
-// The compose form's card inside its rounded corners.
-const CARD_AREA = `
-  const card = document.querySelector('.compose-card').getBoundingClientRect();
-  return { x: Math.round(screenX + card.left + 20), y: Math.round(screenY + card.top + 20),
-    width: Math.floor(card.width - 40), height: Math.floor(card.height - 40) };`;
-
 /**
  * A view of a signed-in program painted one way (`show` brings it up), as
- * the screen shows it at rest in `areaScript` (below the strip unless named).
+ * the screen shows it at rest below the strip.
  */
-async function viewOnScreen(rendering, show, areaScript = AREA) {
+async function viewOnScreen(rendering, show) {
   const home = await mkdtemp(join(tmpdir(), 'velto-e2e-home-'));
   if (rendering) await writeFile(join(home, 'rendering'), rendering);
   const app = await startSignedIn({ home });
@@ -72,7 +66,7 @@ async function viewOnScreen(rendering, show, areaScript = AREA) {
       10000,
       'the page kept moving',
     );
-    const area = await driver.executeScript(areaScript);
+    const area = await driver.executeScript(AREA);
     // The screen trails the page (by seconds under load, composited): a
     // marker square painted over the view tells when the screen has caught
     // up; once it is gone again, the view is taken when it holds still.
@@ -157,11 +151,12 @@ describe('painting without a GPU', () => {
     await assertAlike('settings', software, composited);
   });
 
-  // Its card was paper over the bare base here, grey over the dimmed view
-  // composited (82 % of the pixels apart).
-  test("a dialog's card in Kağıt looks as it does composited", async () => {
-    const composited = await viewOnScreen('composited', showComposeInKagit, CARD_AREA);
-    const software = await viewOnScreen(null, showComposeInKagit, CARD_AREA);
+  // The card was paper over the bare base here, grey over the dimmed view
+  // composited, and the dimmed view darker composited: 82 % of the pixels
+  // apart.
+  test('a dialog in Kağıt looks as it does composited', async () => {
+    const composited = await viewOnScreen('composited', showComposeInKagit);
+    const software = await viewOnScreen(null, showComposeInKagit);
     await assertAlike('compose-kagit', software, composited);
   });
 
