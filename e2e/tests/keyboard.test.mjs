@@ -55,8 +55,8 @@ const activeSection = (driver) =>
   driver.executeScript(`return document.querySelector('.sidebar-nav-item.active .sidebar-nav-label')?.firstChild?.textContent.trim()`);
 
 /**
- * Whether anything behind the overlay answers: a sidebar item that takes focus
- * when asked, or the element that a click in the middle of the window hits.
+ * Whether the page behind an overlay answers: does a sidebar item take focus
+ * when asked, and does it lie in an inert part, which no click reaches?
  */
 const behindAnswers = (driver) =>
   driver.executeScript(`
