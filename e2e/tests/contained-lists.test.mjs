@@ -92,7 +92,7 @@ const differing = (a, b) => {
 
 /** Waits until `accept` holds for the box's state; returns that state. */
 async function waitForBox(driver, list, accept, what) {
-  let last;
+  /** @type {any} */ let last;
   await driver
     .wait(async () => accept((last = await boxOf(driver, list))), 10000)
     .catch(() => assert.fail(`${list.name}: ${what}; still ${JSON.stringify({ ...last, screen: undefined })}`));

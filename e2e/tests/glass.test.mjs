@@ -112,6 +112,7 @@ const MOST_SHARPNESS_KEPT_COMPOSITED = 0.006;
  * the busy text behind it in every strip (a script giving screen rectangles)
  * that has text behind it; the grabs are saved to look at when it does not.
  */
+/** @param {any} driver @param {{ layer: string, strips: string, over?: string, look: any, file: string, most?: number }} options */
 async function assertBlurs(driver, { layer, strips: stripsScript, over, look, file, most = MOST_SHARPNESS_KEPT }) {
   const strips = await driver.executeScript(stripsScript, over);
   const measure = () => strips.map((rect) => grabScreen(rect));
@@ -165,6 +166,7 @@ async function settle(driver) {
 }
 
 /** The compose form over busy text in the mail view blurs that text, in each look. */
+/** @param {any} driver @param {{ sizes: any[], file: string, busy: string, most?: number }} options */
 async function composeBlurs(driver, { sizes, file, busy, most }) {
   await forEachLook(
     driver,
