@@ -44,24 +44,30 @@ describe('dialog text', () => {
   });
 
   test('controls in a message neither widen the dialog nor draw as boxes', async (t) => {
+    // [name, message, the text laid out (when it is short)]
     const cases = [
-      ['plain text', 'Sütun sonu'],
+      ['plain text', 'Sütun sonu', 'Sütun sonu'],
       ['1,999 tabs', 'Sütun' + '\t'.repeat(1999) + 'sonu'],
-      ['vertical tab, form feed, NEL', 'bir\vsatır\fdaha\u0085ve son'],
-      ['line and paragraph separators', 'bir\u2028iki\u2029üç'],
-      ['other C0 and C1 controls', 'a\u0000b\u0001c\u001bd\u007fe\u0080f\u009fg'],
+      ['vertical tab, form feed, NEL', 'bir\vsatır\fdaha\u0085ve son', 'bir\nsatır\ndaha\nve son'],
+      ['line and paragraph separators', 'bir\u2028iki\u2029üç', 'bir\niki\nüç'],
+      ['other C0 and C1 controls', 'a\u0001b\u001bc\u007fd\u0080e\u009ff\u0000g', 'a b c d e f g'],
     ];
-    for (const [name, message] of cases) {
+    for (const [name, message, shown] of cases) {
       await app.driver.executeScript(`window.__VELTO_IPC__.op('dialog:message', { message: arguments[0] });`, message);
-      const window = await waitForWindow(pid, '.', { known });
-      let dialogs;
-      await app.driver.wait(async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === 1, 10000);
-      const [dialog] = dialogs;
-      t.diagnostic(`${name}: ${dialog.width} × ${dialog.height} px, ${JSON.stringify(dialog.message.slice(0, 60))}`);
-      assert.ok(dialog.width <= 600, `${name}: ${dialog.width} px wide`);
-      assert.equal(dialog.unknownGlyphs, 0, `${name}: ${dialog.unknownGlyphs} boxes`);
-      assert.doesNotMatch(dialog.message, /[\u0000-\u0009\u000b-\u001f\u007f-\u009f\u2028\u2029]/, name);
-      press(window, 'Return');
+      const shownWindow = await waitForWindow(pid, '.', { known });
+      try {
+        let dialogs;
+        await app.driver.wait(async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === 1, 10000);
+        const [dialog] = dialogs;
+        t.diagnostic(`${name}: ${dialog.width} × ${dialog.height} px, ${JSON.stringify(dialog.message.slice(0, 60))}`);
+        assert.ok(dialog.width <= 600, `${name}: ${dialog.width} px wide`);
+        assert.equal(dialog.unknownGlyphs, 0, `${name}: ${dialog.unknownGlyphs} boxes`);
+        assert.doesNotMatch(dialog.message, /[\u0000-\u0009\u000b-\u001f\u007f-\u009f\u2028\u2029]/, name);
+        if (shown !== undefined) assert.equal(dialog.message, shown, name);
+      } finally {
+        // Closed even when a check failed, so that the next test starts without it.
+        press(shownWindow, 'Return');
+      }
       await app.driver.wait(async () => (await op(app.driver, 'e2e:dialogs')).value.length === 0, 10000);
     }
   });

@@ -1,5 +1,6 @@
 #pragma once
-// Start-up failures end the process at once: message on standard error, abort.
+// Start-up failures end the process at once: message on standard error, then
+// an abort, or exit status 1 for a set-up of the user's that is refused.
 #include <string_view>
 
 namespace velto::shell {

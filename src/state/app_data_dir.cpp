@@ -79,14 +79,12 @@ Result<void> restrict_to_owner(const std::filesystem::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Failure{dir.string() + ": " + std::strerror(errno)};
     struct stat st {};
-    std::string error;
-    if (::fstat(fd, &st) != 0)
-        error = dir.string() + ": " + std::strerror(errno);
-    else if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0 &&
-             ::fchmod(fd, st.st_mode & 0700) != 0)
-        error = dir.string() + ": " + std::strerror(errno);
+    const bool looked = ::fstat(fd, &st) == 0;
+    const bool left_as_is = looked && (st.st_uid != ::geteuid() || (st.st_mode & 077) == 0);
+    const bool restricted = left_as_is || (looked && ::fchmod(fd, st.st_mode & 0700) == 0);
+    const int reason = errno;
     ::close(fd);
-    if (!error.empty()) return Failure{std::move(error)};
+    if (!restricted) return Failure{dir.string() + ": " + std::strerror(reason)};
     return {};
 }
 
