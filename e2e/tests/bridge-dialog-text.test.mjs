@@ -56,13 +56,14 @@ describe('dialog text', () => {
       await app.driver.executeScript(`window.__VELTO_IPC__.op('dialog:message', { message: arguments[0] });`, message);
       const shownWindow = await waitForWindow(pid, '.', { known });
       try {
-        let dialogs;
+        /** @type {any} */ let dialogs;
         await app.driver.wait(async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === 1, 10000);
         const [dialog] = dialogs;
         t.diagnostic(`${name}: ${dialog.width} × ${dialog.height} px, ${JSON.stringify(dialog.message.slice(0, 60))}`);
         assert.ok(dialog.width <= 600, `${name}: ${dialog.width} px wide`);
         assert.equal(dialog.unknownGlyphs, 0, `${name}: ${dialog.unknownGlyphs} boxes`);
-        assert.doesNotMatch(dialog.message, /[\u0000-\u0009\u000b-\u001f\u007f-\u009f\u2028\u2029]/, name);
+        // eslint-disable-next-line no-control-regex -- the control characters are what must not be left
+      assert.doesNotMatch(dialog.message, /[\u0000-\u0009\u000b-\u001f\u007f-\u009f\u2028\u2029]/, name);
         if (shown !== undefined) assert.equal(dialog.message, shown, name);
       } finally {
         // Closed even when a check failed, so that the next test starts without it.
