@@ -2,7 +2,9 @@
 // touching a window its marquee keeps moving, so that every item comes into
 // view within one cycle, in the main window's strip and in the pinned one
 // (here painted without a GPU); the dock bar shows all of its items at once.
-// Composited, a resting window keeps all of its motion running.
+// Without a GPU the track jumps by whole items every few seconds (each frame
+// of a glide would be a repaint); composited, it glides, and a resting window
+// keeps all of its motion running.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -130,12 +132,15 @@ describe('a resting window, composited', () => {
           .map((a) => a.playState);
         const track = getComputedStyle(document.querySelector('.ribbon-track'));
         return { motion: document.documentElement.dataset.motion, track: state('.ribbon-track', null),
-          timing: track.animationTimingFunction, dots: [...new Set(state('.ribbon-dot', null))],
+          glide: [track.animationName, track.animationDuration, track.animationTimingFunction,
+            track.animationIterationCount, track.willChange],
+          dots: [...new Set(state('.ribbon-dot', null))],
           glow: state('.view-hero', '::before') };`);
       assert.deepEqual(running, {
         motion: 'rest',
         track: ['running'],
-        timing: 'linear',
+        // Only the track's transform moves: 34 s a cycle, linear, endless.
+        glide: ['ribbon-scroll', '34s', 'linear', 'infinite', 'transform'],
         dots: ['running'],
         glow: ['running'],
       });

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { By } from 'selenium-webdriver';
 import { grabScreen } from '../../scripts/lib/screen.mjs';
 import { op, startApp, waitForPage } from '../support/app.mjs';
 import { resetService } from '../support/service.mjs';
@@ -56,11 +57,11 @@ describe('the pinned status strip', () => {
     assert.match(texts.at(-1), /^Velto Panel v\d+\.\d+\.\d+/);
     assert.match(texts[1], /^Velto API: (çalışıyor|erişilemiyor)$/);
     assert.equal(await driver.executeScript('return document.querySelectorAll(".ribbon-track > .ribbon-set").length'), 2);
-    // The marquee only moves the track: a transform animation, 34 s, endless.
+    // Painted without a GPU, the track jumps by items (ribbon-marquee.test.mjs) instead of gliding.
     assert.deepEqual(
       await driver.executeScript(`const s = getComputedStyle(document.querySelector(".ribbon-track"));
-        return [s.animationName, s.animationDuration, s.animationIterationCount, s.willChange]`),
-      ['ribbon-scroll', '34s', 'infinite', 'transform'],
+        return [document.documentElement.dataset.render, s.animationName, s.willChange]`),
+      ['software', 'none', 'transform'],
     );
   });
 
@@ -85,10 +86,15 @@ describe('the pinned status strip', () => {
     // The marquee held at one moment after another: what shows inside the
     // button's ring must stay the same (the items fade out before it), while
     // the same box further left shows the items passing.
+    // Without a GPU the track jumps by items instead (held while the pointer
+    // is over the strip): there the track is put where the glide would be.
     const HOLD = `const [t] = arguments;
       const run = document.getAnimations().find((a) => a.animationName === 'ribbon-scroll');
-      run.pause();
-      run.currentTime = t;
+      const track = document.querySelector('.ribbon-track');
+      if (run) {
+        run.pause();
+        run.currentTime = t;
+      } else track.style.transform = 'translateX(' + (-t / 34000) * (track.scrollWidth / 2) + 'px)';
       const b = document.querySelector('.ribbon-close').getBoundingClientRect();
       return { x: screenX + b.x + 4, y: screenY + b.y + 4, width: b.width - 8, height: b.height - 8,
         onTop: document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2) === document.querySelector('.ribbon-close') };`;
@@ -110,6 +116,8 @@ describe('the pinned status strip', () => {
     };
     await setInMain('velto.dockMode', '0');
     await driver.wait(() => driver.executeScript('return !!document.querySelector(".ribbon-window > .ribbon .ribbon-close")'), 5000, 'no strip');
+    // The pointer rests on the strip's left end, away from the boxes grabbed.
+    await driver.actions().move({ origin: await driver.findElement(By.css('.ribbon')), x: -780, y: 0 }).perform();
     for (const theme of ['karbon', 'kagit']) {
       await setInMain('velto.theme', theme);
       await driver.wait(() => driver.executeScript('return document.documentElement.dataset.theme === arguments[0]', theme), 5000);
@@ -130,7 +138,7 @@ describe('the pinned status strip', () => {
         inButton.push(await steadyGrab(box));
         leftOfIt.push(await steadyGrab({ ...box, x: box.x - 160 }));
       }
-      await driver.executeScript("document.getAnimations().find((a) => a.animationName === 'ribbon-scroll').play()");
+      await driver.executeScript("document.getAnimations().find((a) => a.animationName === 'ribbon-scroll')?.play()");
       const most = (images) => Math.max(...images.map((image) => difference(image, images.at(-1))));
       assert.ok(most(leftOfIt) > 12, `${theme}: the items did not pass (${most(leftOfIt).toFixed(1)})`);
       assert.ok(most(inButton) < 14, `${theme}: the items show through the close button (${most(inButton).toFixed(1)})`);

@@ -4,6 +4,7 @@ import { appVersion } from "../lib/shell";
 import { RIBBON_SEGMENTS, type RibbonSegment } from "../settings/preferences";
 import { useSettings } from "../settings/SettingsProvider";
 import { RIBBON_PROBE_INTERVAL_MS, formatMbps, latencyLevel, type RibbonLevel } from "./ribbonItems";
+import { useSteppedMarquee } from "./useSteppedMarquee";
 import { useWindowShown } from "./useWindowShown";
 
 export interface RibbonStripProps {
@@ -192,6 +193,8 @@ export function RibbonStrip({ deviceName, eveltoAddress, onClose }: RibbonStripP
   const view = useProbeLoop();
   const version = useAppVersion();
   const items = ribbonItems(view, version, deviceName, eveltoAddress).filter((item) => segments[item.key]);
+  const trackRef = useRef<HTMLDivElement>(null);
+  useSteppedMarquee(trackRef);
 
   const set = (copy: number) => (
     <div className="ribbon-set" aria-hidden={copy === 1 ? true : undefined}>
@@ -206,7 +209,7 @@ export function RibbonStrip({ deviceName, eveltoAddress, onClose }: RibbonStripP
 
   return (
     <div className="ribbon" data-velto-drag-region="">
-      <div className="ribbon-track">
+      <div className="ribbon-track" ref={trackRef}>
         {set(0)}
         {set(1)}
       </div>

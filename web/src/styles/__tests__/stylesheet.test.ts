@@ -334,7 +334,7 @@ describe("font faces", () => {
 describe("endless animations", () => {
   // Progress indicators move while their work lasts. Painted without a GPU,
   // every other endless animation repaints an idle window forever unless it
-  // rests with it or moves in steps; composited, they cost next to nothing.
+  // rests with it or is replaced by steps; composited, they cost next to nothing.
   const PROGRESS = [".spin", ".download-bar-fill.indeterminate"];
   const SOFTWARE = ':root[data-render="software"]';
   const SOFTWARE_REST = `${SOFTWARE}[data-motion="rest"] `;
@@ -357,7 +357,7 @@ describe("endless animations", () => {
       .map((selector) => selector.slice(prefix.length));
   const PAUSED = /animation-play-state:\s*paused/;
 
-  it("rest or move in steps without a GPU while the window is not in use, unless they show progress", () => {
+  it("rest or give way to steps without a GPU while the window is not in use, unless they show progress", () => {
     const files = [...read("index.css").matchAll(/@import "\.\/([^"]+)"/g)].map((m) => m[1]);
     const endless = files.flatMap((file) =>
       rules(file)
@@ -367,7 +367,7 @@ describe("endless animations", () => {
     const quiet = [
       ...held(SOFTWARE_REST, PAUSED),
       ...held(ANY_REST, PAUSED),
-      ...held(`${SOFTWARE} `, /animation-timing-function:\s*steps\(/),
+      ...held(`${SOFTWARE} `, /animation:\s*none/),
     ];
     expect(endless.length).toBeGreaterThan(0);
     expect(endless.filter((selector) => !PROGRESS.includes(selector) && !quiet.includes(selector))).toEqual([]);
@@ -376,6 +376,6 @@ describe("endless animations", () => {
   it("never stop the strip's marquee, and composited only the approval ring rests", () => {
     expect(held(ANY_REST, PAUSED)).toEqual([".login-approval-ring"]);
     expect([...held(SOFTWARE_REST, PAUSED), ...held(ANY_REST, PAUSED)]).not.toContain(".ribbon-track");
-    expect(held(`${SOFTWARE} `, /animation-timing-function:\s*steps\(/)).toEqual([".ribbon-track"]);
+    expect(held(`${SOFTWARE} `, /animation:\s*none/)).toEqual([".ribbon-track"]);
   });
 });
