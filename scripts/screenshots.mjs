@@ -31,7 +31,8 @@ function colours(data) {
 
 /** The share of (sampled) pixels that differ between two grabs of one rectangle. */
 function changed(a, b) {
-  let differ = 0, total = 0;
+  let differ = 0,
+    total = 0;
   for (let i = 0; i < a.length; i += 4 * 7, total++) if (a.readUInt32BE(i) !== b.readUInt32BE(i)) differ++;
   return differ / total;
 }
@@ -42,7 +43,7 @@ function changed(a, b) {
 async function save(name, rect) {
   const screen = openScreen();
   let image = screen.grab(rect);
-  for (const end = Date.now() + 15000; Date.now() < end; ) {
+  for (const end = Date.now() + 15000; Date.now() < end;) {
     await pause(400);
     const next = screen.grab(rect);
     const still = changed(image.data, next.data) < 0.04;
@@ -142,7 +143,8 @@ test('README screenshots', { timeout: 180000 }, async () => {
     await driver.switchTo().window(ribbon);
     await waitForPage(driver);
     await driver.wait(
-      () => driver.executeScript('return !document.querySelector(".ribbon-set .ribbon-item").classList.contains("warn")'),
+      () =>
+        driver.executeScript('return !document.querySelector(".ribbon-set .ribbon-item").classList.contains("warn")'),
       20000,
     );
     await pause(1200);

@@ -98,8 +98,14 @@ async function measureFolder(driver, label, runs, newest = `${SUBJECT} ${COUNT}`
   const results = [];
   for (let run = 0; run < runs; run++) {
     // Back to INBOX with its list on screen before each run.
-    await driver.executeScript(`[...document.querySelectorAll('.mail-folder-tab')].find((t) => t.firstChild.textContent === 'Gelen Kutusu').click()`);
-    await waitForList(driver, (s) => s.folder === 'Gelen Kutusu' && s.subjects !== null && !s.subjects[0]?.startsWith(SUBJECT), 'INBOX');
+    await driver.executeScript(
+      `[...document.querySelectorAll('.mail-folder-tab')].find((t) => t.firstChild.textContent === 'Gelen Kutusu').click()`,
+    );
+    await waitForList(
+      driver,
+      (s) => s.folder === 'Gelen Kutusu' && s.subjects !== null && !s.subjects[0]?.startsWith(SUBJECT),
+      'INBOX',
+    );
     await new Promise((resolve) => setTimeout(resolve, 300));
     results.push(await driver.executeAsyncScript(MEASURE, label, newest));
   }
@@ -111,9 +117,21 @@ function report(label, results) {
     values.some((v) => v === null)
       ? `  ${name.padEnd(8)} n/a`
       : `  ${name.padEnd(8)} median ${ms(median(values)).padStart(7)}  min ${ms(Math.min(...values)).padStart(7)}  max ${ms(Math.max(...values)).padStart(7)}`;
-  console.log(`${label}: ${results.length} runs, ${results[0].entries} entries in the document, list ${results[0].scrollHeight} px high`);
-  console.log(line('dom', results.map((r) => r.dom)));
-  console.log(line('shown', results.map((r) => r.shown)));
+  console.log(
+    `${label}: ${results.length} runs, ${results[0].entries} entries in the document, list ${results[0].scrollHeight} px high`,
+  );
+  console.log(
+    line(
+      'dom',
+      results.map((r) => r.dom),
+    ),
+  );
+  console.log(
+    line(
+      'shown',
+      results.map((r) => r.shown),
+    ),
+  );
 }
 
 await resetService();
@@ -126,7 +144,10 @@ try {
   await signIn(driver, { identifier: DIRECT.address, password: DIRECT.password });
   await waitForScreen(driver, 'frame');
   await openMail(driver);
-  const load = () => loadavg().map((l) => l.toFixed(1)).join(' ');
+  const load = () =>
+    loadavg()
+      .map((l) => l.toFixed(1))
+      .join(' ');
   console.log(`mail view, ${COUNT} messages per folder; load average ${load()} on ${cpus().length} CPUs`);
   // One unmeasured run each: the first opening also loads code and fonts.
   await measureFolder(driver, 'Spam', 1);
@@ -141,22 +162,28 @@ try {
   // For comparison: a folder of the demo's few messages.
   const trash = (await mailbox(DIRECT.address)).received.filter((m) => m.folder === 'TRASH');
   await measureFolder(driver, 'Çöp Kutusu', 1, trash[0].subject);
-  report('TRASH (the demo\'s only)', await measureFolder(driver, 'Çöp Kutusu', RUNS, trash[0].subject));
+  report("TRASH (the demo's only)", await measureFolder(driver, 'Çöp Kutusu', RUNS, trash[0].subject));
   const idle = [];
   for (let run = 0; run < RUNS; run++) {
     await new Promise((resolve) => setTimeout(resolve, 100));
     idle.push(await driver.executeAsyncScript(IDLE_FRAME));
   }
-  const running = await driver.executeScript(`return document.getAnimations().filter((a) => a.playState === 'running').length`);
-  console.log(`a frame with nothing changed (rAF, then a message): median ${ms(median(idle))}  min ${ms(Math.min(...idle))}  max ${ms(Math.max(...idle))}` +
-    ` (${running} animations running)`);
+  const running = await driver.executeScript(
+    `return document.getAnimations().filter((a) => a.playState === 'running').length`,
+  );
+  console.log(
+    `a frame with nothing changed (rAF, then a message): median ${ms(median(idle))}  min ${ms(Math.min(...idle))}  max ${ms(Math.max(...idle))}` +
+      ` (${running} animations running)`,
+  );
   for (const path of ['/mail/inbox?folder=SPAM', '/mail/sent']) {
     const runs = [];
     for (let run = 0; run < RUNS; run++) runs.push(await driver.executeAsyncScript(BRIDGE_GET, path));
     if (runs[0].error) throw new Error(`api_get ${path}: ${runs[0].error}`);
     const values = runs.map((r) => r.ms);
-    console.log(`api_get ${path} alone: ${runs[0].entries} entries, ${runs[0].bytes} bytes of JSON; ` +
-      `median ${ms(median(values))}  min ${ms(Math.min(...values))}  max ${ms(Math.max(...values))}`);
+    console.log(
+      `api_get ${path} alone: ${runs[0].entries} entries, ${runs[0].bytes} bytes of JSON; ` +
+        `median ${ms(median(values))}  min ${ms(Math.min(...values))}  max ${ms(Math.max(...values))}`,
+    );
   }
   console.log(`load average at the end: ${load()}`);
 } finally {

@@ -122,11 +122,15 @@ async function session(bus) {
 }
 
 async function waitLive(driver) {
-  await driver.wait(() => driver.executeScript('return document.querySelector(".notif-status")?.textContent.trim() === "Canlı bağlı"'),
-    10000, 'the view is not live');
+  await driver.wait(
+    () => driver.executeScript('return document.querySelector(".notif-status")?.textContent.trim() === "Canlı bağlı"'),
+    10000,
+    'the view is not live',
+  );
 }
 
-const rowCount = (driver) => driver.executeScript("return document.querySelectorAll('.notif-list > .notif-row').length");
+const rowCount = (driver) =>
+  driver.executeScript("return document.querySelectorAll('.notif-list > .notif-row').length");
 
 /** Pushes `count` notifications one after another, each once the previous one is on screen. */
 async function pushes(driver, count, tag) {
@@ -135,10 +139,13 @@ async function pushes(driver, count, tag) {
     const title = `bench ${tag} ${i}`;
     sent[title] = performance.timeOrigin + performance.now();
     await pushNotification(DIRECT.address, { title, body: 'Anlık bildirim ölçümü' });
-    await driver.executeAsyncScript(`
+    await driver.executeAsyncScript(
+      `
       const [title, done] = arguments;
       const check = () => (window.__bench.paints[title] ? done() : setTimeout(check, 2));
-      check();`, title);
+      check();`,
+      title,
+    );
   }
   const { frames, rows, paints } = await driver.executeScript('return window.__bench');
   const titles = Object.keys(sent);
@@ -162,8 +169,10 @@ function reportPushes(label, r) {
 /** Adds `count` notifications, makes the client catch up through a sync and measures it. */
 async function sync(driver, count) {
   await addNotifications(DIRECT.address, count, SYNC_TITLE);
-  await driver.executeScript('window.__bench.sync = { newest: arguments[0] }; window.__bench.watchStalls(8000);',
-    `${SYNC_TITLE} ${count}`);
+  await driver.executeScript(
+    'window.__bench.sync = { newest: arguments[0] }; window.__bench.watchStalls(8000);',
+    `${SYNC_TITLE} ${count}`,
+  );
   await closeLive(DIRECT.address, 4002);
   const result = await driver.executeAsyncScript(`
     const done = arguments[0];
@@ -214,12 +223,18 @@ try {
     }
     const pick = (key) => runs.map((r) => r[key]);
     console.log(`sync of ${SYNC_COUNT} new notifications (${runs[0].bytes} bytes), ${SYNC_RUNS} runs: median (max)`);
-    for (const [key, label] of [['rendered', 'arrival → list rendered'], ['answered', 'arrival → bridge call answered'],
-      ['frame', 'arrival → next frame'], ['longestStall', 'longest main-thread stall']]) {
+    for (const [key, label] of [
+      ['rendered', 'arrival → list rendered'],
+      ['answered', 'arrival → bridge call answered'],
+      ['frame', 'arrival → next frame'],
+      ['longestStall', 'longest main-thread stall'],
+    ]) {
       console.log(`  ${label.padEnd(34)} ${ms(median(pick(key))).padStart(9)} (${ms(Math.max(...pick(key)))})`);
     }
-    console.log(`  stalls over 200 ms: ${pick('stallsOver200').join(', ')}` +
-      (bus ? `; desktop notifications shown per run: ${pick('shown').join(', ')}` : ''));
+    console.log(
+      `  stalls over 200 ms: ${pick('stallsOver200').join(', ')}` +
+        (bus ? `; desktop notifications shown per run: ${pick('shown').join(', ')}` : ''),
+    );
   }
 
   // 3. a list of 5,000
@@ -234,11 +249,17 @@ try {
       await sleep(5000);
       const after = await pss(app.home);
       const listed = beforeRows + LONG_LIST;
-      console.log(`list of ${listed} (${LONG_LIST} synced onto ${beforeRows}), ${await rowCount(driver)} rows in the document`);
-      console.log(`  PSS web process ${before.web.toFixed(1)} → ${after.web.toFixed(1)} MiB; program + WebKit ` +
-        `${before.total.toFixed(1)} → ${after.total.toFixed(1)} MiB`);
-      console.log(`  sync of ${LONG_LIST}: rendered ${ms(synced.rendered)}, bridge answered ${ms(synced.answered)}, ` +
-        `longest stall ${ms(synced.longestStall)}`);
+      console.log(
+        `list of ${listed} (${LONG_LIST} synced onto ${beforeRows}), ${await rowCount(driver)} rows in the document`,
+      );
+      console.log(
+        `  PSS web process ${before.web.toFixed(1)} → ${after.web.toFixed(1)} MiB; program + WebKit ` +
+          `${before.total.toFixed(1)} → ${after.total.toFixed(1)} MiB`,
+      );
+      console.log(
+        `  sync of ${LONG_LIST}: rendered ${ms(synced.rendered)}, bridge answered ${ms(synced.answered)}, ` +
+          `longest stall ${ms(synced.longestStall)}`,
+      );
       await sleep(500);
       console.log(scrollLine('scroll, 100 px a frame', await scrollFrames(driver, 'main.content', 100, 120)));
       await sleep(500);

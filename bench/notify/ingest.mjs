@@ -87,7 +87,8 @@ try {
     ['a sync of 1,000', (n) => Array.from({ length: 1000 }, (_, i) => item(top + 1000 * n + i))],
   ];
 
-  const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
+  const percentile = (values, p) =>
+    [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
   console.log(`notification ingest, list of ${LISTED}, ${RUNS} runs a case (each on a fresh list): median / p95 / max`);
   for (const [label, batchOf] of cases) {
     const runs = label.startsWith('a sync') ? Math.max(20, Math.floor(RUNS / 20)) : RUNS;
@@ -102,7 +103,9 @@ try {
       if (n >= WARMUP) times.push(elapsed);
     }
     const ms = (v) => `${v.toFixed(3)} ms`.padStart(11);
-    console.log(`  ${label.padEnd(18)} ${ms(percentile(times, 0.5))} ${ms(percentile(times, 0.95))} ${ms(Math.max(...times))}`);
+    console.log(
+      `  ${label.padEnd(18)} ${ms(percentile(times, 0.5))} ${ms(percentile(times, 0.95))} ${ms(Math.max(...times))}`,
+    );
   }
 } finally {
   await vite.close();

@@ -25,7 +25,11 @@ const CONCURRENT = 10000;
 const PAINT_TIMEOUT_MS = 20000;
 
 // The windows open at the screen's top-left corner (no window manager), 1280 x 820.
-const WINDOW_PROBES = [[300, 700], [900, 700], [640, 790]];
+const WINDOW_PROBES = [
+  [300, 700],
+  [900, 700],
+  [640, 790],
+];
 const BLANK_COLOUR = [0x0b, 0x1d, 0x3a]; // floor.cpp's blank page
 const SIGN_IN_AREA = { x: 300, y: 380, width: 700, height: 340 };
 
@@ -58,9 +62,29 @@ function signInPainted(screen) {
 }
 
 const ALL_PROGRAMS = [
-  { name: 'blank', browserName: 'velto-shell-floor', binary: process.env.BENCH_FLOOR, args: ['blank'], painted: blankPainted },
-  { name: 'floor', browserName: 'velto-shell-floor', binary: process.env.BENCH_FLOOR, args: [], painted: signInPainted, bridge: true },
-  { name: 'shell', browserName: 'velto-panel', binary: process.env.BENCH_APP, args: [], painted: signInPainted, bridge: true },
+  {
+    name: 'blank',
+    browserName: 'velto-shell-floor',
+    binary: process.env.BENCH_FLOOR,
+    args: ['blank'],
+    painted: blankPainted,
+  },
+  {
+    name: 'floor',
+    browserName: 'velto-shell-floor',
+    binary: process.env.BENCH_FLOOR,
+    args: [],
+    painted: signInPainted,
+    bridge: true,
+  },
+  {
+    name: 'shell',
+    browserName: 'velto-panel',
+    binary: process.env.BENCH_APP,
+    args: [],
+    painted: signInPainted,
+    bridge: true,
+  },
 ];
 // BENCH_PROGRAMS narrows a run, e.g. "shell" to compare builds of the program only.
 const ONLY = process.env.BENCH_PROGRAMS?.split(',');
@@ -208,7 +232,9 @@ const line = (label, key, unit, vsFloor, vsBlank) =>
   ` floor ${fixed(f[key])} ${unit.padEnd(3)} shell ${fixed(s[key])} ${unit.padEnd(3)}` +
   ` shell/floor ${ratio(f[key], s[key], vsFloor)}` +
   (b[key] === undefined ? '' : ` shell/blank ${ratio(b[key], s[key], vsBlank)}`);
-console.log(`runs: ${RUNS}, idle wait ${IDLE_MS} ms, ${SEQUENTIAL} sequential calls (per-call time of batches of 10) / ${CONCURRENT} concurrent bridge calls`);
+console.log(
+  `runs: ${RUNS}, idle wait ${IDLE_MS} ms, ${SEQUENTIAL} sequential calls (per-call time of batches of 10) / ${CONCURRENT} concurrent bridge calls`,
+);
 console.log(line('cold start to window on screen', 'windowMs', 'ms'));
 console.log(line('cold start to first paint', 'firstPaintMs', 'ms', 1.15, 1.2));
 console.log(line('window blank for (median)', 'blankMs', 'ms'));

@@ -56,7 +56,8 @@ const SCREENS = [
 ];
 const NAMED = process.env.IDLE_SCREENS ? new Set(process.env.IDLE_SCREENS.split(',')) : null;
 const unknown = [...(NAMED ?? [])].filter((n) => n !== 'all' && !SCREENS.some((s) => s.name === n));
-if (unknown.length) throw new Error(`unknown screens: ${unknown.join(', ')}; known: ${SCREENS.map((s) => s.name).join(', ')}`);
+if (unknown.length)
+  throw new Error(`unknown screens: ${unknown.join(', ')}; known: ${SCREENS.map((s) => s.name).join(', ')}`);
 const wanted = new Set(
   SCREENS.filter((s) => (NAMED ? NAMED.has('all') || NAMED.has(s.name) : !s.extra)).map((s) => s.name),
 );
@@ -126,7 +127,8 @@ async function sample(pid, ms) {
   const requests = (await serviceRequests()) - requestsBefore;
   const pct = (ticks) => (100 * ticks) / TICKS / seconds;
   const byName = {};
-  for (const [p, proc] of after) byName[proc.comm] = (byName[proc.comm] ?? 0) + proc.ticks - (before.get(p)?.ticks ?? 0);
+  for (const [p, proc] of after)
+    byName[proc.comm] = (byName[proc.comm] ?? 0) + proc.ticks - (before.get(p)?.ticks ?? 0);
   for (const [p, proc] of before) if (!after.has(p)) byName[proc.comm] = (byName[proc.comm] ?? 0) - proc.ticks;
   const sum = (m) => [...m.values()].reduce((s, p) => s + p.ticks, 0);
   return {
@@ -213,7 +215,11 @@ async function walk(run) {
     // main window for a window of its own across the top of the screen.
     await openSection(driver, 'Ayarlar');
     await clickByText(driver, 'button', 'Ekranın Üstüne Sabitle');
-    await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000, 'the strip window did not open');
+    await driver.wait(
+      async () => (await driver.getAllWindowHandles()).length === 2,
+      10000,
+      'the strip window did not open',
+    );
     await measure(run, 'pinned strip');
     if (wants('dock bar')) {
       await flipSetting(driver, 'Dock Modu');
@@ -294,11 +300,20 @@ async function weighBesideFloor(run) {
   const painting = await run.driver.executeScript('return document.documentElement.dataset.render ?? "composited"');
   const weigh = async (pid) => ({ kib: (await pssOfTree(pid)).total, kinds: await pssByKind(pid) });
   if (!process.env.IDLE_FLOOR) {
-    pss.push({ app: run.app, mode: run.mode, round: run.round, what: 'dashboard', painting, ...(await weigh(run.pid)) });
+    pss.push({
+      app: run.app,
+      mode: run.mode,
+      round: run.round,
+      what: 'dashboard',
+      painting,
+      ...(await weigh(run.pid)),
+    });
     return;
   }
   const home = await mkdtemp(join(tmpdir(), 'velto-idle-floor-'));
-  const floor = spawn(join(here, 'idle-launch.sh'), [home, process.env.IDLE_FLOOR, run.mode, 'blank'], { stdio: 'ignore' });
+  const floor = spawn(join(here, 'idle-launch.sh'), [home, process.env.IDLE_FLOOR, run.mode, 'blank'], {
+    stdio: 'ignore',
+  });
   const ended = new Promise((resolve) => floor.once('exit', resolve));
   try {
     await pause(SETTLE_MS);
@@ -324,9 +339,13 @@ function report() {
     const of = rows.filter((r) => r.screen === screen && r.app === c.app && r.mode === c.mode);
     if (!of.length) return '-'.padStart(16);
     // Median CPU over the rounds; the most requests any round saw.
-    return `${median(of.map((r) => r.total)).toFixed(2).padStart(6)} % ${String(Math.max(...of.map((r) => r.requests))).padStart(3)} req`;
+    return `${median(of.map((r) => r.total))
+      .toFixed(2)
+      .padStart(6)} % ${String(Math.max(...of.map((r) => r.requests))).padStart(3)} req`;
   };
-  console.log(`\nmedian of ${ROUNDS} interleaved rounds; % of one core over the whole process tree; requests: most in one round`);
+  console.log(
+    `\nmedian of ${ROUNDS} interleaved rounds; % of one core over the whole process tree; requests: most in one round`,
+  );
   for (const a of APPS) console.log(`  ${a.label}: ${a.binary}`);
   const width = Math.max(18, ...columns.map((c) => title(c).length + 2));
   console.log(`${'screen'.padEnd(30)}${columns.map((c) => title(c).padStart(width)).join('')}`);
@@ -350,10 +369,13 @@ function report() {
       return `${v.toFixed(1)} MiB${blank ? ` ${(v / blank).toFixed(2)}×` : ''}`.padStart(width);
     });
     console.log(`${'PSS, dashboard'.padEnd(30)}${line.join('')}`);
-    const painting = columns.map((c) => (pss.find((p) => p.app === c.app && p.mode === c.mode && p.painting)?.painting ?? '-').padStart(width));
+    const painting = columns.map((c) =>
+      (pss.find((p) => p.app === c.app && p.mode === c.mode && p.painting)?.painting ?? '-').padStart(width),
+    );
     console.log(`${'  painted (the page is told)'.padEnd(30)}${painting.join('')}`);
     // Where the difference lies: PSS by kind of mapping, medians over the rounds.
-    const kindsOf = (app, mode, what) => pss.filter((p) => p.app === app && p.mode === mode && p.what === what && p.kinds);
+    const kindsOf = (app, mode, what) =>
+      pss.filter((p) => p.app === app && p.mode === mode && p.what === what && p.kinds);
     const kinds = [...new Set(pss.flatMap((p) => Object.keys(p.kinds ?? {})))].sort();
     for (const c of columns) {
       console.log(`PSS by kind, ${title(c)} (MiB): floor beside it, the program (+ over the floor)`);
@@ -361,17 +383,25 @@ function report() {
         const of = (list) => (list.length ? median(list.map((p) => p.kinds[kind] ?? 0)) / 1024 : 0);
         const floor = of(kindsOf(`floor beside ${c.app}`, c.mode, 'blank page'));
         const v = of(kindsOf(c.app, c.mode, 'dashboard'));
-        console.log(`  ${kind.padEnd(62)} ${floor.toFixed(1).padStart(6)} ${v.toFixed(1).padStart(6)} (${(v - floor >= 0 ? '+' : '') + (v - floor).toFixed(1)})`);
+        console.log(
+          `  ${kind.padEnd(62)} ${floor.toFixed(1).padStart(6)} ${v.toFixed(1).padStart(6)} (${(v - floor >= 0 ? '+' : '') + (v - floor).toFixed(1)})`,
+        );
       }
     }
   }
-  console.log(`load average at the end: ${loadavg().map((l) => l.toFixed(2)).join(' ')} (${execFileSync('nproc', { encoding: 'utf8' }).trim()} cores)`);
+  console.log(
+    `load average at the end: ${loadavg()
+      .map((l) => l.toFixed(2))
+      .join(' ')} (${execFileSync('nproc', { encoding: 'utf8' }).trim()} cores)`,
+  );
 }
 
 console.log(
-  `settle ${SETTLE_MS} ms, sample ${SAMPLE_MS} ms, ${ROUNDS} rounds; load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`,
+  `settle ${SETTLE_MS} ms, sample ${SAMPLE_MS} ms, ${ROUNDS} rounds; load average ${loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ')}`,
 );
-if (SAMPLE_MS < 50000) console.log('(a sample under 50 s catches the strip\'s 25 s probe unevenly: figures scatter)');
+if (SAMPLE_MS < 50000) console.log("(a sample under 50 s catches the strip's 25 s probe unevenly: figures scatter)");
 for (let round = 1; round <= ROUNDS; round++) {
   // Alternate the order, so that neither build always runs first in a round.
   const order = round % 2 ? APPS : [...APPS].reverse();

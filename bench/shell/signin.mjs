@@ -336,8 +336,12 @@ const later = median(results.later);
 console.log(`sign-in to first painted frame, first in a fresh program ${ms(first)}  [${list(results.first)}]`);
 console.log(`sign-in to first painted frame, later in the same program ${ms(later)}  [${list(results.later)}]`);
 console.log(`  first / later ${(first / later).toFixed(2)} (target <= 1.2)`);
-console.log(`approval seen by the page to first painted frame       ${ms(median(results.approvalSeen))}  [${list(results.approvalSeen)}]`);
-console.log(`approval given to first painted frame (includes the poll) ${ms(median(results.approvalDecided))}  [${list(results.approvalDecided)}]`);
+console.log(
+  `approval seen by the page to first painted frame       ${ms(median(results.approvalSeen))}  [${list(results.approvalSeen)}]`,
+);
+console.log(
+  `approval given to first painted frame (includes the poll) ${ms(median(results.approvalDecided))}  [${list(results.approvalDecided)}]`,
+);
 for (const [, , key] of THEME_CHANGES) {
   const rs = results.themes.filter((r) => r.theme === key);
   const names = [...new Set(rs.flatMap((r) => Object.keys(r.cpuMs)))];
@@ -353,7 +357,9 @@ for (const [, , key] of THEME_CHANGES) {
       median(rs.map((r) => r.longestFrameMs)),
     )}), CPU over ${OBSERVE_MS} ms: ${cpu}`,
   );
-  console.log(`  screen settled [${list(rs.map((r) => r.screenStillMs))}], transitions end [${list(rs.map((r) => r.animationsEndMs))}]`);
+  console.log(
+    `  screen settled [${list(rs.map((r) => r.screenStillMs))}], transitions end [${list(rs.map((r) => r.animationsEndMs))}]`,
+  );
   console.log(`  transitions and animations (property, count): ${rs[0]?.animated.join(', ') || '-'}`);
 }
 if (process.env.BENCH_JSON) console.log(JSON.stringify(results, null, 2));

@@ -42,7 +42,13 @@ async function sample(root) {
 }
 
 const role = (p, root) =>
-  p.pid === root ? 'app' : p.name.startsWith('WebKitWebProces') ? 'web' : p.name.startsWith('WebKitNetworkPr') ? 'network' : 'other';
+  p.pid === root
+    ? 'app'
+    : p.name.startsWith('WebKitWebProces')
+      ? 'web'
+      : p.name.startsWith('WebKitNetworkPr')
+        ? 'network'
+        : 'other';
 
 function compare(start, end, root) {
   const rows = [];
@@ -62,7 +68,12 @@ function compare(start, end, root) {
   }
   for (const e of end.processes)
     if (!start.processes.some((p) => p.pid === e.pid))
-      rows.push({ process: `${role(e, root)} ${e.name} (${e.pid}) new`, 'RSS end KiB': e.rssKiB, 'fds end': e.fds, 'threads end': e.threads });
+      rows.push({
+        process: `${role(e, root)} ${e.name} (${e.pid}) new`,
+        'RSS end KiB': e.rssKiB,
+        'fds end': e.fds,
+        'threads end': e.threads,
+      });
   return rows;
 }
 
@@ -100,7 +111,10 @@ try {
   const downloadDir = join(WORK, 'downloads');
   await mkdir(downloadDir, { recursive: true });
   const began = Date.now();
-  let pushes = 0, pushedToSockets = 0, started = 0, nextSample = began + 60000;
+  let pushes = 0,
+    pushedToSockets = 0,
+    started = 0,
+    nextSample = began + 60000;
   while (Date.now() - began < SECONDS * 1000) {
     const elapsed = Date.now() - began;
     if (started < DOWNLOADS && elapsed >= (started * SECONDS * 1000) / DOWNLOADS) {
@@ -112,7 +126,10 @@ try {
       if (!r.ok) console.log(`soak: download ${started} did not start: ${JSON.stringify(r.error)}`);
       started++;
     }
-    const pushed = await pushNotification(DIRECT.address, { title: `Soak ${pushes + 1}`, body: 'Sürekli yük denemesi' });
+    const pushed = await pushNotification(DIRECT.address, {
+      title: `Soak ${pushes + 1}`,
+      body: 'Sürekli yük denemesi',
+    });
     pushes++;
     pushedToSockets += pushed?.sockets ?? 0;
     if (Date.now() >= nextSample) {
@@ -130,7 +147,12 @@ try {
   const statuses = {};
   for (const d of list.value ?? []) statuses[d.status] = (statuses[d.status] ?? 0) + 1;
   report.load = {
-    apiGet: { ok: calls.ok, failed: calls.failed, perMinute: Math.round(((calls.ok + calls.failed) / SECONDS) * 60), lastError: calls.lastError },
+    apiGet: {
+      ok: calls.ok,
+      failed: calls.failed,
+      perMinute: Math.round(((calls.ok + calls.failed) / SECONDS) * 60),
+      lastError: calls.lastError,
+    },
     pushes,
     pushedToSockets,
     downloads: { started, statuses },

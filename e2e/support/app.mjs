@@ -33,12 +33,12 @@ export async function startApp({ home, sessionBus, driver: server = driverUrl } 
       const pid = await appPid(home).catch(() => 0);
       await driver.quit().catch(() => {});
       // The program's processes may still write to the home folder as they end.
-      for (const end = Date.now() + 5000; pid && (await isRunning(pid)) && Date.now() < end; )
+      for (const end = Date.now() + 5000; pid && (await isRunning(pid)) && Date.now() < end;)
         await new Promise((resolve) => setTimeout(resolve, 50));
       if (pid && (await isRunning(pid))) {
         // Out of the driver's reach (e.g. after a restart): end it ourselves.
         process.kill(pid, 'SIGTERM');
-        for (const end = Date.now() + 5000; (await isRunning(pid)) && Date.now() < end; )
+        for (const end = Date.now() + 5000; (await isRunning(pid)) && Date.now() < end;)
           await new Promise((resolve) => setTimeout(resolve, 50));
       }
       if (ownHome) await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
@@ -71,12 +71,10 @@ const settle = `
   );`;
 
 /** Calls a program command through the page's bridge: {ok, value} or {ok: false, error}. */
-export const invoke = (driver, command, args = {}) =>
-  driver.executeAsyncScript(settle, 'invoke', command, args);
+export const invoke = (driver, command, args = {}) => driver.executeAsyncScript(settle, 'invoke', command, args);
 
 /** Calls a built-in shell operation through the page's bridge. */
-export const op = (driver, operation, args = {}) =>
-  driver.executeAsyncScript(settle, 'op', operation, args);
+export const op = (driver, operation, args = {}) => driver.executeAsyncScript(settle, 'op', operation, args);
 
 /**
  * The driver's new session, or a failure once the program it started has

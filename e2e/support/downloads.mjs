@@ -56,7 +56,8 @@ export async function openDownloads(driver) {
   if (!button) throw new Error('no downloads button in the sidebar');
   await button.click();
   await driver.wait(
-    () => driver.executeScript(`const p = document.querySelector('.downloads-overlay .downloads-panel');
+    () =>
+      driver.executeScript(`const p = document.querySelector('.downloads-overlay .downloads-panel');
       return !!p && p.getAnimations().every((a) => a.playState !== 'running')`),
     15000,
     'the downloads panel did not open',

@@ -33,7 +33,10 @@ export async function serviceSearch({ address, password }, text) {
     body: JSON.stringify({ eveltoAddress: address, password, clientName: 'e2e' }),
   });
   if (!login.ok) throw new Error(`sign-in of ${address} answered ${login.status}`);
-  const cookie = login.headers.getSetCookie().map((c) => c.split(';')[0]).join('; ');
+  const cookie = login.headers
+    .getSetCookie()
+    .map((c) => c.split(';')[0])
+    .join('; ');
   const query = new URLSearchParams({ folder: 'INBOX', q: text });
   const reply = await fetch(`${SERVICE}/api/mail/inbox?${query}`, { headers: { cookie } });
   if (!reply.ok) throw new Error(`the search answered ${reply.status}`);
@@ -52,7 +55,11 @@ const NAV = (label) => `[...document.querySelectorAll('.sidebar-nav-item')]
 export async function openMail(driver) {
   if (await driver.executeScript(`return ${NAV('Velto Mail')}.classList.contains('active')`)) {
     await driver.executeScript(`${NAV('Bildirimler')}.click()`);
-    await driver.wait(() => driver.executeScript('return !document.querySelector(".mail-shell")'), TIMEOUT, 'the mail view stayed');
+    await driver.wait(
+      () => driver.executeScript('return !document.querySelector(".mail-shell")'),
+      TIMEOUT,
+      'the mail view stayed',
+    );
   }
   await driver.executeScript(`${NAV('Velto Mail')}.click()`);
   await waitForList(driver, (state) => state.folder === 'Gelen Kutusu' && state.subjects !== null, 'the INBOX list');
@@ -111,12 +118,13 @@ export const clickEntry = (driver, subject) => clickByText(driver, '.mail-list-i
 /** Clicks a button by its text (inside the first element matching `within` that has one), once nothing around it is still entering. */
 export async function pressButton(driver, text, within = 'body') {
   const scope = await driver.wait(
-    () => driver.executeScript(
-      `return [...document.querySelectorAll(arguments[0])]
+    () =>
+      driver.executeScript(
+        `return [...document.querySelectorAll(arguments[0])]
          .find((s) => [...s.querySelectorAll('button')].some((b) => b.textContent.trim() === arguments[1])) ?? null`,
-      within,
-      text,
-    ),
+        within,
+        text,
+      ),
     TIMEOUT,
     `no button ${JSON.stringify(text)} in ${within}`,
   );

@@ -12,13 +12,15 @@ export const pushNotification = (address, fields = {}) => call('POST', '/__test/
  * Adds `count` unread notifications without pushing them (the next connection's
  * sync carries them); with `title` they read "<title> 1" … "<title> <count>".
  */
-export const addNotifications = (address, count, title) => call('POST', '/__test/notify/add', { address, count, title });
+export const addNotifications = (address, count, title) =>
+  call('POST', '/__test/notify/add', { address, count, title });
 
 /** Sends `frame` to the account's live sockets exactly as given. */
 export const sendRawFrame = (address, frame) => call('POST', '/__test/notify/raw', { address, frame });
 
 /** Closes the account's live sockets with `code`; answers how many. */
-export const closeLive = async (address, code) => (await call('POST', '/__test/notify/close', { address, code })).closed;
+export const closeLive = async (address, code) =>
+  (await call('POST', '/__test/notify/close', { address, code })).closed;
 
 /** The authenticated live sockets: [{address, deviceId, since, unacked}]. */
 export const liveSockets = () => call('GET', '/__test/notify/live');
@@ -58,10 +60,14 @@ export async function serviceNotifications({ address, password }) {
     body: JSON.stringify({ eveltoAddress: address, password, clientName: 'e2e' }),
   });
   if (!login.ok) throw new Error(`sign-in of ${address} answered ${login.status}`);
-  const cookie = login.headers.getSetCookie().map((c) => c.split(';')[0]).join('; ');
+  const cookie = login.headers
+    .getSetCookie()
+    .map((c) => c.split(';')[0])
+    .join('; ');
   const tokenReply = await fetch(`${SERVICE}/api/notify/token`, { method: 'POST', headers: { cookie } });
   const { accessToken } = await tokenReply.json();
-  const get = async (path) => (await fetch(`${SERVICE}/notify${path}`, { headers: { authorization: `Bearer ${accessToken}` } })).json();
+  const get = async (path) =>
+    (await fetch(`${SERVICE}/notify${path}`, { headers: { authorization: `Bearer ${accessToken}` } })).json();
   const items = [];
   let cursor = null;
   do {
@@ -80,8 +86,11 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export async function openNotifications(driver) {
   await driver.executeScript(`[...document.querySelectorAll('.sidebar-nav-item')]
     .find((e) => e.querySelector('.sidebar-nav-label')?.firstChild?.textContent.trim() === 'Bildirimler').click()`);
-  await driver.wait(() => driver.executeScript('return !!document.querySelector(".content-inner .card")'), 15000,
-    'the notifications view did not show');
+  await driver.wait(
+    () => driver.executeScript('return !!document.querySelector(".content-inner .card")'),
+    15000,
+    'the notifications view did not show',
+  );
 }
 
 /** The listed rows in order: {title, body, unread, selected}. */
@@ -106,12 +115,18 @@ export const connectionStatus = (driver) =>
 /** The row whose title reads `title` (a WebElement). */
 export async function rowTitled(driver, title, timeout = 15000) {
   let row = null;
-  await driver.wait(async () => {
-    row = await driver.executeScript(
-      `return [...document.querySelectorAll('.notif-list > .notif-row')]
-        .find((r) => r.querySelector('.notif-title')?.textContent === arguments[0]) ?? null`, title);
-    return row !== null;
-  }, timeout, `no row titled ${JSON.stringify(title)}`);
+  await driver.wait(
+    async () => {
+      row = await driver.executeScript(
+        `return [...document.querySelectorAll('.notif-list > .notif-row')]
+        .find((r) => r.querySelector('.notif-title')?.textContent === arguments[0]) ?? null`,
+        title,
+      );
+      return row !== null;
+    },
+    timeout,
+    `no row titled ${JSON.stringify(title)}`,
+  );
   return row;
 }
 
@@ -119,7 +134,9 @@ export async function rowTitled(driver, title, timeout = 15000) {
 export async function buttonIn(driver, row, text) {
   const button = await driver.executeScript(
     `return [...(arguments[0] ?? document).querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[1]) ?? null`,
-    row, text);
+    row,
+    text,
+  );
   if (!button) throw new Error(`no button ${JSON.stringify(text)}`);
   // A row that has just arrived fades in; the driver refuses to click what is
   // still transparent, so let its entrance end first.
@@ -128,7 +145,8 @@ export async function buttonIn(driver, row, text) {
      const row = arguments[0]?.closest('li, .notif-row') ?? arguments[0];
      Promise.all((row?.getAnimations?.({ subtree: true }) ?? []).filter((a) => a.effect?.getTiming().iterations !== Infinity)
        .map((a) => a.finished.catch(() => {}))).then(() => done(), () => done());`,
-    button);
+    button,
+  );
   return button;
 }
 

@@ -32,4 +32,3 @@ export function pixelsIn(image, box) {
     }
   return pixels;
 }
-

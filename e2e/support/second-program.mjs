@@ -21,7 +21,13 @@ export async function startSecondDriver() {
   const ended = new Promise((resolve) => child.once('exit', resolve));
   for (const end = Date.now() + 10000; ; await new Promise((resolve) => setTimeout(resolve, 50))) {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver ended at once (${child.exitCode})`);
-    if (await fetch(`${url}/status`).then((r) => r.ok, () => false)) break;
+    if (
+      await fetch(`${url}/status`).then(
+        (r) => r.ok,
+        () => false,
+      )
+    )
+      break;
     if (Date.now() > end) {
       child.kill();
       throw new Error('the second WebKitWebDriver did not answer');
@@ -42,9 +48,13 @@ export async function startSecondDriver() {
  */
 export async function bringToFront(app) {
   const pid = String(await appPid(app.home));
-  const [window, ...more] = execFileSync('xdotool', ['search', '--all', '--onlyvisible', '--pid', pid, '--name', '^Velto Panel$'], {
-    encoding: 'utf8',
-  })
+  const [window, ...more] = execFileSync(
+    'xdotool',
+    ['search', '--all', '--onlyvisible', '--pid', pid, '--name', '^Velto Panel$'],
+    {
+      encoding: 'utf8',
+    },
+  )
     .trim()
     .split('\n')
     .filter(Boolean);

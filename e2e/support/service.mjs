@@ -35,7 +35,7 @@ export const endSessions = (address) => call('POST', '/__test/sessions/end', { a
  * `known` (ids of earlier requests) and returns it.
  */
 export async function waitForApproval(address, known = []) {
-  for (const end = Date.now() + 10000; Date.now() < end; ) {
+  for (const end = Date.now() + 10000; Date.now() < end;) {
     const fresh = (await pendingApprovals()).filter((a) => a.eveltoAddress === address && !known.includes(a.id));
     if (fresh.length > 1) throw new Error(`${fresh.length} new approval requests for ${address}`);
     if (fresh.length === 1) return fresh[0];

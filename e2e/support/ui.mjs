@@ -26,9 +26,11 @@ export const currentScreen = (driver) => driver.executeScript(SCREEN);
 
 export async function waitForScreen(driver, name, timeout = TIMEOUT) {
   let last;
-  await driver.wait(async () => (last = await currentScreen(driver)) === name, timeout).catch((err) => {
-    throw new Error(`expected the ${name} screen, still ${last}: ${err.message}`);
-  });
+  await driver
+    .wait(async () => (last = await currentScreen(driver)) === name, timeout)
+    .catch((err) => {
+      throw new Error(`expected the ${name} screen, still ${last}: ${err.message}`);
+    });
 }
 
 /** The trimmed text of the first element matching css, or null. */
@@ -46,17 +48,25 @@ export const navLabels = (driver, css = '.sidebar-nav-item') =>
 
 export async function waitForText(driver, css, expected, timeout = TIMEOUT) {
   let last;
-  await driver.wait(async () => (last = await textOf(driver, css)) === expected, timeout).catch((err) => {
-    throw new Error(`expected ${css} to read ${JSON.stringify(expected)}, got ${JSON.stringify(last)}: ${err.message}`);
-  });
+  await driver
+    .wait(async () => (last = await textOf(driver, css)) === expected, timeout)
+    .catch((err) => {
+      throw new Error(
+        `expected ${css} to read ${JSON.stringify(expected)}, got ${JSON.stringify(last)}: ${err.message}`,
+      );
+    });
 }
 
 /** The first element matching css whose trimmed text content equals text (styles aside). */
 export async function findByText(driver, css, text, timeout = TIMEOUT) {
   /** @type {any} */ let found;
-  const find = 'return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]) ?? null';
-  await driver.wait(async () => (found = await driver.executeScript(find, css, text)) !== null, timeout,
-    `no ${css} reading ${JSON.stringify(text)}`);
+  const find =
+    'return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]) ?? null';
+  await driver.wait(
+    async () => (found = await driver.executeScript(find, css, text)) !== null,
+    timeout,
+    `no ${css} reading ${JSON.stringify(text)}`,
+  );
   return found;
 }
 
@@ -105,7 +115,7 @@ export const makeHome = () => mkdtemp(join(tmpdir(), 'velto-e2e-home-'));
 export async function restartApp(app) {
   const pid = await appPid(app.home);
   await app.quit();
-  for (const end = Date.now() + 10000; await isRunning(pid); ) {
+  for (const end = Date.now() + 10000; await isRunning(pid);) {
     if (Date.now() > end) throw new Error(`the program (${pid}) did not end`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
@@ -142,10 +152,15 @@ export async function screensOfReload(driver, last, attempts = 5) {
     // While the document is replaced a script may fail; the next try runs in the new one.
     const record = () => driver.executeScript(RECORD_SCREENS).catch(() => null);
     await driver.wait(async () => (screens = await record()) !== null, TIMEOUT, 'the page did not reload');
-    await driver.wait(async () => (screens = (await record()) ?? screens).at(-1) === last, TIMEOUT,
-      `the reloaded page did not reach the ${last} screen`).catch((err) => {
-      throw new Error(`${err.message}: ${JSON.stringify(screens)}`);
-    });
+    await driver
+      .wait(
+        async () => (screens = (await record()) ?? screens).at(-1) === last,
+        TIMEOUT,
+        `the reloaded page did not reach the ${last} screen`,
+      )
+      .catch((err) => {
+        throw new Error(`${err.message}: ${JSON.stringify(screens)}`);
+      });
     if (screens[0] === 'none' || screens[0] === 'splash') return screens;
   }
   throw new Error(`the recording never started before the first render: ${JSON.stringify(screens)}`);

@@ -9,7 +9,13 @@ import { Key } from 'selenium-webdriver';
 import { invoke, SERVICE, startApp } from '../support/app.mjs';
 import { liveSockets, waitForLiveSocket, waitForValue } from '../support/notify.mjs';
 import { bringToFront, startSecondDriver } from '../support/second-program.mjs';
-import { decideApproval, NEEDS_APPROVAL, pendingApprovals, resetService, waitForApproval } from '../support/service.mjs';
+import {
+  decideApproval,
+  NEEDS_APPROVAL,
+  pendingApprovals,
+  resetService,
+  waitForApproval,
+} from '../support/service.mjs';
 import { clickByText, currentScreen, signIn, textOf, typeInto, waitForScreen, waitForText } from '../support/ui.mjs';
 
 const ACCOUNT = NEEDS_APPROVAL; // Zeynep; her phone is the approval device at first
@@ -65,7 +71,8 @@ const approvalRows = (driver) =>
     }));`);
 
 /** Waits until `read` answers a value that `accept` takes; returns it. */
-const waitFor = async (read, accept, what, timeout = 10000) => (await waitForValue(read, accept, { timeout, step: 50, what })).value;
+const waitFor = async (read, accept, what, timeout = 10000) =>
+  (await waitForValue(read, accept, { timeout, step: 50, what })).value;
 
 /**
  * Clicks the button reading `text` in the first element matching `rows` for
@@ -94,8 +101,10 @@ const press = (driver, text) => pressIn(driver, '.content-inner', 'true', text);
 // Row tests, as page-side expressions of the row `r`.
 const LIST_ROW = 'section[aria-label="Cihaz listesi"] .device-row';
 const own = "!!r.querySelector('.badge.success')";
-const otherNamed = (name) => `!r.querySelector('.badge.success') && r.querySelector('.device-name')?.textContent.trim() === ${JSON.stringify(name)}`;
-const approvalRow = (prefix) => `r.querySelector('.device-name').textContent.trim().startsWith(${JSON.stringify(prefix)})`;
+const otherNamed = (name) =>
+  `!r.querySelector('.badge.success') && r.querySelector('.device-name')?.textContent.trim() === ${JSON.stringify(name)}`;
+const approvalRow = (prefix) =>
+  `r.querySelector('.device-name').textContent.trim().startsWith(${JSON.stringify(prefix)})`;
 
 /** The sidebar avatar: {img: its src or null, text}. */
 const sidebarAvatar = (driver) =>
@@ -132,7 +141,11 @@ async function typeAndEnter(driver, css, text) {
 
 /** Waits until both programs are connected live (each hears the service's signals). */
 const bothLive = () =>
-  waitFor(async () => (await liveSockets()).filter((s) => s.address === ACCOUNT.address).length, (n) => n === 2, 'two live sockets');
+  waitFor(
+    async () => (await liveSockets()).filter((s) => s.address === ACCOUNT.address).length,
+    (n) => n === 2,
+    'two live sockets',
+  );
 
 /** A sign-in straight to the service, as another client would: the HTTP status and error code. */
 async function serviceSignIn(password) {
@@ -169,7 +182,9 @@ describe('the account in two programs', () => {
     await second.driver.executeScript(WATCH_ERRORS);
   });
   after(async () => {
-    const errors = await Promise.all([first, second].map((app) => app?.driver.executeScript('return window.__e2eErrors').catch(() => null)));
+    const errors = await Promise.all(
+      [first, second].map((app) => app?.driver.executeScript('return window.__e2eErrors').catch(() => null)),
+    );
     await Promise.all([first?.quit(), second?.quit()]);
     await secondDriver?.stop();
     // Back to the demo data for whatever runs next: this file deletes the account.
@@ -182,7 +197,11 @@ describe('the account in two programs', () => {
     const b = second.driver;
     await waitForLiveSocket(ACCOUNT.address);
     await openSection(a, 'Cihazlar');
-    const initial = await waitFor(() => deviceRows(a), (rows) => rows?.length === 2, 'the two devices');
+    const initial = await waitFor(
+      () => deviceRows(a),
+      (rows) => rows?.length === 2,
+      'the two devices',
+    );
     assert.deepEqual(
       initial.map(({ name, current, approval }) => ({ name, current, approval })),
       [
@@ -193,20 +212,45 @@ describe('the account in two programs', () => {
     assert.equal(await approvalRows(a), null, 'an approvals card on a device without the role');
 
     await pressIn(a, LIST_ROW, own, 'Onay Cihazı Yap');
-    const moved = await waitFor(() => deviceRows(a), (rows) => rows?.[1].approval === true, 'the role on this device');
-    assert.deepEqual(moved.map((r) => r.approval), [false, true]);
+    const moved = await waitFor(
+      () => deviceRows(a),
+      (rows) => rows?.[1].approval === true,
+      'the role on this device',
+    );
+    assert.deepEqual(
+      moved.map((r) => r.approval),
+      [false, true],
+    );
     assert.deepEqual(moved[1].buttons, ['Yeniden Adlandır', 'Onay Cihazını Kaldır', 'Kaldır']);
 
     // The card comes with the profile's new role, listing the demo's pending password reset.
-    const resets = await waitFor(() => approvalRows(a), (rows) => rows?.length > 0, 'the approvals card');
-    assert.ok(resets.every((r) => r.name.startsWith('⚠ Şifre sıfırlama · ')), JSON.stringify(resets));
+    const resets = await waitFor(
+      () => approvalRows(a),
+      (rows) => rows?.length > 0,
+      'the approvals card',
+    );
+    assert.ok(
+      resets.every((r) => r.name.startsWith('⚠ Şifre sıfırlama · ')),
+      JSON.stringify(resets),
+    );
 
     // A fresh visit starts the card's 30 s poll anew; its first load has ended once it lists the resets.
     await a.executeScript(`${NAV('Bildirimler')}.click()`);
-    await a.wait(() => a.executeScript('return !document.querySelector(\'section[aria-label="Cihaz listesi"]\')'), 5000, 'the devices view stayed');
+    await a.wait(
+      () => a.executeScript('return !document.querySelector(\'section[aria-label="Cihaz listesi"]\')'),
+      5000,
+      'the devices view stayed',
+    );
     const visitedAt = Date.now();
     await openSection(a, 'Cihazlar');
-    assert.deepEqual(await waitFor(() => approvalRows(a), (rows) => rows !== null, 'the approvals card again'), resets);
+    assert.deepEqual(
+      await waitFor(
+        () => approvalRows(a),
+        (rows) => rows !== null,
+        'the approvals card again',
+      ),
+      resets,
+    );
 
     // The second program signs in from a new device and waits.
     await bringToFront(second);
@@ -216,7 +260,11 @@ describe('the account in two programs', () => {
     await waitForText(b, '.login-fallback-code', request.fallbackCode);
 
     // Without a reload the card lists it after the resets, before its own 30 s poll could have.
-    const listed = await waitFor(() => approvalRows(a), (rows) => rows?.length === resets.length + 1, 'the sign-in in the approvals card');
+    const listed = await waitFor(
+      () => approvalRows(a),
+      (rows) => rows?.length === resets.length + 1,
+      'the sign-in in the approvals card',
+    );
     assert.ok(Date.now() - visitedAt < 30000, 'the row came by the poll, not live');
     assert.equal(await a.executeScript('return window.__e2eSameDocument === true'), true, 'the page was reloaded');
     assert.deepEqual(listed.slice(0, -1), resets);
@@ -227,42 +275,83 @@ describe('the account in two programs', () => {
     await waitForScreen(b, 'frame', APPROVAL_WAIT);
     await waitForText(b, '.sidebar-user-name', ACCOUNT.address);
     assert.deepEqual(await pendingApprovals(), []);
-    const left = await waitFor(() => approvalRows(a), (rows) => rows?.length === resets.length, 'the decided sign-in leaving the card');
+    const left = await waitFor(
+      () => approvalRows(a),
+      (rows) => rows?.length === resets.length,
+      'the decided sign-in leaving the card',
+    );
     assert.deepEqual(left, resets);
 
     // The new device joins the list by itself; denying the resets empties and hides the card.
-    const three = await waitFor(() => deviceRows(a), (rows) => rows?.length === 3, 'the second program in the list');
-    assert.deepEqual(three.map((r) => [r.name, r.current]), [[PHONE, false], ['Velto Panel', true], ['Velto Panel', false]]);
+    const three = await waitFor(
+      () => deviceRows(a),
+      (rows) => rows?.length === 3,
+      'the second program in the list',
+    );
+    assert.deepEqual(
+      three.map((r) => [r.name, r.current]),
+      [
+        [PHONE, false],
+        ['Velto Panel', true],
+        ['Velto Panel', false],
+      ],
+    );
     for (let n = resets.length; n > 0; n--) {
       await pressIn(a, '.content-inner .device-row', approvalRow('⚠ Şifre sıfırlama'), 'Reddet');
-      await waitFor(() => approvalRows(a), (rows) => (rows?.length ?? 0) === n - 1, 'a denied reset leaving the card');
+      await waitFor(
+        () => approvalRows(a),
+        (rows) => (rows?.length ?? 0) === n - 1,
+        'a denied reset leaving the card',
+      );
     }
     assert.equal(await approvalRows(a), null);
   });
 
-  test('renaming the second program in the first one\'s list shows the name in both', async () => {
+  test("renaming the second program in the first one's list shows the name in both", async () => {
     const a = first.driver;
     const b = second.driver;
     await bothLive();
     await bringToFront(first);
     await pressIn(a, LIST_ROW, otherNamed('Velto Panel'), 'Yeniden Adlandır');
-    const editing = await waitFor(() => deviceRows(a), (rows) => rows?.[2].editing, 'the name field');
+    const editing = await waitFor(
+      () => deviceRows(a),
+      (rows) => rows?.[2].editing,
+      'the name field',
+    );
     assert.deepEqual(editing[2].buttons, ['Kaydet', 'Vazgeç', 'Onay Cihazı Yap', 'Kaldır']);
     assert.equal(await fieldValue(a, '.device-rename-input'), 'Velto Panel');
     assert.equal(await a.executeScript('return document.activeElement?.className'), 'device-rename-input');
 
     // Spaces around the name are dropped; Enter saves.
     await typeAndEnter(a, '.device-rename-input', `  ${NEW_NAME}  `);
-    const renamed = await waitFor(() => deviceRows(a), (rows) => rows?.[2].name === NEW_NAME && !rows[2].editing, 'the new name in the list');
-    assert.deepEqual(renamed.map((r) => r.name), [PHONE, 'Velto Panel', NEW_NAME]);
+    const renamed = await waitFor(
+      () => deviceRows(a),
+      (rows) => rows?.[2].name === NEW_NAME && !rows[2].editing,
+      'the new name in the list',
+    );
+    assert.deepEqual(
+      renamed.map((r) => r.name),
+      [PHONE, 'Velto Panel', NEW_NAME],
+    );
     assert.equal(await textOf(a, '.content-inner .error-text'), null);
 
     // The renamed program hears of it: its sidebar and its own list.
     await waitForText(b, '.sidebar-user-device', NEW_NAME);
     assert.equal(await textOf(a, '.sidebar-user-device'), 'Velto Panel');
     await openSection(b, 'Cihazlar');
-    const seen = await waitFor(() => deviceRows(b), (rows) => rows?.length === 3, 'the list in the second program');
-    assert.deepEqual(seen.map((r) => [r.name, r.current, r.approval]), [[PHONE, false, false], ['Velto Panel', false, true], [NEW_NAME, true, false]]);
+    const seen = await waitFor(
+      () => deviceRows(b),
+      (rows) => rows?.length === 3,
+      'the list in the second program',
+    );
+    assert.deepEqual(
+      seen.map((r) => [r.name, r.current, r.approval]),
+      [
+        [PHONE, false, false],
+        ['Velto Panel', false, true],
+        [NEW_NAME, true, false],
+      ],
+    );
     // Only the approval device has the approvals card; with nothing pending it shows on neither.
     assert.equal(await approvalRows(b), null);
   });
@@ -281,10 +370,17 @@ describe('the account in two programs', () => {
     // Each page reloads its profile on the service's word and fetches the picture through its back end.
     const expected = `data:image/jpeg;base64,${Buffer.from(bytes).toString('base64')}`;
     for (const driver of [b, a]) {
-      const avatar = await waitFor(() => sidebarAvatar(driver), (v) => v?.img !== null, 'the picture in the sidebar');
+      const avatar = await waitFor(
+        () => sidebarAvatar(driver),
+        (v) => v?.img !== null,
+        'the picture in the sidebar',
+      );
       assert.equal(avatar.img, expected);
       assert.equal(avatar.text, '');
-      assert.equal(await driver.executeScript('return document.querySelector(".sidebar-user .sidebar-avatar img").naturalWidth'), 64);
+      assert.equal(
+        await driver.executeScript('return document.querySelector(".sidebar-user .sidebar-avatar img").naturalWidth'),
+        64,
+      );
     }
   });
 
@@ -335,7 +431,11 @@ describe('the account in two programs', () => {
     await bringToFront(second);
     await openSection(b, 'Güvenlik');
     await press(b, 'Hesabımı Sil');
-    await b.wait(() => b.executeScript('return document.activeElement?.id === "deletePassword"'), 5000, 'the password field has no focus');
+    await b.wait(
+      () => b.executeScript('return document.activeElement?.id === "deletePassword"'),
+      5000,
+      'the password field has no focus',
+    );
     assert.equal(await isDisabled(b, 'Kalıcı Olarak Sil'), true);
 
     await typeAndEnter(b, '#deletePassword', ACCOUNT.password);

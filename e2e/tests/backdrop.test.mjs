@@ -78,7 +78,15 @@ const BARE_POINTS = `
 
 async function bareLoginPoints(driver) {
   const [w, h] = await driver.executeScript('return [innerWidth, innerHeight]');
-  const points = await driver.executeScript(BARE_POINTS, ['.login-screen'], [[30, h - 30], [w - 30, h - 30], [w / 2, h - 30]]);
+  const points = await driver.executeScript(
+    BARE_POINTS,
+    ['.login-screen'],
+    [
+      [30, h - 30],
+      [w - 30, h - 30],
+      [w / 2, h - 30],
+    ],
+  );
   assert.equal(points.length, 3, 'the sign-in screen is bare near its bottom edge');
   return points;
 }
@@ -208,10 +216,18 @@ for (const [desktop, dark] of Object.entries(DESKTOPS)) {
       // The strip fills its window with its own tint over the backdrop (dark,
       // #060e1e8c; light, #fffdf6b8, in the light theme); its items sit on the
       // middle line, so its top rows are bare.
-      const ribbonTint = (theme) => (theme === 'kagit' ? [0xff, 0xfd, 0xf6, 0xb8 / 255] : [0x06, 0x0e, 0x1e, 0x8c / 255]);
+      const ribbonTint = (theme) =>
+        theme === 'kagit' ? [0xff, 0xfd, 0xf6, 0xb8 / 255] : [0x06, 0x0e, 0x1e, 0x8c / 255];
       const ribbonPoints = async () => {
         const w = await driver.executeScript('return innerWidth');
-        const points = await driver.executeScript(BARE_POINTS, ['.ribbon', '.ribbon-track', '.ribbon-set'], [[w / 2, 2], [w / 3, 2]]);
+        const points = await driver.executeScript(
+          BARE_POINTS,
+          ['.ribbon', '.ribbon-track', '.ribbon-set'],
+          [
+            [w / 2, 2],
+            [w / 3, 2],
+          ],
+        );
         assert.equal(points.length, 2, 'the strip is bare along its top edge');
         return points;
       };

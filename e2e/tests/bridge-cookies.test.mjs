@@ -21,7 +21,7 @@ describe('cookies after a redirect', () => {
       res.end('{"from":"elsewhere"}');
     });
     await new Promise((resolve) => elsewhere.listen(0, '127.0.0.1', resolve));
-    origin = `http://127.0.0.1:${(/** @type {import('node:net').AddressInfo} */ (elsewhere.address())).port}`;
+    origin = `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (elsewhere.address()).port}`;
     app = await startApp();
   });
   after(async () => {

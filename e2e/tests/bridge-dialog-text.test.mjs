@@ -39,7 +39,7 @@ describe('dialog text', () => {
     const dialog = await waitForWindow(pid, '.', { known });
     assert.equal(windowName(dialog), 'Velto Panel');
     press(dialog, 'Return');
-    for (const end = Date.now() + 5000; windowsOf(pid).includes(dialog) && Date.now() < end; )
+    for (const end = Date.now() + 5000; windowsOf(pid).includes(dialog) && Date.now() < end;)
       await new Promise((resolve) => setTimeout(resolve, 50));
   });
 
@@ -63,7 +63,7 @@ describe('dialog text', () => {
         assert.ok(dialog.width <= 600, `${name}: ${dialog.width} px wide`);
         assert.equal(dialog.unknownGlyphs, 0, `${name}: ${dialog.unknownGlyphs} boxes`);
         // eslint-disable-next-line no-control-regex -- the control characters are what must not be left
-      assert.doesNotMatch(dialog.message, /[\u0000-\u0009\u000b-\u001f\u007f-\u009f\u2028\u2029]/, name);
+        assert.doesNotMatch(dialog.message, /[\u0000-\u0009\u000b-\u001f\u007f-\u009f\u2028\u2029]/, name);
         if (shown !== undefined) assert.equal(dialog.message, shown, name);
       } finally {
         // Closed even when a check failed, so that the next test starts without it.

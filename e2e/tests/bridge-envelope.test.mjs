@@ -46,7 +46,11 @@ describe('bridge envelope', () => {
       { kind: 'op', name: 'app:version', args: {} },
     ];
     for (const message of messages) {
-      assert.deepEqual(await postRaw(app.driver, message), { ok: false, error: 'malformed call' }, JSON.stringify(message));
+      assert.deepEqual(
+        await postRaw(app.driver, message),
+        { ok: false, error: 'malformed call' },
+        JSON.stringify(message),
+      );
     }
   });
 

@@ -32,17 +32,18 @@ describe('bridge callers', () => {
       assert.equal(await driver.executeScript('return window.origin'), 'null');
       assert.equal(await driver.executeScript('return typeof window.__VELTO_IPC__'), 'undefined');
       assert.deepEqual(await postRaw(driver, VERSION_CALL), { ok: false, error: REFUSED });
-      assert.deepEqual(
-        await postRaw(driver, JSON.stringify({ kind: 'invoke', name: 'has_session', args: {} })),
-        { ok: false, error: REFUSED },
-      );
+      assert.deepEqual(await postRaw(driver, JSON.stringify({ kind: 'invoke', name: 'has_session', args: {} })), {
+        ok: false,
+        error: REFUSED,
+      });
     } finally {
       await driver.switchTo().defaultContent();
     }
   });
 
   test('a same-origin frame and the top page posting past the page script are refused', async () => {
-    const fromFrame = await app.driver.executeAsyncScript(`
+    const fromFrame = await app.driver.executeAsyncScript(
+      `
       const [message, done] = arguments;
       const frame = document.createElement('iframe');
       document.body.appendChild(frame);
@@ -52,7 +53,11 @@ describe('bridge callers', () => {
     );
     assert.deepEqual(fromFrame, { ok: false, error: REFUSED });
     // A message with a guessed secret is no better.
-    for (const message of [VERSION_CALL, `{"secret":"${'0'.repeat(64)}",${VERSION_CALL.slice(1)}`, `{"secret":"",${VERSION_CALL.slice(1)}`]) {
+    for (const message of [
+      VERSION_CALL,
+      `{"secret":"${'0'.repeat(64)}",${VERSION_CALL.slice(1)}`,
+      `{"secret":"",${VERSION_CALL.slice(1)}`,
+    ]) {
       assert.deepEqual(await postRaw(app.driver, message), { ok: false, error: REFUSED }, message);
     }
     // The page's own bridge still answers.

@@ -40,7 +40,7 @@ describe('late bridge replies', () => {
       res.on('close', () => clearTimeout(timer));
     });
     await new Promise((resolve) => slow.listen(0, '127.0.0.1', resolve));
-    origin = `http://127.0.0.1:${(/** @type {import('node:net').AddressInfo} */ (slow.address())).port}`;
+    origin = `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (slow.address()).port}`;
     app = await startApp();
   });
   after(async () => {

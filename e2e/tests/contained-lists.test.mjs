@@ -30,7 +30,11 @@ const LISTS = [
       await driver.executeScript(
         `[...document.querySelectorAll('.mail-folder-tab')].find((t) => t.firstChild.textContent === 'Gönderilenler').click()`,
       );
-      await waitForList(driver, (s) => s.folder === 'Gönderilenler' && s.subjects?.[0] === `Toplu mesaj ${MESSAGES}`, 'SENT');
+      await waitForList(
+        driver,
+        (s) => s.folder === 'Gönderilenler' && s.subjects?.[0] === `Toplu mesaj ${MESSAGES}`,
+        'SENT',
+      );
     },
   },
   {
@@ -66,7 +70,9 @@ const boxOf = (driver, list) => driver.executeScript(BOX, list.box, list.entry);
 
 /** After two frames, the screen grabs of `area` until three in a row are the same. */
 async function stillScreen(driver, area) {
-  await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+  await driver.executeAsyncScript(
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+  );
   let last = null;
   let same = 0;
   for (const end = Date.now() + 20000; Date.now() < end; await sleep(150)) {
@@ -138,7 +144,8 @@ for (const list of LISTS) {
       execFileSync('xdotool', ['mousemove', '0', '0']); // no entry under the pointer
       await driver.executeScript('document.activeElement?.blur()');
       await driver.wait(
-        () => driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running' ||
+        () =>
+          driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running' ||
           a.effect?.getComputedTiming().iterations === Infinity)`),
         10000,
         'the view kept moving',
@@ -147,10 +154,18 @@ for (const list of LISTS) {
       assert.match(start.contain, /strict|size layout paint/, `${list.name} is not contained: ${start.contain}`);
       // Mid-list, so that entries are cut at both edges of the box.
       await scrollTo(driver, list, Math.round(start.max / 2) + 37);
-      await waitForBox(driver, list, (s) => s.middle !== null && s.scrollTop > 0, 'no entry at the middle after scrolling');
+      await waitForBox(
+        driver,
+        list,
+        (s) => s.middle !== null && s.scrollTop > 0,
+        'no entry at the middle after scrolling',
+      );
       const contained = await stillScreen(driver, start.screen);
       // Through the CSS object model: the page's policy refuses inline style sheets.
-      await driver.executeScript("document.querySelector(arguments[0]).style.setProperty('contain', 'none', 'important')", list.box);
+      await driver.executeScript(
+        "document.querySelector(arguments[0]).style.setProperty('contain', 'none', 'important')",
+        list.box,
+      );
       try {
         assert.equal((await boxOf(driver, list)).contain, 'none');
         const uncontained = await stillScreen(driver, start.screen);
@@ -164,8 +179,10 @@ for (const list of LISTS) {
           await writeFile(join(tmpdir(), `velto-uncontained${name}.png`), toPng(uncontained));
         }
         console.log(`# ${list.name}: ${count} pixels differ from the uncontained box, by at most ${most}/255`);
-        assert.ok(most <= 12 && count <= (contained.width * contained.height) / 1000,
-          `${count} pixels of ${list.name} differ from the uncontained box, by up to ${most}/255 (shots in ${tmpdir()})`);
+        assert.ok(
+          most <= 12 && count <= (contained.width * contained.height) / 1000,
+          `${count} pixels of ${list.name} differ from the uncontained box, by up to ${most}/255 (shots in ${tmpdir()})`,
+        );
       } finally {
         await driver.executeScript("document.querySelector(arguments[0]).style.removeProperty('contain')", list.box);
       }
@@ -181,11 +198,18 @@ for (const list of LISTS) {
 
       // By script: far down, and the entries there are in the document and on screen.
       await scrollTo(driver, list, 50000);
-      const scripted = await waitForBox(driver, list, (s) => s.middle !== null && s.middle !== top.middle,
-        'scrolling by script left the same entry in the middle');
+      const scripted = await waitForBox(
+        driver,
+        list,
+        (s) => s.middle !== null && s.middle !== top.middle,
+        'scrolling by script left the same entry in the middle',
+      );
       // The windowed list corrects the position a little as it measures the entries it draws.
       assert.ok(Math.abs(scripted.scrollTop - 50000) < 1000, `scrolled to ${scripted.scrollTop}, not about 50000`);
-      assert.ok(differing(atTop, await stillScreen(driver, top.screen)).count > 0, 'the screen did not follow the script');
+      assert.ok(
+        differing(atTop, await stillScreen(driver, top.screen)).count > 0,
+        'the screen did not follow the script',
+      );
 
       // By the wheel: five notches down with the pointer over the box.
       await scrollTo(driver, list, 0);
@@ -193,22 +217,42 @@ for (const list of LISTS) {
       const { x, y, width, height } = top.screen;
       execFileSync('xdotool', ['mousemove', String(x + Math.round(width / 2)), String(y + Math.round(height / 2))]);
       execFileSync('xdotool', ['click', '--repeat', '5', '--delay', '30', '5']);
-      await waitForBox(driver, list, (s) => s.scrollTop > 100 && s.middle !== null && s.middle !== top.middle,
-        'the wheel did not scroll it');
+      await waitForBox(
+        driver,
+        list,
+        (s) => s.scrollTop > 100 && s.middle !== null && s.middle !== top.middle,
+        'the wheel did not scroll it',
+      );
       execFileSync('xdotool', ['mousemove', '0', '0']);
 
       // By keys, from the entry in the middle of the box: Page Down, then Page Up back to the top.
       await scrollTo(driver, list, 0);
       await waitForBox(driver, list, (s) => s.scrollTop === 0, 'not back at the top');
-      await driver.executeScript(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
-        document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2).closest(arguments[1]).focus()`, list.box, list.entry);
+      await driver.executeScript(
+        `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+        document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2).closest(arguments[1]).focus()`,
+        list.box,
+        list.entry,
+      );
       await driver.actions().sendKeys(Key.PAGE_DOWN).perform();
-      const paged = await waitForBox(driver, list, (s) => s.scrollTop > top.screen.height / 2 && s.middle !== top.middle,
-        'Page Down did not scroll it');
-      assert.equal(await driver.executeScript('return document.activeElement.matches(arguments[0])', list.entry), true,
-        'the focused entry left the document');
+      const paged = await waitForBox(
+        driver,
+        list,
+        (s) => s.scrollTop > top.screen.height / 2 && s.middle !== top.middle,
+        'Page Down did not scroll it',
+      );
+      assert.equal(
+        await driver.executeScript('return document.activeElement.matches(arguments[0])', list.entry),
+        true,
+        'the focused entry left the document',
+      );
       await driver.actions().sendKeys(Key.PAGE_UP).perform();
-      await waitForBox(driver, list, (s) => s.scrollTop === 0 && s.middle === top.middle, `Page Up did not go back from ${paged.scrollTop}`);
+      await waitForBox(
+        driver,
+        list,
+        (s) => s.scrollTop === 0 && s.middle === top.middle,
+        `Page Up did not go back from ${paged.scrollTop}`,
+      );
       await scrollTo(driver, list, 0);
     });
   });

@@ -61,7 +61,7 @@ describe('session.json under kill -9', () => {
       await sleep(Math.floor(Math.random() * 300));
       const pid = await appPid(home);
       process.kill(pid, 'SIGKILL');
-      for (const end = Date.now() + 5000; (await isRunning(pid)) && Date.now() < end; ) await sleep(20);
+      for (const end = Date.now() + 5000; (await isRunning(pid)) && Date.now() < end;) await sleep(20);
       kills++;
       await app.driver.quit().catch(() => {}); // its program is gone
 
@@ -82,7 +82,9 @@ describe('session.json under kill -9', () => {
       if (!signedIn) assert.equal(started.value, false, `start after kill ${kills}`);
     }
     const strays = (await readdir(await dataDir(home))).filter((n) => n !== 'session.json');
-    console.log(`${kills} kills: ${seen.signedIn} left signed in, ${seen.signedOut} signed out; ${strays.length} temporary files left`);
+    console.log(
+      `${kills} kills: ${seen.signedIn} left signed in, ${seen.signedOut} signed out; ${strays.length} temporary files left`,
+    );
     assert.ok(kills >= 3, `only ${kills} kills in the time`);
   });
 });

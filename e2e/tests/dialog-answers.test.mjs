@@ -21,7 +21,10 @@ describe('scripted file dialogs', () => {
   test('queued answers are taken in order, each by the next dialog of its kind', async () => {
     const { driver } = app;
     assert.deepEqual(await answer({ save: '/tmp/bir.pdf' }), { ok: true, value: { save: 1, open: 0 } });
-    assert.deepEqual(await answer({ save: null, open: ['/tmp/a.txt', '/tmp/b.txt'] }), { ok: true, value: { save: 2, open: 1 } });
+    assert.deepEqual(await answer({ save: null, open: ['/tmp/a.txt', '/tmp/b.txt'] }), {
+      ok: true,
+      value: { save: 2, open: 1 },
+    });
     assert.deepEqual(await answer({ open: null }), { ok: true, value: { save: 2, open: 2 } });
     assert.deepEqual(await answer({ open: [] }), { ok: true, value: { save: 2, open: 3 } });
     assert.deepEqual(await answer({ open: ['/tmp/c.txt', '/tmp/d.txt'] }), { ok: true, value: { save: 2, open: 4 } });

@@ -9,7 +9,6 @@ import { join } from 'node:path';
 import { appPid, op, startApp } from '../support/app.mjs';
 import { waitForWindow, windowsOf } from '../support/x11.mjs';
 
-
 // Waits for a new window of the program (the dialog), checks its title and
 // answers it with a key press.
 const answerDialog = async (pid, known, title, key) => {
@@ -24,8 +23,7 @@ const start = (driver, script) =>
     Promise.resolve(${script}).then((v) => { window.__answer = { ok: true, value: v }; },
                                     (e) => { window.__answer = { ok: false, error: e }; });`);
 
-const answer = (driver) =>
-  driver.wait(() => driver.executeScript('return window.__answer'), 10000, 'no answer');
+const answer = (driver) => driver.wait(() => driver.executeScript('return window.__answer'), 10000, 'no answer');
 
 describe('dialogs', () => {
   let app;
@@ -45,13 +43,16 @@ describe('dialogs', () => {
     { key: 'Escape', expected: false },
   ]) {
     test(`the yes/no dialog answers ${expected} on ${key}`, async () => {
-      await start(app.driver, `window.__VELTO_IPC__.op('dialog:confirm', { title: 'E2E Onay', message: 'Silinsin mi?' })`);
+      await start(
+        app.driver,
+        `window.__VELTO_IPC__.op('dialog:confirm', { title: 'E2E Onay', message: 'Silinsin mi?' })`,
+      );
       await answerDialog(pid, known, 'E2E Onay', key);
       assert.deepEqual(await answer(app.driver), { ok: true, value: expected });
     });
   }
 
-  test('the page\'s confirm() waits for the dialog and resolves to a boolean', async () => {
+  test("the page's confirm() waits for the dialog and resolves to a boolean", async () => {
     await start(app.driver, `window.confirm('Klasör boşaltılsın mı?')`);
     await answerDialog(pid, known, 'Velto Panel', 'Return');
     assert.deepEqual(await answer(app.driver), { ok: true, value: true });
@@ -72,8 +73,11 @@ describe('dialogs', () => {
   // The dialogs the program shows now (e2e:dialogs), once there are `count`.
   const openDialogs = async (count = 1) => {
     /** @type {any} */ let dialogs;
-    await app.driver.wait(async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === count, 10000,
-      `waiting for ${count} dialog(s)`);
+    await app.driver.wait(
+      async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === count,
+      10000,
+      `waiting for ${count} dialog(s)`,
+    );
     return dialogs;
   };
   const dismiss = async (title) => {
@@ -82,10 +86,15 @@ describe('dialogs', () => {
     execFileSync('xdotool', ['key', '--clearmodifiers', 'Escape']);
   };
 
-  test('every dialog speaks Turkish: its title and its buttons are the program\'s own', async () => {
+  test("every dialog speaks Turkish: its title and its buttons are the program's own", async () => {
     /** @type {Array<[string, string, string[], boolean | null]>} */
     const cases = [
-      [`window.__VELTO_IPC__.op('dialog:confirm', { message: 'Silinsin mi?' })`, 'Velto Panel', ['Tamam', 'Vazgeç'], false],
+      [
+        `window.__VELTO_IPC__.op('dialog:confirm', { message: 'Silinsin mi?' })`,
+        'Velto Panel',
+        ['Tamam', 'Vazgeç'],
+        false,
+      ],
       [`window.confirm('Klasör boşaltılsın mı?')`, 'Velto Panel', ['Tamam', 'Vazgeç'], false],
       [`window.__VELTO_IPC__.op('dialog:message', { message: 'Bilgi' })`, 'Velto Panel', ['Tamam'], null],
       [`window.__VELTO_IPC__.op('dialog:open', { multiple: true })`, 'Dosya Seç', ['Aç', 'Vazgeç'], null],
@@ -105,7 +114,7 @@ describe('dialogs', () => {
 
   // WebKit answers a file input itself while WebDriver drives the page, so the
   // chooser that a page's <input type=file> gets is opened through its test operation.
-  test('the chooser of a page\'s file input is the program\'s own and hands over the file chosen', async () => {
+  test("the chooser of a page's file input is the program's own and hands over the file chosen", async () => {
     const folder = await mkdtemp(join(tmpdir(), 'velto-e2e-pick-'));
     try {
       const file = join(folder, 'resim.png');

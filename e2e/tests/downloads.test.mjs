@@ -37,8 +37,13 @@ const WATCH_ERRORS = `
 const fileSize = async (path) => (await stat(path)).size;
 
 async function waitForRow(driver, filename, accept, what, timeout = 15000) {
-  return (await waitForValue(() => rowOf(driver, filename), (row) => row !== undefined && accept(row), { timeout, step: 25, what }))
-    .value;
+  return (
+    await waitForValue(
+      () => rowOf(driver, filename),
+      (row) => row !== undefined && accept(row),
+      { timeout, step: 25, what },
+    )
+  ).value;
 }
 
 let bus;
@@ -67,7 +72,7 @@ describe('downloads', () => {
     await rm(folder, { recursive: true, force: true });
   });
 
-  test('a download of a few megabytes completes with the service\'s bytes and is announced', async () => {
+  test("a download of a few megabytes completes with the service's bytes and is announced", async () => {
     const { driver } = app;
     assert.deepEqual(await panelState(driver), { empty: 'Henüz bir indirme yok.', rows: [] });
 
@@ -76,16 +81,29 @@ describe('downloads', () => {
     const started = await startDownload(driver, { urlPath: generatedPath(bytes), savePath, filename: 'rapor.bin' });
     assert.equal(started.ok, true, started.error);
     assert.match(started.value.id, /^dl_[1-9]\d*$/);
-    assert.equal(started.text, JSON.stringify({
-      id: started.value.id, filename: 'rapor.bin', save_path: savePath, total_bytes: null, downloaded_bytes: 0,
-      status: 'DOWNLOADING', error: null,
-    }));
+    assert.equal(
+      started.text,
+      JSON.stringify({
+        id: started.value.id,
+        filename: 'rapor.bin',
+        save_path: savePath,
+        total_bytes: null,
+        downloaded_bytes: 0,
+        status: 'DOWNLOADING',
+        error: null,
+      }),
+    );
 
     const row = await waitForRow(driver, 'rapor.bin', (r) => r.badge === 'Tamamlandı', 'the completed row');
     assert.deepEqual(row, {
-      filename: 'rapor.bin', badge: 'Tamamlandı', badgeClass: 'success', meta: '4.0 MB / 4.0 MB', bar: null, buttons: ['Kaldır'],
+      filename: 'rapor.bin',
+      badge: 'Tamamlandı',
+      badgeClass: 'success',
+      meta: '4.0 MB / 4.0 MB',
+      bar: null,
+      buttons: ['Kaldır'],
     });
-    assert.ok((await readFile(savePath)).equals(patternBytes(bytes)), 'the file holds the service\'s bytes');
+    assert.ok((await readFile(savePath)).equals(patternBytes(bytes)), "the file holds the service's bytes");
     assert.equal(await sidebarDownloadsCount(driver), null, 'nothing running or paused');
 
     const shown = await bus.waitFor((n) => n.summary === 'İndirme tamamlandı', 3000, 'the completion notice');
@@ -93,22 +111,38 @@ describe('downloads', () => {
 
     // "Kaldır" on a completed download forgets it and keeps the file.
     await pressRowButton(driver, 'rapor.bin', 'Kaldır');
-    await waitForValue(() => panelState(driver), (p) => p.rows.length === 0, { what: 'the emptied panel' });
+    await waitForValue(
+      () => panelState(driver),
+      (p) => p.rows.length === 0,
+      { what: 'the emptied panel' },
+    );
     assert.equal(await fileSize(savePath), bytes);
-    assert.deepEqual((await driver.executeAsyncScript(
-      'const done = arguments[0]; window.__VELTO_IPC__.invoke("download_list", {}).then(done, done)')), []);
+    assert.deepEqual(
+      await driver.executeAsyncScript(
+        'const done = arguments[0]; window.__VELTO_IPC__.invoke("download_list", {}).then(done, done)',
+      ),
+      [],
+    );
   });
 
   test('a refused download fails with the status and leaves an existing file alone', async () => {
     const { driver } = app;
     const savePath = join(folder, 'a.pdf');
     await writeFile(savePath, 'önceki içerik');
-    const started = await startDownload(driver, { urlPath: generatedPath(10, { status: '404' }), savePath, filename: 'a.pdf' });
+    const started = await startDownload(driver, {
+      urlPath: generatedPath(10, { status: '404' }),
+      savePath,
+      filename: 'a.pdf',
+    });
     assert.equal(started.ok, true, started.error);
 
     const row = await waitForRow(driver, 'a.pdf', (r) => r.badge === 'Başarısız', 'the failed row');
     assert.deepEqual(row, {
-      filename: 'a.pdf', badge: 'Başarısız', badgeClass: 'danger', meta: '0 B · HTTP 404 Not Found', bar: null,
+      filename: 'a.pdf',
+      badge: 'Başarısız',
+      badgeClass: 'danger',
+      meta: '0 B · HTTP 404 Not Found',
+      bar: null,
       buttons: ['Devam Ettir', 'Kaldır'],
     });
     assert.equal(await readFile(savePath, 'utf8'), 'önceki içerik');
@@ -120,12 +154,20 @@ describe('downloads', () => {
     const { driver } = app;
     const bytes = 4 * MiB;
     const savePath = join(folder, 'yavaş.bin');
-    const started = await startDownload(driver, { urlPath: generatedPath(bytes, SLOW), savePath, filename: 'yavaş.bin' });
+    const started = await startDownload(driver, {
+      urlPath: generatedPath(bytes, SLOW),
+      savePath,
+      filename: 'yavaş.bin',
+    });
     assert.equal(started.ok, true, started.error);
 
     // Running: a bar with a width, the downloaded size of the total, and the count on the sidebar.
-    const running = await waitForRow(driver, 'yavaş.bin', (r) => r.badge === 'İndiriliyor' && !r.meta.startsWith('0 B'),
-      'progress on the row');
+    const running = await waitForRow(
+      driver,
+      'yavaş.bin',
+      (r) => r.badge === 'İndiriliyor' && !r.meta.startsWith('0 B'),
+      'progress on the row',
+    );
     assert.deepEqual([running.badgeClass, running.buttons], ['muted', ['Durdur', 'Kaldır']]);
     assert.match(running.bar, /^\d+(\.\d+)?%$/);
     assert.match(running.meta, / \/ 4\.0 MB$/);
@@ -147,7 +189,7 @@ describe('downloads', () => {
     const resumed = await waitForRow(driver, 'yavaş.bin', (r) => r.badge === 'İndiriliyor', 'the resumed row');
     assert.deepEqual(resumed.buttons, ['Durdur', 'Kaldır']);
     await waitForRow(driver, 'yavaş.bin', (r) => r.badge === 'Tamamlandı', 'the completed row', 20000);
-    assert.ok((await readFile(savePath)).equals(patternBytes(bytes)), 'the file holds the service\'s bytes, once');
+    assert.ok((await readFile(savePath)).equals(patternBytes(bytes)), "the file holds the service's bytes, once");
     assert.equal(await sidebarDownloadsCount(driver), null);
   });
 
@@ -157,7 +199,12 @@ describe('downloads', () => {
     const savePath = join(folder, 'rapor.bin');
     const first = await startDownload(driver, { urlPath: generatedPath(bytes, SLOW), savePath, filename: 'rapor.bin' });
     assert.equal(first.ok, true, first.error);
-    await waitForRow(driver, 'rapor.bin', (r) => r.badge === 'İndiriliyor' && !r.meta.startsWith('0 B'), 'progress on the row');
+    await waitForRow(
+      driver,
+      'rapor.bin',
+      (r) => r.badge === 'İndiriliyor' && !r.meta.startsWith('0 B'),
+      'progress on the row',
+    );
     await pressRowButton(driver, 'rapor.bin', 'Durdur');
     await waitForRow(driver, 'rapor.bin', (r) => r.badge === 'Duraklatıldı', 'the paused row');
     await sleep(300); // the task stops at its next piece and closes its file
@@ -165,15 +212,31 @@ describe('downloads', () => {
     // The same attachment again, into the same file, to the end.
     const second = await startDownload(driver, { urlPath: generatedPath(bytes), savePath, filename: 'rapor.bin' });
     assert.equal(second.ok, true, second.error);
-    const both = await waitForValue(() => panelState(driver), (p) => p.rows.some((r) => r.badge === 'Tamamlandı'),
-      { timeout: 20000, what: 'the second download completed' });
-    assert.deepEqual(both.value.rows.map((r) => [r.filename, r.badge]), [['rapor.bin', 'Tamamlandı'], ['rapor.bin', 'Duraklatıldı']]);
+    const both = await waitForValue(
+      () => panelState(driver),
+      (p) => p.rows.some((r) => r.badge === 'Tamamlandı'),
+      { timeout: 20000, what: 'the second download completed' },
+    );
+    assert.deepEqual(
+      both.value.rows.map((r) => [r.filename, r.badge]),
+      [
+        ['rapor.bin', 'Tamamlandı'],
+        ['rapor.bin', 'Duraklatıldı'],
+      ],
+    );
     assert.ok((await readFile(savePath)).equals(patternBytes(bytes)), 'the second download wrote the whole file');
 
     // Removing the older, paused one forgets it; the finished file is the newer one's and stays.
     await pressRowButton(driver, 'rapor.bin', 'Kaldır', 'Duraklatıldı');
-    const rest = await waitForValue(() => panelState(driver), (p) => p.rows.length === 1, { what: 'the paused row gone' });
-    assert.deepEqual(rest.value.rows.map((r) => [r.filename, r.badge]), [['rapor.bin', 'Tamamlandı']]);
+    const rest = await waitForValue(
+      () => panelState(driver),
+      (p) => p.rows.length === 1,
+      { what: 'the paused row gone' },
+    );
+    assert.deepEqual(
+      rest.value.rows.map((r) => [r.filename, r.badge]),
+      [['rapor.bin', 'Tamamlandı']],
+    );
     await sleep(300);
     assert.ok(existsSync(savePath), 'the finished file is still there');
     assert.ok((await readFile(savePath)).equals(patternBytes(bytes)), 'and whole');
@@ -188,9 +251,18 @@ describe('downloads', () => {
       assert.equal(started.ok, true, started.error);
     }
     for (const filename of Object.keys(paths)) {
-      await waitForRow(driver, filename, (r) => r.badge === 'İndiriliyor' && !r.meta.startsWith('0 B'), `progress of ${filename}`);
+      await waitForRow(
+        driver,
+        filename,
+        (r) => r.badge === 'İndiriliyor' && !r.meta.startsWith('0 B'),
+        `progress of ${filename}`,
+      );
     }
-    assert.deepEqual((await panelState(driver)).rows.map((r) => r.filename), ['süren.bin', 'durmuş.bin'], 'newest first');
+    assert.deepEqual(
+      (await panelState(driver)).rows.map((r) => r.filename),
+      ['süren.bin', 'durmuş.bin'],
+      'newest first',
+    );
     assert.equal(await sidebarDownloadsCount(driver), '2');
 
     await pressRowButton(driver, 'durmuş.bin', 'Durdur');
@@ -199,7 +271,11 @@ describe('downloads', () => {
 
     for (const filename of Object.keys(paths)) {
       await pressRowButton(driver, filename, 'Kaldır');
-      await waitForValue(() => rowOf(driver, filename), (r) => r === undefined, { what: `the row of ${filename} gone` });
+      await waitForValue(
+        () => rowOf(driver, filename),
+        (r) => r === undefined,
+        { what: `the row of ${filename} gone` },
+      );
     }
     assert.deepEqual(await panelState(driver), { empty: 'Henüz bir indirme yok.', rows: [] });
     assert.equal(await sidebarDownloadsCount(driver), null);

@@ -33,7 +33,9 @@ describe('drag regions', () => {
     // The sign-in screen up and its start-up calls answered: a drag asks the
     // shell over the bridge, and must not queue behind them.
     await waitForScreen(app.driver, 'login');
-    await app.driver.executeAsyncScript('const done = arguments[0]; window.__VELTO_IPC__.invoke("has_session", {}).then(() => setTimeout(done, 500))');
+    await app.driver.executeAsyncScript(
+      'const done = arguments[0]; window.__VELTO_IPC__.invoke("has_session", {}).then(() => setTimeout(done, 500))',
+    );
     xdo('windowactivate', '--sync', window);
     // The window manager may still be placing the new window: wait until it rests.
     for (let last = '', still = 0; still < 10; await pause(50)) {
@@ -81,10 +83,15 @@ describe('drag regions', () => {
     await pause(100);
     xdo('mouseup', '1');
     // The window manager moves the window in its own time.
-    const end = await geometryWhen(window, (g) => Math.abs(g.x - start.x - 120) <= 20 && Math.abs(g.y - start.y - 80) <= 20);
+    const end = await geometryWhen(
+      window,
+      (g) => Math.abs(g.x - start.x - 120) <= 20 && Math.abs(g.y - start.y - 80) <= 20,
+    );
     await pause(100);
-    assert.ok(Math.abs(end.x - start.x - 120) <= 20 && Math.abs(end.y - start.y - 80) <= 20,
-      `moved from ${JSON.stringify(start)} to ${JSON.stringify(end)}`);
+    assert.ok(
+      Math.abs(end.x - start.x - 120) <= 20 && Math.abs(end.y - start.y - 80) <= 20,
+      `moved from ${JSON.stringify(start)} to ${JSON.stringify(end)}`,
+    );
   });
 
   test('a drag asked for after the button is released leaves the window alone', async () => {
@@ -100,7 +107,8 @@ describe('drag regions', () => {
     // The next click is the page's: no move is waiting for it.
     await app.driver.executeScript(`window.__clicks = 0;
       document.querySelector('#e2e-drag button').addEventListener('click', () => window.__clicks++);`);
-    const button = await app.driver.executeScript(`const r = document.querySelector('#e2e-drag button').getBoundingClientRect();
+    const button = await app.driver
+      .executeScript(`const r = document.querySelector('#e2e-drag button').getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
     xdo('mousemove', '--window', window, String(Math.round(button.x)), String(Math.round(button.y)));
     xdo('click', '1');
@@ -121,7 +129,8 @@ describe('drag regions', () => {
     xdo('click', '--repeat', '2', '--delay', '80', '1');
     assert.equal((await geometryWhen(window, (g) => g.width === before.width)).width, before.width);
 
-    const button = await app.driver.executeScript(`const r = document.querySelector('#e2e-drag button').getBoundingClientRect();
+    const button = await app.driver
+      .executeScript(`const r = document.querySelector('#e2e-drag button').getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
     xdo('mousemove', '--window', window, String(Math.round(button.x)), String(Math.round(button.y)));
     xdo('click', '--repeat', '2', '--delay', '80', '1');

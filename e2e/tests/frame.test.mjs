@@ -6,7 +6,16 @@ import { rm } from 'node:fs/promises';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import { startApp } from '../support/app.mjs';
 import { DIRECT, resetService } from '../support/service.mjs';
-import { OWN_LABEL, makeHome, navLabels, restartApp, screensOfReload, signIn, textOf, waitForScreen } from '../support/ui.mjs';
+import {
+  OWN_LABEL,
+  makeHome,
+  navLabels,
+  restartApp,
+  screensOfReload,
+  signIn,
+  textOf,
+  waitForScreen,
+} from '../support/ui.mjs';
 
 const activeLabels = (driver) => navLabels(driver, '.sidebar-nav-item.active');
 
@@ -141,10 +150,14 @@ describe('the signed-in frame', () => {
 
   test('the boot splash shows before the frame', async () => {
     const screens = await screensOfReload(app.driver, 'frame');
-    assert.deepEqual(screens.filter((s) => s !== 'none'), ['splash', 'frame'], JSON.stringify(screens));
+    assert.deepEqual(
+      screens.filter((s) => s !== 'none'),
+      ['splash', 'frame'],
+      JSON.stringify(screens),
+    );
   });
 
-  test('the theme\'s tokens colour the page and the frame', async () => {
+  test("the theme's tokens colour the page and the frame", async () => {
     await expectTheme(app.driver, 'blueprint');
     await app.driver.executeScript('localStorage.setItem("velto.theme", "okyanus")');
     await reload(app.driver);

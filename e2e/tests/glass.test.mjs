@@ -82,7 +82,8 @@ const BANNER_STRIPS = `
 
 const isMarker = (image) => {
   for (let i = 0; i < image.data.length; i += 4)
-    if (Math.abs(image.data[i] - 255) > 8 || image.data[i + 1] > 8 || Math.abs(image.data[i + 2] - 255) > 8) return false;
+    if (Math.abs(image.data[i] - 255) > 8 || image.data[i + 1] > 8 || Math.abs(image.data[i + 2] - 255) > 8)
+      return false;
   return true;
 };
 
@@ -133,7 +134,10 @@ async function assertBlurs(driver, { layer, strips: stripsScript, over, look, fi
     ]);
   }
   assert.ok(ratios.length > 0, `${look}: the text behind the card is not busy enough to tell (${behind})`);
-  assert.ok(ratios.every((r) => r < most), `${look}: the card keeps ${ratios.map((r) => r.toFixed(3))} of the sharpness behind it`);
+  assert.ok(
+    ratios.every((r) => r < most),
+    `${look}: the card keeps ${ratios.map((r) => r.toFixed(3))} of the sharpness behind it`,
+  );
 }
 
 /** Runs `check` in Karbon and Kağıt at each of `sizes`, on a freshly loaded frame per theme. */
@@ -146,7 +150,12 @@ async function forEachLook(driver, check, sizes = SIZES) {
       const look = `${theme} ${size.width}×${size.height}`;
       await driver.manage().window().setRect(size);
       await driver.wait(
-        () => driver.executeScript('return innerWidth === arguments[0] && innerHeight === arguments[1]', size.width, size.height),
+        () =>
+          driver.executeScript(
+            'return innerWidth === arguments[0] && innerHeight === arguments[1]',
+            size.width,
+            size.height,
+          ),
         5000,
         `${look}: the window did not take its size`,
       );
@@ -176,10 +185,23 @@ async function composeBlurs(driver, { sizes, file, busy, most }) {
       await driver.executeScript(BUSY, busy);
       await openCompose(driver);
       await settle(driver);
-      await assertBlurs(driver, { layer: '.compose-overlay', strips: STRIPS, over: busy, look, file: `${file}${theme}-${size.width}`, most });
+      await assertBlurs(driver, {
+        layer: '.compose-overlay',
+        strips: STRIPS,
+        over: busy,
+        look,
+        file: `${file}${theme}-${size.width}`,
+        most,
+      });
       // Away from the mail view: the form closes with the view.
-      await driver.executeScript("document.querySelector('.compose-overlay').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
-      await driver.wait(() => driver.executeScript("return !document.querySelector('.compose-overlay')"), 5000, `${look}: the form did not close`);
+      await driver.executeScript(
+        "document.querySelector('.compose-overlay').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))",
+      );
+      await driver.wait(
+        () => driver.executeScript("return !document.querySelector('.compose-overlay')"),
+        5000,
+        `${look}: the form did not close`,
+      );
     },
     sizes,
   );
@@ -254,11 +276,19 @@ describe('the update banner', () => {
   test('blurs the busy text of the dashboard behind it', async () => {
     const { driver } = app;
     await forEachLook(driver, async ({ theme, size, look }) => {
-      await driver.wait(() => driver.executeScript("return !!document.querySelector('.update-banner')"), 60000,
-        `${look}: no update banner`);
+      await driver.wait(
+        () => driver.executeScript("return !!document.querySelector('.update-banner')"),
+        60000,
+        `${look}: no update banner`,
+      );
       await driver.executeScript("if (!document.getElementById('e2e-busy')) {" + BUSY + '}', '.content-inner');
       await settle(driver);
-      await assertBlurs(driver, { layer: '.update-banner', strips: BANNER_STRIPS, look, file: `banner-${theme}-${size.width}` });
+      await assertBlurs(driver, {
+        layer: '.update-banner',
+        strips: BANNER_STRIPS,
+        look,
+        file: `banner-${theme}-${size.width}`,
+      });
     });
   });
 });

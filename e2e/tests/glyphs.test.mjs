@@ -36,23 +36,30 @@ describe('glyphs', () => {
   before(async () => {
     app = await startSignedIn();
     // Past the greeting's entrance, well before its fade-out.
-    await app.driver.executeAsyncScript('const done = arguments[0]; document.fonts.ready.then(() => setTimeout(done, 700))');
+    await app.driver.executeAsyncScript(
+      'const done = arguments[0]; document.fonts.ready.then(() => setTimeout(done, 700))',
+    );
   });
   after(async () => {
     await app?.quit();
   });
 
-  test('the greeting\'s sun is drawn in colour', async () => {
+  test("the greeting's sun is drawn in colour", async () => {
     const box = await boxOf(app.driver, '.greeting-toast-icon');
     assert.ok(box && box.width > 0, 'no greeting icon');
     const pixels = pixelsIn(await screenshot(app.driver), box);
     const coloured = pixels.filter(warm).length;
-    assert.ok(coloured >= pixels.length * 0.1, `${coloured} of ${pixels.length} pixels of ${JSON.stringify(box)} are yellow or orange`);
+    assert.ok(
+      coloured >= pixels.length * 0.1,
+      `${coloured} of ${pixels.length} pixels of ${JSON.stringify(box)} are yellow or orange`,
+    );
   });
 
-  test('the sidebar\'s symbols differ from the missing-glyph box', async () => {
+  test("the sidebar's symbols differ from the missing-glyph box", async () => {
     const { driver } = app;
-    const symbols = await driver.executeScript('return [...document.querySelectorAll(".sidebar-nav-icon")].map((e) => e.textContent)');
+    const symbols = await driver.executeScript(
+      'return [...document.querySelectorAll(".sidebar-nav-icon")].map((e) => e.textContent)',
+    );
     assert.equal(symbols.length, 7);
     for (const [i, symbol] of symbols.entries()) {
       const [glyphBox, missingBox] = await driver.executeAsyncScript(
@@ -70,7 +77,10 @@ describe('glyphs', () => {
       const [glyph, missing] = [grid(glyphBox), grid(missingBox)];
       let differing = 0;
       for (let p = 0; p < glyph.length; p++) if (glyph[p].some((v, c) => Math.abs(v - missing[p][c]) > 60)) differing++;
-      assert.ok(differing >= glyph.length * 0.05, `${JSON.stringify(symbol)} looks like the missing-glyph box (${differing} of ${glyph.length} pixels differ)`);
+      assert.ok(
+        differing >= glyph.length * 0.05,
+        `${JSON.stringify(symbol)} looks like the missing-glyph box (${differing} of ${glyph.length} pixels differ)`,
+      );
     }
   });
 });

@@ -59,14 +59,25 @@ describe('what the back end holds in memory', () => {
     await typeInto(driver, '#mail-subject', 'Sayfa haritası');
     await typeInto(driver, '#mail-body', 'Ekte.');
     // pagemap reports a size of 0 and reads for ever.
-    assert.deepEqual(await op(driver, 'e2e:answer_dialogs', { open: ['/proc/self/pagemap'] }), { ok: true, value: { save: 0, open: 1 } });
+    assert.deepEqual(await op(driver, 'e2e:answer_dialogs', { open: ['/proc/self/pagemap'] }), {
+      ok: true,
+      value: { save: 0, open: 1 },
+    });
     await pressButton(driver, 'Dosya Ekle', '.compose-card');
-    await waitForValue(() => composeState(driver), (s) => s?.chips.length === 1, { timeout: 10000, what: 'the attachment chip' });
+    await waitForValue(
+      () => composeState(driver),
+      (s) => s?.chips.length === 1,
+      { timeout: 10000, what: 'the attachment chip' },
+    );
     assert.deepEqual((await composeState(driver)).chips, ['pagemap']);
 
     const peakBefore = await statusBytes(pid, 'VmHWM');
     await pressButton(driver, 'Gönder', '.compose-card');
-    const failed = await waitForValue(() => composeState(driver), (s) => !!s?.error, { timeout: 30000, what: 'the error line' });
+    const failed = await waitForValue(
+      () => composeState(driver),
+      (s) => !!s?.error,
+      { timeout: 30000, what: 'the error line' },
+    );
     assert.equal(failed.value.error, 'Sistem dosyaları (/proc, /sys) eklenemez.');
     assert.deepEqual(failed.value.chips, ['pagemap'], 'the form stays as it was');
     const grown = (await statusBytes(pid, 'VmHWM')) - peakBefore;
@@ -80,7 +91,11 @@ describe('what the back end holds in memory', () => {
     // The page loads the profile again on the service's word over its live socket.
     await waitForLiveSocket(DIRECT.address, { timeout: 20000 });
     await setPicture(2 * MiB);
-    const shown = await waitForValue(() => sidebarAvatar(driver), (a) => a?.img != null, { timeout: 20000, what: 'the 2 MB picture' });
+    const shown = await waitForValue(
+      () => sidebarAvatar(driver),
+      (a) => a?.img != null,
+      { timeout: 20000, what: 'the 2 MB picture' },
+    );
     assert.match(shown.value.img, /^data:image\/png;base64,/);
 
     const peakBefore = await statusBytes(pid, 'VmHWM');
@@ -88,8 +103,15 @@ describe('what the back end holds in memory', () => {
     // The sidebar fetches the new address as the profile changes; a fetch of it here ends as that one does.
     const fetched = await invoke(driver, 'avatar_fetch', { path: large.avatarUrl });
     assert.equal(fetched.ok, false, `a picture of ${fetched.value?.length} characters`);
-    assert.equal(fetched.error, JSON.stringify({ error: 'AVATAR_TOO_LARGE', message: 'Profil resmi en fazla 2 MB olabilir.' }));
-    await waitForValue(() => sidebarAvatar(driver), (a) => a?.img !== shown.value.img, { timeout: 20000, what: 'the avatar after the large picture' });
+    assert.equal(
+      fetched.error,
+      JSON.stringify({ error: 'AVATAR_TOO_LARGE', message: 'Profil resmi en fazla 2 MB olabilir.' }),
+    );
+    await waitForValue(
+      () => sidebarAvatar(driver),
+      (a) => a?.img !== shown.value.img,
+      { timeout: 20000, what: 'the avatar after the large picture' },
+    );
     for (let i = 0; i < 20; i++) {
       assert.deepEqual(await sidebarAvatar(driver), { img: null, text: 'IH' }, 'the initials, no picture');
       await sleep(100);
@@ -98,7 +120,7 @@ describe('what the back end holds in memory', () => {
     assert.ok(grown < 64 * MiB, `the program grew by ${Math.round(grown / MiB)} MiB`);
   });
 
-  test('a picture path that steps out of the picture\'s folder is not fetched', async () => {
+  test("a picture path that steps out of the picture's folder is not fetched", async () => {
     const { driver } = app;
     // The profile names a generated download as its picture, by way of dot steps.
     const me = (await invoke(driver, 'api_get', { path: '/auth/me' })).value;
@@ -107,20 +129,36 @@ describe('what the back end holds in memory', () => {
       address: DIRECT.address,
       method: 'GET',
       path: '/auth/me',
-      answer: { ...me, current: { ...me.current, avatarUrl: stepping }, device: { ...me.device, deviceName: 'Nokta adımı' } },
+      answer: {
+        ...me,
+        current: { ...me.current, avatarUrl: stepping },
+        device: { ...me.device, deviceName: 'Nokta adımı' },
+      },
     });
     // Any change of the profile makes the page load it again, told over its live socket.
     await waitForLiveSocket(DIRECT.address, { timeout: 20000 });
     await call('POST', '/__test/avatar', { address: DIRECT.address, size: 64, type: 'png' });
-    await waitForValue(() => sidebarDevice(driver), (name) => name === 'Nokta adımı', { timeout: 20000, what: 'the profile loaded again' });
+    await waitForValue(
+      () => sidebarDevice(driver),
+      (name) => name === 'Nokta adımı',
+      { timeout: 20000, what: 'the profile loaded again' },
+    );
     for (let i = 0; i < 20; i++) {
       assert.deepEqual(await sidebarAvatar(driver), { img: null, text: 'IH' }, 'the initials, no picture');
       await sleep(100);
     }
 
     const invalid = JSON.stringify({ error: 'INVALID_PATH', message: 'Geçersiz profil resmi adresi' });
-    for (const path of [stepping, '/account/avatar/%2e%2e/%2E%2E/__test/download?bytes=3', '/account/avatar%2f..%2f..%2f__test/download?bytes=3']) {
-      assert.deepEqual(await invoke(driver, 'avatar_fetch', { path }), { ok: false, error: invalid, isString: true }, path);
+    for (const path of [
+      stepping,
+      '/account/avatar/%2e%2e/%2E%2E/__test/download?bytes=3',
+      '/account/avatar%2f..%2f..%2f__test/download?bytes=3',
+    ]) {
+      assert.deepEqual(
+        await invoke(driver, 'avatar_fetch', { path }),
+        { ok: false, error: invalid, isString: true },
+        path,
+      );
     }
   });
 });

@@ -87,7 +87,10 @@ async function startAsApprovalDevice() {
   await waitForScreen(app.driver, 'frame');
   const devices = await invoke(app.driver, 'api_get', { path: '/devices' });
   const current = devices.value.find((d) => d.isCurrentDevice);
-  const made = await invoke(app.driver, 'api_patch', { path: `/devices/${current.id}/approval-device`, body: { enabled: true } });
+  const made = await invoke(app.driver, 'api_patch', {
+    path: `/devices/${current.id}/approval-device`,
+    body: { enabled: true },
+  });
   assert.equal(made.ok, true, JSON.stringify(made));
   return app;
 }
@@ -123,7 +126,11 @@ describe('hostile service data', () => {
     state = await driver.executeScript(PAGE_STATE);
     if (SHOTS) {
       await mkdir(SHOTS, { recursive: true });
-      await writeFile(join(SHOTS, `${visited.length}-${step.replace(/\W+/g, '-')}.png`), await driver.takeScreenshot(), 'base64');
+      await writeFile(
+        join(SHOTS, `${visited.length}-${step.replace(/\W+/g, '-')}.png`),
+        await driver.takeScreenshot(),
+        'base64',
+      );
     }
     visited.push(step);
     const context = `${step}: ${JSON.stringify({ ...state, scriptLinks: state.scriptLinks.length })}`;
@@ -149,11 +156,19 @@ describe('hostile service data', () => {
       from: 'saldirgan@velto.example',
       subject: HOSTILE,
       body: `${HOSTILE}\n${'ş'.repeat(100000)}`,
-      attachments: [{ filename: `${IMG}.pdf`, size: 10 }, { filename: '\u202Efdp.exe', size: 20 }],
+      attachments: [
+        { filename: `${IMG}.pdf`, size: 10 },
+        { filename: '\u202Efdp.exe', size: 20 },
+      ],
     });
     await pushNotification(ADDRESS, { title: HOSTILE, body: HOSTILE });
     await call('POST', '/__test/password-resets', { address: ADDRESS, deviceName: HOSTILE, ip: '10.0.0.1' });
-    await call('POST', '/__test/velto-os/crash-reports', { address: ADDRESS, title: HOSTILE, deviceName: HOSTILE, log: HOSTILE });
+    await call('POST', '/__test/velto-os/crash-reports', {
+      address: ADDRESS,
+      title: HOSTILE,
+      deviceName: HOSTILE,
+      log: HOSTILE,
+    });
 
     app = await startAsApprovalDevice();
     await call('POST', '/__test/hostile', { address: ADDRESS });
@@ -179,15 +194,20 @@ describe('hostile service data', () => {
   test('a hostile mail opens with its body and attachment names as text', async () => {
     const { driver } = app;
     await clickNav(driver, 'Velto Mail');
-    await driver.wait(() => driver.executeScript('return document.querySelectorAll(".mail-list-item").length > 1'), 10000,
-      'the mail list did not show');
+    await driver.wait(
+      () => driver.executeScript('return document.querySelectorAll(".mail-list-item").length > 1'),
+      10000,
+      'the mail list did not show',
+    );
     const count = await driver.executeScript('return document.querySelectorAll(".mail-list-item").length');
     // The first items: texts, then values of the wrong type, then 100,000-character texts.
     for (let i = 0; i < Math.min(count, 4); i++) {
       await driver.executeScript('document.querySelectorAll(".mail-list-item")[arguments[0]].click()', i);
       await expectSafe(`mail ${i}`, { settle: 800 });
     }
-    await driver.executeScript(`[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Engellenenler'))?.click()`);
+    await driver.executeScript(
+      `[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Engellenenler'))?.click()`,
+    );
     await expectSafe('blocked senders');
   });
 
@@ -197,7 +217,10 @@ describe('hostile service data', () => {
     await waitForLiveSocket(ADDRESS);
     await pushNotification(ADDRESS, { title: HOSTILE, body: `${HOSTILE}${'ğ'.repeat(100000)}` });
     const odd = [
-      { type: 'notification', notification: { id: { html: IMG }, title: 123, body: null, created_at: [IMG], category: {} } },
+      {
+        type: 'notification',
+        notification: { id: { html: IMG }, title: 123, body: null, created_at: [IMG], category: {} },
+      },
       { type: 'notification', notification: { id: 'x', title: { toString: IMG }, body: [1, 2], created_at: 'dün' } },
       { type: 'sync', notifications: [null, 7, IMG, { id: null }] },
       { type: 'state', unread_count: IMG, read_ids: IMG },
@@ -217,7 +240,9 @@ describe('hostile service data', () => {
     for (const label of ['KVKK Metni', 'Aydınlatma Metni']) {
       assert.equal(await clickButton(driver, label), true, label);
       await expectSafe(`document ${label}`);
-      await driver.executeScript(`document.querySelector('.document-overlay')?.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))`);
+      await driver.executeScript(
+        `document.querySelector('.document-overlay')?.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))`,
+      );
     }
   });
 
@@ -232,7 +257,8 @@ describe('hostile service data', () => {
 describe('service answers of the wrong shape', () => {
   let app;
   let report;
-  const answer = (method, path, value) => call('POST', '/__test/hostile/answer', { address: ADDRESS, method, path, answer: value });
+  const answer = (method, path, value) =>
+    call('POST', '/__test/hostile/answer', { address: ADDRESS, method, path, answer: value });
 
   const FRAME_STATE = `
     const main = document.querySelector('main.content');
@@ -253,7 +279,7 @@ describe('service answers of the wrong shape', () => {
     await app.driver
       .wait(async () => {
         state = await frameState();
-        return texts.every((t) => state.content.includes(t)) && (state.errorCards > 0) === broken;
+        return texts.every((t) => state.content.includes(t)) && state.errorCards > 0 === broken;
       }, 15000)
       .catch(() => assert.fail(`${step}: ${JSON.stringify(state)}`));
     assert.equal(state.frame, true, `${step}: the frame is gone`);
@@ -265,7 +291,11 @@ describe('service answers of the wrong shape', () => {
 
   before(async () => {
     await resetService();
-    report = await call('POST', '/__test/velto-os/crash-reports', { address: ADDRESS, title: 'Bozuk günlük', log: 'günlük' });
+    report = await call('POST', '/__test/velto-os/crash-reports', {
+      address: ADDRESS,
+      title: 'Bozuk günlük',
+      log: 'günlük',
+    });
     app = await startAsApprovalDevice();
     await reloadWatchingErrors(app.driver);
   });
@@ -312,7 +342,11 @@ describe('service answers of the wrong shape', () => {
     await answer('GET', '/store/apps', {});
     await clickNav(driver, 'Panel');
     await clickNav(driver, 'Velto Agent');
-    await waitForView('agent with an empty status and catalogue', ['Kayıtlı cihaz yok.', 'Katalogda uygulama yok.', 'Henüz bir etkinlik yok.']);
+    await waitForView('agent with an empty status and catalogue', [
+      'Kayıtlı cihaz yok.',
+      'Katalogda uygulama yok.',
+      'Henüz bir etkinlik yok.',
+    ]);
 
     const osDevice = status.value.devices.find((d) => !d.agentPaired) ?? status.value.devices[0];
     await answer('GET', '/velto-os/status', { devices: [{ ...osDevice, agentPaired: false }], recentActivity: [] });
@@ -325,14 +359,26 @@ describe('service answers of the wrong shape', () => {
 
     await answer('GET', `/velto-os/crash-reports/${report.id}`, { log: {} });
     await answer('GET', '/velto-os/education/boards', [
-      { id: 1, sinif: '9-A', kurumKodu: '34001', locked: true, deviceName: 'Tahta 1', lastSeenAt: '2025-03-01T09:30:00Z', password: { gizli: 'x' } },
+      {
+        id: 1,
+        sinif: '9-A',
+        kurumKodu: '34001',
+        locked: true,
+        deviceName: 'Tahta 1',
+        lastSeenAt: '2025-03-01T09:30:00Z',
+        password: { gizli: 'x' },
+      },
     ]);
     await clickNav(driver, 'Cihazlar');
     await waitForView('devices with an odd board password', ['Education Tahtaları', 'Tahta 1', 'Bozuk günlük']);
     assert.equal(await clickInContent('Göster'), true);
     await waitForView('board password revealed', ['Education parolası: —']);
     assert.equal(await clickInContent('Günlüğü göster'), true);
-    await driver.wait(() => driver.executeScript('return document.querySelector("pre.device-log") !== null'), 15000, 'the log did not open');
+    await driver.wait(
+      () => driver.executeScript('return document.querySelector("pre.device-log") !== null'),
+      15000,
+      'the log did not open',
+    );
     assert.equal(await driver.executeScript('return document.querySelector("pre.device-log").textContent'), '');
     await waitForView('devices with an odd crash log', ['Gizle']);
 
@@ -343,10 +389,19 @@ describe('service answers of the wrong shape', () => {
     const { driver } = app;
     const ODD = [null, 7, IMG, true];
     const sentAt = '2025-03-01T09:30:00Z';
-    await answer('GET', '/mail/inbox', [...ODD, { id: 'tek-1', from: 'tek@velto.example', subject: 'Tek gelen', sentAt, readAt: null, isFavorite: false }]);
-    await answer('GET', '/mail/sent', [...ODD, { id: 'tek-2', to: 'alici@velto.example', subject: 'Tek giden', sentAt }]);
+    await answer('GET', '/mail/inbox', [
+      ...ODD,
+      { id: 'tek-1', from: 'tek@velto.example', subject: 'Tek gelen', sentAt, readAt: null, isFavorite: false },
+    ]);
+    await answer('GET', '/mail/sent', [
+      ...ODD,
+      { id: 'tek-2', to: 'alici@velto.example', subject: 'Tek giden', sentAt },
+    ]);
     await answer('GET', '/mail/blocked', [...ODD, { id: 5, eveltoAddress: 'engelli@velto.example' }]);
-    await answer('GET', '/auth/password-reset/pending', [...ODD, { id: 'r1', requestingDeviceName: 'Tek cihaz', requestingIp: '10.0.0.9', createdAt: sentAt }]);
+    await answer('GET', '/auth/password-reset/pending', [
+      ...ODD,
+      { id: 'r1', requestingDeviceName: 'Tek cihaz', requestingIp: '10.0.0.9', createdAt: sentAt },
+    ]);
     await answer('GET', '/auth/login/approval/pending', ODD);
     const count = (selector) => driver.executeScript('return document.querySelectorAll(arguments[0]).length', selector);
 
@@ -355,14 +410,22 @@ describe('service answers of the wrong shape', () => {
     await waitForView('inbox with odd items', ['Tek gelen']);
     assert.equal(await count('.mail-list-item'), 1);
     assert.equal(
-      await driver.executeScript(`const t = [...document.querySelectorAll('.mail-folder-tab')].find((e) => e.textContent.startsWith('Gönderilenler')); t?.click(); return !!t;`),
+      await driver.executeScript(
+        `const t = [...document.querySelectorAll('.mail-folder-tab')].find((e) => e.textContent.startsWith('Gönderilenler')); t?.click(); return !!t;`,
+      ),
       true,
     );
     await waitForView('sent with odd items', ['Tek giden']);
     assert.equal(await count('.mail-list-item'), 1);
     assert.equal(await clickInContent('Engellenenler'), true);
-    await driver.wait(() => driver.executeScript(`return document.querySelector('[role=dialog]')?.textContent.includes('engelli@velto.example') ?? false`), 15000,
-      'the blocked senders did not show');
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          `return document.querySelector('[role=dialog]')?.textContent.includes('engelli@velto.example') ?? false`,
+        ),
+      15000,
+      'the blocked senders did not show',
+    );
     assert.equal(await count('[role=dialog] .linked-row'), 1);
     await clickButton(driver, 'Kapat', '[role=dialog]');
 

@@ -52,7 +52,9 @@ const NAV = (label) => `[...document.querySelectorAll('.sidebar-nav-item')]
   .find((e) => e.querySelector('.sidebar-nav-label')?.firstChild?.textContent.trim() === ${JSON.stringify(label)})`;
 const goTo = (driver, label) => driver.executeScript(`${NAV(label)}.click()`);
 const activeSection = (driver) =>
-  driver.executeScript(`return document.querySelector('.sidebar-nav-item.active .sidebar-nav-label')?.firstChild?.textContent.trim()`);
+  driver.executeScript(
+    `return document.querySelector('.sidebar-nav-item.active .sidebar-nav-label')?.firstChild?.textContent.trim()`,
+  );
 
 /**
  * Whether the page behind an overlay answers: does a sidebar item take focus
@@ -144,7 +146,10 @@ describe('keyboard in dialogs', () => {
     await pressEnter(driver);
     await driver.sleep(300);
     assert.equal(await activeSection(driver), 'Velto Mail');
-    assert.equal(await driver.executeScript("return document.querySelector('#mail-subject')?.value ?? null"), 'Yarım kalan taslak');
+    assert.equal(
+      await driver.executeScript("return document.querySelector('#mail-subject')?.value ?? null"),
+      'Yarım kalan taslak',
+    );
 
     await pressEscape(driver);
     await waitUntilGone(driver, '.compose-overlay', 'the compose form');
@@ -198,9 +203,11 @@ describe('keyboard in dialogs', () => {
     await pressEnter(driver);
   };
   const waitForFocusOn = (driver, text) =>
-    driver.wait(async () => (await focused(driver))?.text === text, TIMEOUT, `focus is not on ${text}`).catch(async (err) => {
-      throw new Error(`${err.message}; it is on ${JSON.stringify(await focused(driver))}`);
-    });
+    driver
+      .wait(async () => (await focused(driver))?.text === text, TIMEOUT, `focus is not on ${text}`)
+      .catch(async (err) => {
+        throw new Error(`${err.message}; it is on ${JSON.stringify(await focused(driver))}`);
+      });
 
   test('notifications: Enter on "Seç" puts focus on "Bitti", and Escape gives it back to "Seç"', async () => {
     const { driver } = app;
@@ -216,7 +223,7 @@ describe('keyboard in dialogs', () => {
     await goTo(driver, 'Cihazlar');
     await pressButton(driver, '.device-row button', 'Yeniden Adlandır');
     await driver.wait(async () => (await focused(driver))?.tag === 'input', TIMEOUT, 'the name field took no focus');
-    const name = await driver.executeScript("return document.activeElement.value");
+    const name = await driver.executeScript('return document.activeElement.value');
     await driver.actions().sendKeys(' yarım').perform();
     await pressEscape(driver);
     await waitForFocusOn(driver, 'Yeniden Adlandır');

@@ -62,7 +62,12 @@ function findColour(image, rgb) {
       const i = (y * image.width + x) * 4;
       if (rgb.every((v, c) => Math.abs(image.data[i + c] - v) <= 6)) {
         box = box
-          ? { x: Math.min(box.x, x), y: Math.min(box.y, y), right: Math.max(box.right, x + 1), bottom: Math.max(box.bottom, y + 1) }
+          ? {
+              x: Math.min(box.x, x),
+              y: Math.min(box.y, y),
+              right: Math.max(box.right, x + 1),
+              bottom: Math.max(box.bottom, y + 1),
+            }
           : { x, y, right: x + 1, bottom: y + 1 };
       }
     }
@@ -78,7 +83,9 @@ async function pageOrigin(driver, window) {
      marker.style.cssText = 'position:fixed;z-index:2147483647;background:#ff00ff;left:' + x + 'px;top:' + y + 'px;width:' + size + 'px;height:' + size + 'px';
      document.body.appendChild(marker);
      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));`,
-    x, y, size,
+    x,
+    y,
+    size,
   );
   // A busy machine may put the frame on screen later than the page drew it.
   const win = geometry(window);
@@ -88,7 +95,10 @@ async function pageOrigin(driver, window) {
     if ((found && found.right - found.x === size && found.bottom - found.y === size) || Date.now() > end) break;
   }
   await driver.executeScript('document.getElementById("e2e-origin").remove()');
-  assert.ok(found && found.right - found.x === size && found.bottom - found.y === size, `marker ${JSON.stringify(found)}`);
+  assert.ok(
+    found && found.right - found.x === size && found.bottom - found.y === size,
+    `marker ${JSON.stringify(found)}`,
+  );
   return { x: win.x + found.x - x, y: win.y + found.y - y };
 }
 
@@ -150,12 +160,15 @@ describe('the frame at the smallest window', () => {
     const view = { x: 0, y: 0, right: layout.viewport.width, bottom: layout.viewport.height };
     assert.ok(inside(layout.sidebar, view), `sidebar ${JSON.stringify(layout.sidebar)} leaves the window`);
     for (const item of layout.items) {
-      assert.ok(inside(item, layout.sidebar, 1), `${item.name} ${JSON.stringify(item)} leaves the panel ${JSON.stringify(layout.sidebar)}`);
+      assert.ok(
+        inside(item, layout.sidebar, 1),
+        `${item.name} ${JSON.stringify(item)} leaves the panel ${JSON.stringify(layout.sidebar)}`,
+      );
       assert.ok(item.onTop, `${item.name} is covered`);
     }
   });
 
-  test('the window buttons sit centred on the in-window strip, or without it in the panel\'s free top strip clear of its corner, in every theme', async () => {
+  test("the window buttons sit centred on the in-window strip, or without it in the panel's free top strip clear of its corner, in every theme", async () => {
     const { driver } = app;
     // Every theme with the in-window strip, then without it after a reload
     // that had it (the buttons go back into the panel's strip).
@@ -172,22 +185,42 @@ describe('the frame at the smallest window', () => {
       assert.equal(!!layout.ribbon, ribbonVisible === '1', `${theme}: the in-window strip`);
       const buttons = await findButtons(driver, window, layout.brand.y);
       for (const [name, box] of Object.entries(buttons)) {
-        assert.ok(box && box.right - box.x >= 8 && box.bottom - box.y >= 8, `${theme}: the ${name} button is not drawn: ${JSON.stringify(box)}`);
+        assert.ok(
+          box && box.right - box.x >= 8 && box.bottom - box.y >= 8,
+          `${theme}: the ${name} button is not drawn: ${JSON.stringify(box)}`,
+        );
         if (layout.ribbon) {
           // The in-window strip starts right of the buttons; the panel starts below them.
-          assert.ok(box.right + 4 <= layout.ribbon.x, `${theme}: the ${name} button ${JSON.stringify(box)} runs into the strip ${JSON.stringify(layout.ribbon)}`);
-          assert.ok(box.bottom + 4 <= layout.sidebar.y, `${theme}: the ${name} button ${JSON.stringify(box)} runs into the panel ${JSON.stringify(layout.sidebar)}`);
+          assert.ok(
+            box.right + 4 <= layout.ribbon.x,
+            `${theme}: the ${name} button ${JSON.stringify(box)} runs into the strip ${JSON.stringify(layout.ribbon)}`,
+          );
+          assert.ok(
+            box.bottom + 4 <= layout.sidebar.y,
+            `${theme}: the ${name} button ${JSON.stringify(box)} runs into the panel ${JSON.stringify(layout.sidebar)}`,
+          );
           // Centred on the strip's height, not across its lower edge.
           const offset = (box.y + box.bottom) / 2 - (layout.ribbon.y + layout.ribbon.bottom) / 2;
-          assert.ok(Math.abs(offset) <= 1.5, `${theme}: the ${name} button ${JSON.stringify(box)} is ${offset} px off the strip's centre ${JSON.stringify(layout.ribbon)}`);
+          assert.ok(
+            Math.abs(offset) <= 1.5,
+            `${theme}: the ${name} button ${JSON.stringify(box)} is ${offset} px off the strip's centre ${JSON.stringify(layout.ribbon)}`,
+          );
           continue;
         }
-        const corners = [[box.x, box.y], [box.right, box.y], [box.x, box.bottom], [box.right, box.bottom]];
+        const corners = [
+          [box.x, box.y],
+          [box.right, box.y],
+          [box.x, box.bottom],
+          [box.right, box.bottom],
+        ];
         assert.ok(
           corners.every((p) => insideRounded(p, layout.sidebar, layout.radius, 3)),
           `${theme}: the ${name} button ${JSON.stringify(box)} crosses the panel's edge ${JSON.stringify(layout.sidebar)}`,
         );
-        assert.ok(box.bottom + 4 <= layout.brand.y, `${theme}: the ${name} button ${JSON.stringify(box)} runs into the brand row ${JSON.stringify(layout.brand)}`);
+        assert.ok(
+          box.bottom + 4 <= layout.brand.y,
+          `${theme}: the ${name} button ${JSON.stringify(box)} runs into the brand row ${JSON.stringify(layout.brand)}`,
+        );
       }
     }
   });
@@ -265,7 +298,15 @@ describe('the frame at the smallest and a large window, in Karbon and Kağıt', 
       for (const size of SIZES) {
         await driver.manage().window().setRect(size);
         await driver
-          .wait(() => driver.executeScript('return innerWidth === arguments[0] && innerHeight === arguments[1]', size.width, size.height), 5000)
+          .wait(
+            () =>
+              driver.executeScript(
+                'return innerWidth === arguments[0] && innerHeight === arguments[1]',
+                size.width,
+                size.height,
+              ),
+            5000,
+          )
           .catch(() => assert.fail(`the window did not take the size ${size.width}×${size.height}`));
         await openNav(driver, 'Panel');
         await check(`${theme} ${size.width}×${size.height}`);
@@ -273,34 +314,52 @@ describe('the frame at the smallest and a large window, in Karbon and Kağıt', 
     }
   }
 
-  test('the sidebar fits without scrolling, every item and the open section\'s highlight in view', async () => {
+  test("the sidebar fits without scrolling, every item and the open section's highlight in view", async () => {
     const { driver } = app;
     await eachLook(async (look) => {
       for (const section of ['Panel', 'Ayarlar']) {
         await openNav(driver, section);
         const state = await driver.executeScript(SIDEBAR_STATE());
         assert.equal(state.scrolls, false, `${look}: the navigation list scrolls`);
-        assert.ok(inside(state.sidebar, state.view), `${look}: the sidebar ${JSON.stringify(state.sidebar)} leaves the window`);
+        assert.ok(
+          inside(state.sidebar, state.view),
+          `${look}: the sidebar ${JSON.stringify(state.sidebar)} leaves the window`,
+        );
         const active = state.items.filter((item) => item.active);
-        assert.deepEqual(active.map((item) => item.name), [section], `${look}: the active item`);
+        assert.deepEqual(
+          active.map((item) => item.name),
+          [section],
+          `${look}: the active item`,
+        );
         for (const item of state.items) {
           assert.ok(inside(item, state.sidebar, 1), `${look}: ${item.name} ${JSON.stringify(item)} leaves the panel`);
           assert.ok(item.onTop, `${look}: ${item.name} is covered`);
         }
-        assert.ok(inside(active[0], state.nav), `${look}: the highlight of ${section} is cut by the list ${JSON.stringify(state.nav)}`);
+        assert.ok(
+          inside(active[0], state.nav),
+          `${look}: the highlight of ${section} is cut by the list ${JSON.stringify(state.nav)}`,
+        );
       }
     });
   });
 
-  test('the notifications\' selection bar floats at the window\'s bottom edge, centred and on top', async () => {
+  test("the notifications' selection bar floats at the window's bottom edge, centred and on top", async () => {
     const { driver } = app;
     await eachLook(async (look) => {
       await openNav(driver, 'Bildirimler');
       await clickByText(driver, '.notif-toolbar button', 'Seç');
-      await driver.wait(() => driver.executeScript("return document.querySelectorAll('.notif-list > .notif-row').length >= 3"), 10000);
-      await driver.executeScript("[...document.querySelectorAll('.notif-list > .notif-row')].slice(0, 2).forEach((row) => row.click())");
       await driver.wait(
-        () => driver.executeScript("return document.querySelector('.notif-selection-bar span')?.textContent === '2 bildirim seçildi'"),
+        () => driver.executeScript("return document.querySelectorAll('.notif-list > .notif-row').length >= 3"),
+        10000,
+      );
+      await driver.executeScript(
+        "[...document.querySelectorAll('.notif-list > .notif-row')].slice(0, 2).forEach((row) => row.click())",
+      );
+      await driver.wait(
+        () =>
+          driver.executeScript(
+            "return document.querySelector('.notif-selection-bar span')?.textContent === '2 bildirim seçildi'",
+          ),
         5000,
         `${look}: the selection bar did not count the rows`,
       );
@@ -314,7 +373,10 @@ describe('the frame at the smallest and a large window, in Karbon and Kağıt', 
           onTop: bar.contains(document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)),
           buttonOnTop: document.elementFromPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2) === button };`);
       const where = `${look}: the bar ${JSON.stringify(bar)}`;
-      assert.ok(inside(bar, { x: 0, y: 0, right: bar.width, bottom: bar.height }, 1), `${where} lies outside the window`);
+      assert.ok(
+        inside(bar, { x: 0, y: 0, right: bar.width, bottom: bar.height }, 1),
+        `${where} lies outside the window`,
+      );
       assert.ok(Math.abs(bar.height - bar.bottom - 24) <= 1.5, `${where} is not 24 px above the window's bottom`);
       assert.ok(Math.abs((bar.x + bar.right) / 2 - bar.width / 2) <= 1.5, `${where} is not centred in the window`);
       assert.ok(bar.onTop && bar.buttonOnTop, `${where} is covered`);
@@ -324,7 +386,11 @@ describe('the frame at the smallest and a large window, in Karbon and Kağıt', 
   test('an ordinary address keeps one line on the dashboard; the counters keep one height', async () => {
     const { driver } = app;
     await eachLook(async (look) => {
-      await driver.wait(() => driver.executeScript("return document.querySelectorAll('.dashboard-counters .info-tile-value').length >= 2"), 10000);
+      await driver.wait(
+        () =>
+          driver.executeScript("return document.querySelectorAll('.dashboard-counters .info-tile-value').length >= 2"),
+        10000,
+      );
       await settle(driver);
       const read = () =>
         driver.executeScript(`${LINES}
@@ -342,8 +408,20 @@ describe('the frame at the smallest and a large window, in Karbon and Kağıt', 
       const shown = await read();
       assert.ok(shown.identities.length >= 1, `${look}: no linked identity`);
       assert.deepEqual(
-        { hero: shown.hero, tile: shown.tile, identities: shown.identities, pills: shown.pillsWhole, labels: shown.labels },
-        { hero: 1, tile: 1, identities: shown.identities.map(() => 1), pills: shown.pillsWhole.map(() => true), labels: shown.labels.map(() => 1) },
+        {
+          hero: shown.hero,
+          tile: shown.tile,
+          identities: shown.identities,
+          pills: shown.pillsWhole,
+          labels: shown.labels,
+        },
+        {
+          hero: 1,
+          tile: 1,
+          identities: shown.identities.map(() => 1),
+          pills: shown.pillsWhole.map(() => true),
+          labels: shown.labels.map(() => 1),
+        },
         `${look}: the demo account's texts`,
       );
       assert.equal(new Set(shown.values).size, 1, `${look}: the counters' values sit at ${shown.values}`);

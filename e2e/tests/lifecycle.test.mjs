@@ -8,7 +8,7 @@ import { appPid, isRunning, op, startApp } from '../support/app.mjs';
 import { waitForWindow } from '../support/x11.mjs';
 
 const gone = async (pid, timeout = 20000) => {
-  for (const end = Date.now() + timeout; Date.now() < end; ) {
+  for (const end = Date.now() + timeout; Date.now() < end;) {
     if (!(await isRunning(pid))) return true;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
@@ -84,13 +84,17 @@ describe('program lifecycle', () => {
     assert.ok(before.length > 0);
     op(app.driver, 'process:restart').catch(() => {}); // never answered
     let after = [];
-    for (const end = Date.now() + 30000; Date.now() < end; ) {
+    for (const end = Date.now() + 30000; Date.now() < end;) {
       await new Promise((resolve) => setTimeout(resolve, 200));
       after = await childrenOf(pid);
       if (after.length > 0 && after.every((child) => !before.includes(child))) break;
     }
     assert.equal(await isRunning(pid), true);
     assert.ok(after.length > 0, 'the restarted program has web processes');
-    assert.deepEqual(after.filter((child) => before.includes(child)), [], 'old processes remain');
+    assert.deepEqual(
+      after.filter((child) => before.includes(child)),
+      [],
+      'old processes remain',
+    );
   });
 });

@@ -50,8 +50,18 @@ const WATCH_ERRORS = `
 /** Bytes a text-minded path would spoil: NUL, 0xFF, CR LF, a multipart-like boundary, lone UTF-8 pieces. */
 function awkwardBytes() {
   const head = Buffer.from([0x00, 0xff, 0x00, 0x0d, 0x0a, 0xfe, 0xff, 0xc3, 0x00, 0x80, 0x1a]);
-  const boundary = Buffer.from('\r\n--------------------------boundary\r\nContent-Disposition: form-data\r\n\r\n', 'latin1');
-  return Buffer.concat([head, randomBytes(96 * 1024), boundary, Buffer.alloc(4096, 0xff), randomBytes(40 * 1024), Buffer.alloc(1024, 0)]);
+  const boundary = Buffer.from(
+    '\r\n--------------------------boundary\r\nContent-Disposition: form-data\r\n\r\n',
+    'latin1',
+  );
+  return Buffer.concat([
+    head,
+    randomBytes(96 * 1024),
+    boundary,
+    Buffer.alloc(4096, 0xff),
+    randomBytes(40 * 1024),
+    Buffer.alloc(1024, 0),
+  ]);
 }
 
 /** Answers the next yes/no dialog of the program with Return (yes) or Escape (no). */
@@ -101,7 +111,9 @@ describe('mail between two users', () => {
     await signInAs(sender, SENDER);
   });
   after(async () => {
-    const errors = await Promise.all([recipient, sender].map((app) => app?.driver.executeScript('return window.__e2eErrors').catch(() => null)));
+    const errors = await Promise.all(
+      [recipient, sender].map((app) => app?.driver.executeScript('return window.__e2eErrors').catch(() => null)),
+    );
     await Promise.all([recipient?.quit(), sender?.quit()]);
     await secondDriver?.stop();
     await rm(folder, { recursive: true, force: true });
@@ -116,7 +128,7 @@ describe('mail between two users', () => {
     await openMail(b);
     await waitForLiveSocket(RECIPIENT.address);
     const unreadBefore = (await mailbox(RECIPIENT.address)).unreadCount;
-    const before = await waitForList(b, (s) => s.badge === String(unreadBefore), 'İhsan\'s unread badge');
+    const before = await waitForList(b, (s) => s.badge === String(unreadBefore), "İhsan's unread badge");
     assert.equal(before.title, `Velto Mail · ${unreadBefore} okunmamış`);
     assert.ok(!before.subjects.includes(SUBJECT));
 
@@ -126,22 +138,37 @@ describe('mail between two users', () => {
     await typeInto(a, '#mail-to', `  ${RECIPIENT.address}, `);
     await typeInto(a, '#mail-subject', SUBJECT);
     await typeLines(a, '#mail-body', BODY);
-    assert.deepEqual(await op(a, 'e2e:answer_dialogs', { open: [join(folder, FILENAME)] }), { ok: true, value: { save: 0, open: 1 } });
+    assert.deepEqual(await op(a, 'e2e:answer_dialogs', { open: [join(folder, FILENAME)] }), {
+      ok: true,
+      value: { save: 0, open: 1 },
+    });
     await pressButton(a, 'Dosya Ekle', '.compose-card');
-    await waitForValue(() => composeState(a), (s) => s?.chips.length === 1, { timeout: 10000, what: 'the attachment chip' });
+    await waitForValue(
+      () => composeState(a),
+      (s) => s?.chips.length === 1,
+      { timeout: 10000, what: 'the attachment chip' },
+    );
     assert.deepEqual((await composeState(a)).chips, [FILENAME]);
     await pressButton(a, 'Gönder', '.compose-card');
-    await waitForValue(() => composeState(a), (s) => s === null, { timeout: 30000, what: 'the compose form closing' });
+    await waitForValue(
+      () => composeState(a),
+      (s) => s === null,
+      { timeout: 30000, what: 'the compose form closing' },
+    );
     assert.equal((await mailState(a)).error, null);
 
     // Without a touch, İhsan's inbox shows it on top, unread, and the count grows.
-    const arrived = await waitForList(b, (s) => s.subjects?.[0] === SUBJECT, 'the new mail in İhsan\'s inbox');
+    const arrived = await waitForList(b, (s) => s.subjects?.[0] === SUBJECT, "the new mail in İhsan's inbox");
     assert.equal(arrived.unread[0], true);
     await waitForList(b, (s) => s.badge === String(unreadBefore + 1), 'the unread badge after the delivery');
 
     // Zeynep's SENT lists it too.
     await chooseFolder(a, 'Gönderilenler');
-    await waitForList(a, (s) => s.folder === 'Gönderilenler' && s.subjects?.[0] === SUBJECT, 'the mail in Zeynep\'s SENT');
+    await waitForList(
+      a,
+      (s) => s.folder === 'Gönderilenler' && s.subjects?.[0] === SUBJECT,
+      "the mail in Zeynep's SENT",
+    );
 
     // He opens it: the reading pane shows it and it counts as read.
     await clickEntry(b, SUBJECT);
@@ -150,21 +177,37 @@ describe('mail between two users', () => {
     assert.equal(opened.detail.body, BODY);
     assert.deepEqual(opened.detail.actions, ['☆ Favori', 'Önemli', 'Çöpe Taşı', 'Spam İşaretle', 'Sil']);
     assert.deepEqual(opened.detail.attachments, [`${FILENAME} · ${(original.length / 1024).toFixed(1)} KB`]);
-    await waitForList(b, (s) => s.badge === String(unreadBefore) && s.unread[0] === false, 'the read state after opening');
+    await waitForList(
+      b,
+      (s) => s.badge === String(unreadBefore) && s.unread[0] === false,
+      'the read state after opening',
+    );
 
     // He downloads the attachment through the save dialog; the file is the original.
     const savePath = join(folder, 'indirilen.bin');
     assert.deepEqual(await op(b, 'e2e:answer_dialogs', { save: savePath }), { ok: true, value: { save: 1, open: 0 } });
     await pressButton(b, 'İndir', '.mail-attachments');
     await openDownloads(b);
-    await waitForValue(() => rowOf(b, FILENAME), (row) => row?.badge === 'Tamamlandı', { timeout: 15000, what: 'the download row' });
+    await waitForValue(
+      () => rowOf(b, FILENAME),
+      (row) => row?.badge === 'Tamamlandı',
+      { timeout: 15000, what: 'the download row' },
+    );
     assert.ok((await readFile(savePath)).equals(original), 'the downloaded file differs from the sent one');
     await pressButton(b, 'Kapat', '.downloads-panel');
-    await b.wait(() => b.executeScript('return !document.querySelector(".downloads-overlay")'), 5000, 'the downloads panel did not close');
+    await b.wait(
+      () => b.executeScript('return !document.querySelector(".downloads-overlay")'),
+      5000,
+      'the downloads panel did not close',
+    );
 
     // Spam: gone from INBOX, listed in SPAM.
     await pressButton(b, 'Spam İşaretle', '.mail-detail-actions');
-    await waitForList(b, (s) => s.detail === null && s.subjects !== null && !s.subjects.includes(SUBJECT), 'the mail leaving INBOX');
+    await waitForList(
+      b,
+      (s) => s.detail === null && s.subjects !== null && !s.subjects.includes(SUBJECT),
+      'the mail leaving INBOX',
+    );
     await chooseFolder(b, 'Spam');
     await waitForList(b, (s) => s.folder === 'Spam' && s.subjects?.[0] === SUBJECT, 'the mail in SPAM');
     await clickEntry(b, SUBJECT);
@@ -182,9 +225,17 @@ describe('mail between two users', () => {
         assert.equal((await mailState(b)).detail?.subject, SUBJECT);
       }
     }
-    await waitForList(b, (s) => s.detail === null && s.subjects !== null && !s.subjects.includes(SUBJECT), 'the deleted mail leaving SPAM');
+    await waitForList(
+      b,
+      (s) => s.detail === null && s.subjects !== null && !s.subjects.includes(SUBJECT),
+      'the deleted mail leaving SPAM',
+    );
     const box = await mailbox(RECIPIENT.address);
-    assert.deepEqual(box.received.filter((m) => m.subject === SUBJECT), [], 'the mail is still stored');
+    assert.deepEqual(
+      box.received.filter((m) => m.subject === SUBJECT),
+      [],
+      'the mail is still stored',
+    );
     assert.equal((await mailState(b)).error, null);
   });
 
@@ -197,10 +248,14 @@ describe('mail between two users', () => {
     await typeInto(b, '#mail-subject', 'Ulaşmayacak');
     await typeInto(b, '#mail-body', 'Bu adres yok.');
     await pressButton(b, 'Gönder', '.compose-card');
-    const shown = await waitForValue(() => composeState(b), (s) => s?.error !== null && s?.send === 'Gönder', {
-      timeout: 15000,
-      what: 'the not-found line',
-    });
+    const shown = await waitForValue(
+      () => composeState(b),
+      (s) => s?.error !== null && s?.send === 'Gönder',
+      {
+        timeout: 15000,
+        what: 'the not-found line',
+      },
+    );
     assert.deepEqual(shown.value, {
       to: 'kimse@velto.example',
       subject: 'Ulaşmayacak',
@@ -211,7 +266,11 @@ describe('mail between two users', () => {
     });
     assert.equal((await mailbox(RECIPIENT.address)).sent.length, sentBefore);
     await pressButton(b, 'Vazgeç', '.compose-card');
-    await waitForValue(() => composeState(b), (s) => s === null, { what: 'the compose form closing' });
+    await waitForValue(
+      () => composeState(b),
+      (s) => s === null,
+      { what: 'the compose form closing' },
+    );
   });
 
   test('Enter in Kime or Konu sends nothing; a slow send that ends after its form closed leaves a newer form open', async () => {
@@ -252,20 +311,33 @@ describe('mail between two users', () => {
 
       // Closed by a press beside the card while the send waits; a new form is being written when it ends.
       await pressOverlay(b);
-      await waitForValue(() => composeState(b), (s) => s === null, { what: 'the form closing' });
+      await waitForValue(
+        () => composeState(b),
+        (s) => s === null,
+        { what: 'the form closing' },
+      );
       await openCompose(b);
       await typeInto(b, '#mail-subject', 'Yarım kalan');
       await holdSends(false);
       // SENT is loaded again once the page has the answer: the first send still counts.
       await waitForList(b, (s) => s.subjects?.[0] === 'Yavaş giden', 'the sent mail in SENT', 20000);
       const state = await composeState(b);
-      assert.deepEqual(state && [state.to, state.subject, state.error, state.send], ['', 'Yarım kalan', null, 'Gönder']);
+      assert.deepEqual(state && [state.to, state.subject, state.error, state.send], [
+        '',
+        'Yarım kalan',
+        null,
+        'Gönder',
+      ]);
       assert.deepEqual((await mailbox(RECIPIENT.address)).sent.filter((m) => m.subject === 'Yavaş giden').length, 1);
     } finally {
       await holdSends(false);
     }
     await pressButton(b, 'Vazgeç', '.compose-card');
-    await waitForValue(() => composeState(b), (s) => s === null, { what: 'the second form closing' });
+    await waitForValue(
+      () => composeState(b),
+      (s) => s === null,
+      { what: 'the second form closing' },
+    );
   });
 
   test('an attachment name from the service shows isolated without direction controls and downloads under a plain name', async () => {
@@ -280,7 +352,8 @@ describe('mail between two users', () => {
     await waitForList(b, (s) => s.subjects?.includes(subject), 'the mail with the odd attachment name');
     await clickEntry(b, subject);
     await waitForList(b, (s) => s.detail?.subject === subject, 'the opened mail');
-    const isolated = (css) => `[...document.querySelectorAll('${css}')].map((e) => [e.textContent.trim(), getComputedStyle(e).unicodeBidi])`;
+    const isolated = (css) =>
+      `[...document.querySelectorAll('${css}')].map((e) => [e.textContent.trim(), getComputedStyle(e).unicodeBidi])`;
     assert.deepEqual(await b.executeScript(`return ${isolated('.mail-attachment-row bdi')}`), [
       ['../../.config/autostart/faturafdp.desktop', 'isolate'],
     ]);
@@ -290,12 +363,23 @@ describe('mail between two users', () => {
     await pressButton(b, 'İndir', '.mail-attachments');
     await openDownloads(b);
     // The download is named as the dialog was offered it: a plain name, never the path.
-    await waitForValue(() => rowOf(b, 'faturafdp.desktop'), (row) => row?.badge === 'Tamamlandı', { timeout: 15000, what: 'the download row' });
+    await waitForValue(
+      () => rowOf(b, 'faturafdp.desktop'),
+      (row) => row?.badge === 'Tamamlandı',
+      { timeout: 15000, what: 'the download row' },
+    );
     const rows = await b.executeScript(`return ${isolated('.downloads-panel .download-filename')}`);
-    assert.deepEqual(rows.find(([name]) => name === 'faturafdp.desktop'), ['faturafdp.desktop', 'isolate']);
+    assert.deepEqual(
+      rows.find(([name]) => name === 'faturafdp.desktop'),
+      ['faturafdp.desktop', 'isolate'],
+    );
     assert.equal((await readFile(savePath)).length, 64);
     await pressButton(b, 'Kapat', '.downloads-panel');
-    await b.wait(() => b.executeScript('return !document.querySelector(".downloads-overlay")'), 5000, 'the downloads panel did not close');
+    await b.wait(
+      () => b.executeScript('return !document.querySelector(".downloads-overlay")'),
+      5000,
+      'the downloads panel did not close',
+    );
   });
 
   test('search finds demo mail by Turkish words, whatever their case', async () => {
@@ -310,9 +394,17 @@ describe('mail between two users', () => {
       ['sözleşmeyi bulamaz', null],
     ]) {
       const expected = await serviceSearch(RECIPIENT, text);
-      assert.equal(demo === null ? expected.length === 0 : expected.includes(demo), true, `the service's answer for ${text}: ${expected}`);
+      assert.equal(
+        demo === null ? expected.length === 0 : expected.includes(demo),
+        true,
+        `the service's answer for ${text}: ${expected}`,
+      );
       await typeInto(b, '.mail-sidebar input[type="text"]', text);
-      const found = await waitForList(b, (s) => JSON.stringify(s.subjects) === JSON.stringify(expected), `the search for ${JSON.stringify(text)}`);
+      const found = await waitForList(
+        b,
+        (s) => JSON.stringify(s.subjects) === JSON.stringify(expected),
+        `the search for ${JSON.stringify(text)}`,
+      );
       if (demo === null) assert.equal(found.empty, 'Mesaj yok.');
     }
     const field = await b.findElement(By.css('.mail-sidebar input[type="text"]'));

@@ -53,9 +53,13 @@ async function signedIn() {
   await waitForScreen(app.driver, 'frame');
   await app.driver.executeScript(WATCH_ERRORS);
   // The dashboard, where the frame opens, reads the mail count once.
-  await waitForValue(async () => (await mailOf(DIRECT.address)).unreadCountRequests, (n) => n >= DASHBOARD_READS, {
-    what: "the dashboard's mail count",
-  });
+  await waitForValue(
+    async () => (await mailOf(DIRECT.address)).unreadCountRequests,
+    (n) => n >= DASHBOARD_READS,
+    {
+      what: "the dashboard's mail count",
+    },
+  );
   await openNotifications(app.driver);
   return app;
 }
@@ -68,7 +72,11 @@ describe('notifications, service on', () => {
     await resetService();
     bus.received.length = 0;
     app = await signedIn();
-    await waitForValue(() => connectionStatus(app.driver), (s) => s === LIVE, { what: 'the connection status' });
+    await waitForValue(
+      () => connectionStatus(app.driver),
+      (s) => s === LIVE,
+      { what: 'the connection status' },
+    );
   });
   afterEach(async () => {
     if (app) assert.deepEqual(await app.driver.executeScript('return window.__e2eErrors'), [], 'errors in the page');
@@ -79,7 +87,10 @@ describe('notifications, service on', () => {
     const { driver } = app;
     const held = await serviceNotifications(DIRECT);
     const rows = await listedRows(driver);
-    assert.deepEqual(rows.map((r) => [r.title, r.unread]), held.items.slice(0, PAGE).map((n) => [n.title, n.read_at === null]));
+    assert.deepEqual(
+      rows.map((r) => [r.title, r.unread]),
+      held.items.slice(0, PAGE).map((n) => [n.title, n.read_at === null]),
+    );
     assert.equal(await sidebarBadge(driver), String(DEMO_UNREAD));
     assert.equal(await textOf(driver, '.notif-toolbar .badge'), `${DEMO_UNREAD} okunmamış`);
     assert.ok(await buttonIn(driver, null, 'Daha fazla'), 'older pages are offered');
@@ -91,15 +102,28 @@ describe('notifications, service on', () => {
       category: 'security',
     });
     assert.equal(sockets, 1);
-    await waitForValue(async () => (await listedRows(driver))[0]?.title, (t) => t === 'Yeni giriş: Ankara', {
-      what: 'the pushed row',
-    });
-    await waitForValue(() => sidebarBadge(driver), (b) => b === String(DEMO_UNREAD + 1), { what: 'the badge' });
+    await waitForValue(
+      async () => (await listedRows(driver))[0]?.title,
+      (t) => t === 'Yeni giriş: Ankara',
+      {
+        what: 'the pushed row',
+      },
+    );
+    await waitForValue(
+      () => sidebarBadge(driver),
+      (b) => b === String(DEMO_UNREAD + 1),
+      { what: 'the badge' },
+    );
     // Pushed over the socket: the only other way in, the fallback poll, is 45 s apart and idle while live. The
     // margin is for a busy machine.
     assert.ok(Date.now() - started <= 30000, `${Date.now() - started} ms`);
     const [first] = await listedRows(driver);
-    assert.deepEqual(first, { title: 'Yeni giriş: Ankara', body: 'Hesabınıza yeni bir cihazdan girildi.', unread: true, selected: false });
+    assert.deepEqual(first, {
+      title: 'Yeni giriş: Ankara',
+      body: 'Hesabınıza yeni bir cihazdan girildi.',
+      unread: true,
+      selected: false,
+    });
 
     const shown = await bus.waitFor((n) => n.summary === 'Yeni giriş: Ankara', 2000, 'the pushed notification');
     assert.deepEqual(
@@ -107,9 +131,13 @@ describe('notifications, service on', () => {
       { app: 'Velto Panel', body: 'Hesabınıza yeni bir cihazdan girildi.', entry: 'com.velto.panel' },
     );
     // Acknowledged, and no polling while the service pushes.
-    await waitForValue(async () => (await liveSockets()).flatMap((s) => s.unacked), (u) => !u.includes(notification.id), {
-      what: 'the ack',
-    });
+    await waitForValue(
+      async () => (await liveSockets()).flatMap((s) => s.unacked),
+      (u) => !u.includes(notification.id),
+      {
+        what: 'the ack',
+      },
+    );
     assert.equal((await mailOf(DIRECT.address)).unreadCountRequests, DASHBOARD_READS);
   });
 
@@ -117,16 +145,32 @@ describe('notifications, service on', () => {
     const { driver } = app;
     await pushNotification(DIRECT.address, { title: 'Okunacak bildirim', body: 'Gövde' });
     const row = await rowTitled(driver, 'Okunacak bildirim');
-    await waitForValue(() => sidebarBadge(driver), (b) => b === String(DEMO_UNREAD + 1), { what: 'the badge' });
+    await waitForValue(
+      () => sidebarBadge(driver),
+      (b) => b === String(DEMO_UNREAD + 1),
+      { what: 'the badge' },
+    );
     await (await buttonIn(driver, row, 'Okundu')).click();
 
-    await waitForValue(async () => (await listedRows(driver))[0], (r) => r.title === 'Okunacak bildirim' && !r.unread, {
-      what: 'the row read',
-    });
-    await waitForValue(() => sidebarBadge(driver), (b) => b === String(DEMO_UNREAD), { what: 'the badge' });
+    await waitForValue(
+      async () => (await listedRows(driver))[0],
+      (r) => r.title === 'Okunacak bildirim' && !r.unread,
+      {
+        what: 'the row read',
+      },
+    );
+    await waitForValue(
+      () => sidebarBadge(driver),
+      (b) => b === String(DEMO_UNREAD),
+      { what: 'the badge' },
+    );
     // A click on a row's button does not open the notification.
-    assert.deepEqual(await driver.executeScript(
-      "return document.querySelector('.sidebar-nav-item.active .sidebar-nav-label').firstChild.textContent.trim()"), 'Bildirimler');
+    assert.deepEqual(
+      await driver.executeScript(
+        "return document.querySelector('.sidebar-nav-item.active .sidebar-nav-label').firstChild.textContent.trim()",
+      ),
+      'Bildirimler',
+    );
     assert.equal(await buttonIn(driver, row, 'Okundu').catch(() => null), null, 'no "Okundu" on a read row');
     const held = await serviceNotifications(DIRECT);
     assert.equal(held.unread, DEMO_UNREAD);
@@ -138,7 +182,10 @@ describe('notifications, service on', () => {
     const before = await listedRows(driver);
     const chosen = [before[0].title, before[2].title, before[5].title];
     const byTitle = await serviceNotifications(DIRECT);
-    const chosenIds = byTitle.items.slice(0, PAGE).filter((n, i) => [0, 2, 5].includes(i)).map((n) => n.id);
+    const chosenIds = byTitle.items
+      .slice(0, PAGE)
+      .filter((n, i) => [0, 2, 5].includes(i))
+      .map((n) => n.id);
     assert.equal(chosenIds.length, 3);
 
     await (await buttonIn(driver, null, 'Seç')).click();
@@ -150,7 +197,10 @@ describe('notifications, service on', () => {
       await rowElements[i].click();
     }
     await waitForText(driver, '.notif-selection-bar span', '3 bildirim seçildi');
-    assert.deepEqual((await listedRows(driver)).flatMap((r, i) => (r.selected ? [i] : [])), [0, 2, 5]);
+    assert.deepEqual(
+      (await listedRows(driver)).flatMap((r, i) => (r.selected ? [i] : [])),
+      [0, 2, 5],
+    );
     // A click in selection mode selects, it never opens.
     assert.ok(await driver.executeScript("return !!document.querySelector('.notif-card')"));
 
@@ -161,26 +211,46 @@ describe('notifications, service on', () => {
     assert.equal((await listedRows(driver)).length, before.length, 'nothing deleted');
 
     await (await buttonIn(driver, null, 'Seçilenleri sil')).click();
-    await (await buttonIn(driver, await driver.executeScript("return document.querySelector('.notif-selection-bar')"), 'Sil')).click();
-    await waitForValue(() => driver.executeScript("return !!document.querySelector('.notif-selection-bar')"), (bar) => !bar, {
-      what: 'the end of selection mode',
-    });
+    await (
+      await buttonIn(driver, await driver.executeScript("return document.querySelector('.notif-selection-bar')"), 'Sil')
+    ).click();
+    await waitForValue(
+      () => driver.executeScript("return !!document.querySelector('.notif-selection-bar')"),
+      (bar) => !bar,
+      {
+        what: 'the end of selection mode',
+      },
+    );
     const after = await listedRows(driver);
-    assert.deepEqual(after.map((r) => r.title), before.map((r) => r.title).filter((_, i) => ![0, 2, 5].includes(i)));
+    assert.deepEqual(
+      after.map((r) => r.title),
+      before.map((r) => r.title).filter((_, i) => ![0, 2, 5].includes(i)),
+    );
     assert.ok(after.every((r) => !r.selected));
     assert.ok(await buttonIn(driver, null, 'Seç'), 'back to the list toolbar');
     const held = await serviceNotifications(DIRECT);
-    assert.deepEqual(held.items.filter((n) => chosenIds.includes(n.id)), [], `deleted: ${chosen.join(', ')}`);
+    assert.deepEqual(
+      held.items.filter((n) => chosenIds.includes(n.id)),
+      [],
+      `deleted: ${chosen.join(', ')}`,
+    );
   });
 
   test('the client reconnects by itself after the service closes its socket', async () => {
     const { driver } = app;
     // 4002: the token expired, a new one and at once; 4000: any other close, after a backoff of 0.5-1 s.
-    for (const [code, within] of [[4002, 2000], [4000, 3000]]) {
+    for (const [code, within] of [
+      [4002, 2000],
+      [4000, 3000],
+    ]) {
       const socket = await waitForLiveSocket(DIRECT.address);
       assert.equal(await closeLive(DIRECT.address, code), 1);
       await waitForLiveSocket(DIRECT.address, { not: socket, timeout: within });
-      await waitForValue(() => connectionStatus(driver), (s) => s === LIVE, { what: `the status after ${code}` });
+      await waitForValue(
+        () => connectionStatus(driver),
+        (s) => s === LIVE,
+        { what: `the status after ${code}` },
+      );
       const title = `Yeniden bağlandı (${code})`;
       await pushNotification(DIRECT.address, { title, body: String(code) });
       await rowTitled(driver, title);
@@ -198,10 +268,14 @@ describe('notifications, service on', () => {
     // The reconnection's sync brings all of them in one frame.
     assert.equal(await closeLive(DIRECT.address, 4000), 1);
     await waitForLiveSocket(DIRECT.address, { not: socket, timeout: 5000 });
-    await waitForValue(() => textOf(driver, '.notif-toolbar .badge'), (t) => t === `${DEMO_UNREAD + 3000} okunmamış`, {
-      timeout: 20000,
-      what: 'the unread count',
-    });
+    await waitForValue(
+      () => textOf(driver, '.notif-toolbar .badge'),
+      (t) => t === `${DEMO_UNREAD + 3000} okunmamış`,
+      {
+        timeout: 20000,
+        what: 'the unread count',
+      },
+    );
     await bus.waitFor((n) => n.summary === '2995 yeni bildirim', 10000, 'the summary');
     // Anything beyond the six would follow at once.
     await sleep(500);
@@ -216,7 +290,14 @@ describe('notifications, service on', () => {
   test('frames it cannot use are ignored; the connection stays live', async () => {
     const { driver } = app;
     const rowsBefore = await listedRows(driver);
-    const item = (id, title) => ({ id, title, body: 'tuhaf kimlik', created_at: 'dün', read_at: null, archived_at: null });
+    const item = (id, title) => ({
+      id,
+      title,
+      body: 'tuhaf kimlik',
+      created_at: 'dün',
+      read_at: null,
+      archived_at: null,
+    });
     const ignored = [
       'bu JSON değil',
       '',
@@ -253,15 +334,20 @@ describe('notifications, service on', () => {
 
     const titles = (await listedRows(driver)).map((r) => r.title);
     for (const [, title] of shown) assert.ok(titles.includes(title), `${title} listed`);
-    for (const frame of ignored) for (const t of ['Kimliksiz', 'Boş kimlik', 'Nesne kimlik', 'Mantıksal kimlik'])
-      assert.ok(!titles.includes(t), `${t} not listed (${frame})`);
+    for (const frame of ignored)
+      for (const t of ['Kimliksiz', 'Boş kimlik', 'Nesne kimlik', 'Mantıksal kimlik'])
+        assert.ok(!titles.includes(t), `${t} not listed (${frame})`);
     assert.equal(titles.length, rowsBefore.length + shown.length + 1);
     assert.equal(await sidebarBadge(driver), String(DEMO_UNREAD + shown.length + 1));
     assert.equal(await connectionStatus(driver), LIVE);
     assert.equal((await liveSockets()).length, 1, 'the same socket, no reconnect');
     // The page still answers its bridge.
-    assert.deepEqual(await driver.executeAsyncScript(
-      'window.__VELTO_IPC__.invoke("has_session", {}).then((v) => arguments[0](v), (e) => arguments[0](String(e)))'), true);
+    assert.deepEqual(
+      await driver.executeAsyncScript(
+        'window.__VELTO_IPC__.invoke("has_session", {}).then((v) => arguments[0](v), (e) => arguments[0](String(e)))',
+      ),
+      true,
+    );
   });
 });
 
@@ -280,28 +366,41 @@ describe('notifications, service off', () => {
 
   test('the view says so and new mail is announced by polling', async () => {
     const { driver } = app;
-    await waitForValue(() => textOf(driver, '.content-inner .empty-state'), (t) => t === SERVICE_OFF, { what: 'the view' });
+    await waitForValue(
+      () => textOf(driver, '.content-inner .empty-state'),
+      (t) => t === SERVICE_OFF,
+      { what: 'the view' },
+    );
     assert.equal(await driver.executeScript("return document.querySelectorAll('.notif-row').length"), 0);
     assert.equal(await sidebarBadge(driver), null);
 
     // The first poll only takes the count in.
-    await waitForValue(async () => (await mailOf(DIRECT.address)).unreadCountRequests, (n) => n === DASHBOARD_READS + 1, {
-      what: 'the first poll',
-    });
+    await waitForValue(
+      async () => (await mailOf(DIRECT.address)).unreadCountRequests,
+      (n) => n === DASHBOARD_READS + 1,
+      {
+        what: 'the first poll',
+      },
+    );
     await deliverMail(DIRECT.address, 2);
     // The preference switched off and on (as from the other window) starts a new
     // cycle at once, instead of after the 45-second interval.
     for (const value of ['0', '1']) {
-      await driver.executeScript(`
+      await driver.executeScript(
+        `
         localStorage.setItem('velto.notificationsEnabled', arguments[0]);
         dispatchEvent(new StorageEvent('storage', { key: 'velto.notificationsEnabled', newValue: arguments[0], storageArea: localStorage }));`,
-      value);
+        value,
+      );
       await sleep(100);
     }
     const shown = await bus.waitFor((n) => n.summary === 'Yeni Velto Mail', 5000, 'the mail notification');
     assert.equal(shown.body, '2 yeni mesajınız var.');
     await sleep(300);
-    assert.deepEqual(bus.shown().map((n) => [n.summary, n.body]), [['Yeni Velto Mail', '2 yeni mesajınız var.']]);
+    assert.deepEqual(
+      bus.shown().map((n) => [n.summary, n.body]),
+      [['Yeni Velto Mail', '2 yeni mesajınız var.']],
+    );
     assert.equal((await mailOf(DIRECT.address)).unreadCountRequests, DASHBOARD_READS + 2);
   });
 });

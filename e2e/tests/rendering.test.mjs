@@ -29,7 +29,8 @@ const MARK = `
 
 const isMarker = (image) => {
   for (let i = 0; i < image.data.length; i += 4)
-    if (Math.abs(image.data[i] - 255) > 8 || image.data[i + 1] > 8 || Math.abs(image.data[i + 2] - 255) > 8) return false;
+    if (Math.abs(image.data[i] - 255) > 8 || image.data[i + 1] > 8 || Math.abs(image.data[i + 2] - 255) > 8)
+      return false;
   return true;
 };
 
@@ -52,16 +53,26 @@ async function viewOnScreen(rendering, show) {
     const marked = await driver.executeScript('return document.documentElement.dataset.render ?? null');
     await driver.manage().window().setRect(SIZE);
     await driver.wait(
-      () => driver.executeScript('return innerWidth === arguments[0] && innerHeight === arguments[1]', SIZE.width, SIZE.height),
+      () =>
+        driver.executeScript(
+          'return innerWidth === arguments[0] && innerHeight === arguments[1]',
+          SIZE.width,
+          SIZE.height,
+        ),
       5000,
       'the window did not take its size',
     );
     await show(driver);
     // The greeting and the view's entrance run their course; the pointer leaves.
     await driver.executeScript("document.querySelector('.greeting-toast')?.click(); document.activeElement?.blur()");
-    await driver.wait(() => driver.executeScript("return !document.querySelector('.greeting-toast')"), 10000, 'the greeting stayed');
     await driver.wait(
-      () => driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running' ||
+      () => driver.executeScript("return !document.querySelector('.greeting-toast')"),
+      10000,
+      'the greeting stayed',
+    );
+    await driver.wait(
+      () =>
+        driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running' ||
         a.effect?.getComputedTiming().iterations === Infinity)`),
       10000,
       'the page kept moving',
@@ -92,7 +103,11 @@ async function showSettings(driver) {
   await driver.executeScript(
     `[...document.querySelectorAll('.sidebar-nav-item')].find((e) => (${OWN_LABEL})(e) === 'Ayarlar').click()`,
   );
-  await driver.wait(() => driver.executeScript("return !!document.querySelector('.theme-grid')"), 10000, 'no settings view');
+  await driver.wait(
+    () => driver.executeScript("return !!document.querySelector('.theme-grid')"),
+    10000,
+    'no settings view',
+  );
 }
 
 /** The compose form over the mail view, in Kağıt: a glass card over a dimmed view. */
@@ -138,7 +153,9 @@ describe('painting without a GPU', () => {
       await writeFile(join(tmpdir(), `velto-rendering-${name}-software.png`), toPng(software.image));
       await writeFile(join(tmpdir(), `velto-rendering-${name}-composited.png`), toPng(composited.image));
     }
-    console.log(`# ${name}: ${(far * 100).toFixed(2)} % of pixels differ by more than 3 %, mean difference ${mean.toFixed(2)}/255`);
+    console.log(
+      `# ${name}: ${(far * 100).toFixed(2)} % of pixels differ by more than 3 %, mean difference ${mean.toFixed(2)}/255`,
+    );
     assert.ok(far <= 0.03, `${name}: ${(far * 100).toFixed(2)} % of the pixels differ by more than 3 %`);
     assert.ok(mean <= 4, `${name}: the mean difference is ${mean.toFixed(2)}/255`);
   }
@@ -171,7 +188,10 @@ describe('painting without a GPU', () => {
         marks.push(await app.driver.executeScript('return document.documentElement.dataset.render ?? null'));
       }
       assert.ok(handles.length >= 2, 'the strip window did not open');
-      assert.deepEqual(marks, handles.map(() => 'software'));
+      assert.deepEqual(
+        marks,
+        handles.map(() => 'software'),
+      );
     } finally {
       await app.quit();
     }

@@ -83,10 +83,16 @@ describe('a window left alone', () => {
     const { driver } = app;
     await signIn(driver, { identifier: NEEDS_APPROVAL.address, password: NEEDS_APPROVAL.password });
     await waitForScreen(driver, 'approval');
-    await driver.actions().move({ origin: await driver.findElement(By.css('.login-approval-ring')) }).perform();
+    await driver
+      .actions()
+      .move({ origin: await driver.findElement(By.css('.login-approval-ring')) })
+      .perform();
     assert.deepEqual((await driver.executeScript(STATE)).ring, ['running']);
     assert.deepEqual((await waitForMotion(driver, 'rest')).ring, ['paused']);
-    await driver.actions().move({ origin: await driver.findElement(By.css('.login-fallback-code')) }).perform();
+    await driver
+      .actions()
+      .move({ origin: await driver.findElement(By.css('.login-fallback-code')) })
+      .perform();
     assert.deepEqual(await driver.executeScript(STATE).then((s) => [s.motion, s.ring]), ['on', ['running']]);
     await clickByText(driver, 'button', 'Vazgeç');
     await waitForScreen(driver, 'login');

@@ -57,7 +57,7 @@ const WATCHED = `
 async function everyItemComesIntoView(driver, css) {
   await waitForRest(driver);
   await driver.executeScript(WATCH, css);
-  let state;
+  /** @type {any} */ let state;
   try {
     await driver.wait(async () => (state = await driver.executeScript(WATCHED, css)).unseen.length === 0, SEEN_TIMEOUT);
   } catch {
@@ -84,7 +84,11 @@ describe('the strip left alone, painted without a GPU', () => {
   test('the in-window strip brings every item into view', async () => {
     assert.equal(await driver.executeScript('return document.documentElement.dataset.render'), 'software');
     await driver.manage().window().setRect({ width: 960, height: 720 });
-    await driver.wait(() => driver.executeScript('return innerWidth === 960'), 5000, 'the window did not take its size');
+    await driver.wait(
+      () => driver.executeScript('return innerWidth === 960'),
+      5000,
+      'the window did not take its size',
+    );
     await everyItemComesIntoView(driver, '.ribbon');
   });
 
@@ -101,7 +105,11 @@ describe('the strip left alone, painted without a GPU', () => {
     await driver.switchTo().window(main);
     await driver.executeScript("localStorage.setItem('velto.dockMode', '1')");
     await driver.switchTo().window((await driver.getAllWindowHandles()).find((h) => h !== main));
-    await driver.wait(() => driver.executeScript('return !!document.querySelector(".dockbar-items")'), 5000, 'no dock bar');
+    await driver.wait(
+      () => driver.executeScript('return !!document.querySelector(".dockbar-items")'),
+      5000,
+      'no dock bar',
+    );
     await waitForRest(driver);
     const outside = await driver.executeScript(`
       const bar = document.querySelector('.dockbar').getBoundingClientRect();

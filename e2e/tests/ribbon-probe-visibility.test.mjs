@@ -31,7 +31,10 @@ describe('the in-window strip while its window is out of sight', () => {
     const before = await downloads();
     await signIn(driver, { identifier: DIRECT.username, password: DIRECT.password });
     await waitForScreen(driver, 'frame');
-    assert.ok(await driver.executeScript('return !!document.querySelector(".app-shell > .ribbon")'), 'the strip is shown');
+    assert.ok(
+      await driver.executeScript('return !!document.querySelector(".app-shell > .ribbon")'),
+      'the strip is shown',
+    );
     await waitForDownloadsAbove(before, 'the strip at sign-in');
     const pid = await appPid(app.home);
     [window] = windowsOf(pid, '^Velto Panel$', { visible: true });

@@ -67,10 +67,13 @@ describe('ribbon window commands', () => {
     assert.deepEqual(await invoke(driver, 'open_ribbon_window'), { ok: true, value: null });
     let ribbon;
     await until(() => (ribbon = ribbonWindows(pid)[0]), 'no strip window appeared', 10000);
-    await until(() => {
-      const g = geometry(ribbon);
-      return g.X === x && g.Y === y && g.WIDTH === width && g.HEIGHT === 30;
-    }, `strip at ${JSON.stringify(geometry(ribbon))}, not ${x},${y} ${width}x30`);
+    await until(
+      () => {
+        const g = geometry(ribbon);
+        return g.X === x && g.Y === y && g.WIDTH === width && g.HEIGHT === 30;
+      },
+      `strip at ${JSON.stringify(geometry(ribbon))}, not ${x},${y} ${width}x30`,
+    );
     assert.match(xprop('-id', ribbon, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DOCK/);
     // The window manager writes the state once it has taken the request (late on a busy machine).
     await until(
@@ -78,7 +81,20 @@ describe('ribbon window commands', () => {
       `the strip's state is ${xprop('-id', ribbon, '_NET_WM_STATE').trim()}, not above`,
       15000,
     );
-    assert.deepEqual(numbers(xprop('-id', ribbon, '_NET_WM_STRUT_PARTIAL')), [0, 0, y + 30, 0, 0, 0, 0, 0, x, x + width - 1, 0, 0]);
+    assert.deepEqual(numbers(xprop('-id', ribbon, '_NET_WM_STRUT_PARTIAL')), [
+      0,
+      0,
+      y + 30,
+      0,
+      0,
+      0,
+      0,
+      0,
+      x,
+      x + width - 1,
+      0,
+      0,
+    ]);
     // Maximised windows now start below it.
     await until(() => workArea()[1] === y + 30, `work area ${workArea()} does not leave the strip's band`);
 
@@ -95,7 +111,13 @@ describe('ribbon window commands', () => {
 
   test('the status commands answer their records with the keys in order', async () => {
     const status = await replyKeys(driver, 'system_status');
-    assert.deepEqual(status.keys, ['wifi_connected', 'wifi_name', 'battery_percent', 'battery_charging', 'has_battery']);
+    assert.deepEqual(status.keys, [
+      'wifi_connected',
+      'wifi_name',
+      'battery_percent',
+      'battery_charging',
+      'has_battery',
+    ]);
 
     const probe = await replyKeys(driver, 'network_probe');
     assert.deepEqual(probe.keys, ['api_online', 'api_latency_ms', 'download_mbps', 'checked_at_ms']);

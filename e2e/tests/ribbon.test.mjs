@@ -47,7 +47,8 @@ describe('the pinned status strip', () => {
 
     // The first probe ends (online or not): the connection item leaves its checking look.
     await driver.wait(
-      () => driver.executeScript('return !document.querySelector(".ribbon-set .ribbon-item").classList.contains("warn")'),
+      () =>
+        driver.executeScript('return !document.querySelector(".ribbon-set .ribbon-item").classList.contains("warn")'),
       20000,
       'the first probe did not end',
     );
@@ -56,7 +57,10 @@ describe('the pinned status strip', () => {
     );
     assert.match(texts.at(-1), /^Velto Panel v\d+\.\d+\.\d+/);
     assert.match(texts[1], /^Velto API: (çalışıyor|erişilemiyor)$/);
-    assert.equal(await driver.executeScript('return document.querySelectorAll(".ribbon-track > .ribbon-set").length'), 2);
+    assert.equal(
+      await driver.executeScript('return document.querySelectorAll(".ribbon-track > .ribbon-set").length'),
+      2,
+    );
     // Painted without a GPU, the track jumps by items (ribbon-marquee.test.mjs) instead of gliding.
     assert.deepEqual(
       await driver.executeScript(`const s = getComputedStyle(document.querySelector(".ribbon-track"));
@@ -67,20 +71,34 @@ describe('the pinned status strip', () => {
 
   // Screenshots for a person to look at (VELTO_SHOTS_DIR), as the settings
   // view's are: what each theme must hold is checked by the tests around it.
-  test('screenshots in every theme, as strip and as dock bar', { skip: !SHOTS && 'VELTO_SHOTS_DIR not set' }, async () => {
-    for (const dock of ['0', '1']) {
-      await setInMain('velto.dockMode', dock);
-      const root = dock === '1' ? '.ribbon-window > .dockbar' : '.ribbon-window > .ribbon';
-      await driver.wait(() => driver.executeScript('return !!document.querySelector(arguments[0])', root), 5000, `no ${root}`);
-      for (const theme of THEMES) {
-        await setInMain('velto.theme', theme);
-        await driver.wait(() => driver.executeScript('return document.documentElement.dataset.theme === arguments[0]', theme), 5000);
-        await pause(400);
-        await writeFile(join(SHOTS, `${dock === '1' ? 'dock' : 'strip'}-${theme}.png`), Buffer.from(await driver.takeScreenshot(), 'base64'));
+  test(
+    'screenshots in every theme, as strip and as dock bar',
+    { skip: !SHOTS && 'VELTO_SHOTS_DIR not set' },
+    async () => {
+      for (const dock of ['0', '1']) {
+        await setInMain('velto.dockMode', dock);
+        const root = dock === '1' ? '.ribbon-window > .dockbar' : '.ribbon-window > .ribbon';
+        await driver.wait(
+          () => driver.executeScript('return !!document.querySelector(arguments[0])', root),
+          5000,
+          `no ${root}`,
+        );
+        for (const theme of THEMES) {
+          await setInMain('velto.theme', theme);
+          await driver.wait(
+            () => driver.executeScript('return document.documentElement.dataset.theme === arguments[0]', theme),
+            5000,
+          );
+          await pause(400);
+          await writeFile(
+            join(SHOTS, `${dock === '1' ? 'dock' : 'strip'}-${theme}.png`),
+            Buffer.from(await driver.takeScreenshot(), 'base64'),
+          );
+        }
       }
-    }
-    await setInMain('velto.theme', 'blueprint');
-  });
+      await setInMain('velto.theme', 'blueprint');
+    },
+  );
 
   test('the close button reads clearly over the moving items and takes the press, in a dark theme and Kağıt', async () => {
     // The marquee held at one moment after another: what shows inside the
@@ -101,7 +119,7 @@ describe('the pinned status strip', () => {
     // The screen trails the page: a grab once it holds still.
     const steadyGrab = async (rect) => {
       let last = grabScreen(rect);
-      for (const end = Date.now() + 5000; Date.now() < end; ) {
+      for (const end = Date.now() + 5000; Date.now() < end;) {
         await pause(150);
         const next = grabScreen(rect);
         if (next.data.equals(last.data)) return next;
@@ -111,20 +129,31 @@ describe('the pinned status strip', () => {
     };
     const difference = (a, b) => {
       let sum = 0;
-      for (let i = 0; i < a.data.length; i += 4) for (let c = 0; c < 3; c++) sum += Math.abs(a.data[i + c] - b.data[i + c]);
+      for (let i = 0; i < a.data.length; i += 4)
+        for (let c = 0; c < 3; c++) sum += Math.abs(a.data[i + c] - b.data[i + c]);
       return sum / (a.data.length / 4) / 3;
     };
     await setInMain('velto.dockMode', '0');
-    await driver.wait(() => driver.executeScript('return !!document.querySelector(".ribbon-window > .ribbon .ribbon-close")'), 5000, 'no strip');
+    await driver.wait(
+      () => driver.executeScript('return !!document.querySelector(".ribbon-window > .ribbon .ribbon-close")'),
+      5000,
+      'no strip',
+    );
     // The pointer rests on the strip's left end, away from the boxes grabbed.
-    await driver.actions().move({ origin: await driver.findElement(By.css('.ribbon')), x: -780, y: 0 }).perform();
+    await driver
+      .actions()
+      .move({ origin: await driver.findElement(By.css('.ribbon')), x: -780, y: 0 })
+      .perform();
     for (const theme of ['karbon', 'kagit']) {
       await setInMain('velto.theme', theme);
-      await driver.wait(() => driver.executeScript('return document.documentElement.dataset.theme === arguments[0]', theme), 5000);
+      await driver.wait(
+        () => driver.executeScript('return document.documentElement.dataset.theme === arguments[0]', theme),
+        5000,
+      );
       // The theme's repaint reaches the screen first: the button's box holds still for a second.
       const first = await driver.executeScript(HOLD, 0);
       let still = 0;
-      for (let last = grabScreen(first), end = Date.now() + 10000; still < 6 && Date.now() < end; ) {
+      for (let last = grabScreen(first), end = Date.now() + 10000; still < 6 && Date.now() < end;) {
         await pause(200);
         const next = grabScreen(first);
         still = next.data.equals(last.data) ? still + 1 : 0;
@@ -141,20 +170,30 @@ describe('the pinned status strip', () => {
       await driver.executeScript("document.getAnimations().find((a) => a.animationName === 'ribbon-scroll')?.play()");
       const most = (images) => Math.max(...images.map((image) => difference(image, images.at(-1))));
       assert.ok(most(leftOfIt) > 12, `${theme}: the items did not pass (${most(leftOfIt).toFixed(1)})`);
-      assert.ok(most(inButton) < 14, `${theme}: the items show through the close button (${most(inButton).toFixed(1)})`);
+      assert.ok(
+        most(inButton) < 14,
+        `${theme}: the items show through the close button (${most(inButton).toFixed(1)})`,
+      );
     }
     await setInMain('velto.theme', 'blueprint');
   });
 
   test('switches to the dock bar and back at once when the main window changes dock mode', async () => {
     await setInMain('velto.dockMode', '1');
-    await driver.wait(() => driver.executeScript('return !!document.querySelector(".dockbar") && !document.querySelector(".ribbon")'), 5000);
-    const clock = () => driver.executeScript('return document.querySelector(".dockbar-items").lastElementChild.textContent');
+    await driver.wait(
+      () => driver.executeScript('return !!document.querySelector(".dockbar") && !document.querySelector(".ribbon")'),
+      5000,
+    );
+    const clock = () =>
+      driver.executeScript('return document.querySelector(".dockbar-items").lastElementChild.textContent');
     const first = await clock();
     assert.match(first, /^\d\d:\d\d:\d\d$/);
     await driver.wait(async () => (await clock()) !== first, 3000, 'the clock does not tick');
     await setInMain('velto.dockMode', '0');
-    await driver.wait(() => driver.executeScript('return !!document.querySelector(".ribbon") && !document.querySelector(".dockbar")'), 5000);
+    await driver.wait(
+      () => driver.executeScript('return !!document.querySelector(".ribbon") && !document.querySelector(".dockbar")'),
+      5000,
+    );
   });
 
   test('unpinning closes the strip window', async () => {

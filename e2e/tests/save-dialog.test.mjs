@@ -68,8 +68,11 @@ describe('save dialog', () => {
   // The one open save dialog: {title, folder, name, …}.
   const shownDialog = async () => {
     /** @type {any} */ let dialogs;
-    await app.driver.wait(async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === 1, 10000,
-      'no save dialog');
+    await app.driver.wait(
+      async () => (dialogs = (await op(app.driver, 'e2e:dialogs')).value).length === 1,
+      10000,
+      'no save dialog',
+    );
     return dialogs[0];
   };
 
@@ -77,7 +80,11 @@ describe('save dialog', () => {
     const dialog = await waitForWindow(pid, '^Kaydet$', { known, visible: true });
     execFileSync('xdotool', ['windowactivate', '--sync', dialog]);
     execFileSync('xdotool', ['key', '--clearmodifiers', 'Escape']);
-    await app.driver.wait(async () => (await op(app.driver, 'e2e:dialogs')).value.length === 0, 10000, 'the dialog stayed');
+    await app.driver.wait(
+      async () => (await op(app.driver, 'e2e:dialogs')).value.length === 0,
+      10000,
+      'the dialog stayed',
+    );
   };
 
   test('a suggested path never chooses the folder; its name is reduced to a plain one', async () => {
@@ -131,8 +138,14 @@ describe('save dialog', () => {
       assert.equal((await shownDialog()).folder, downloads);
       await cancel();
       // Chosen by the user (the scripted answer stands for a person here).
-      assert.deepEqual(await op(app.driver, 'e2e:answer_dialogs', { save: join(chosen, 'bir.pdf') }), { ok: true, value: { save: 1, open: 0 } });
-      assert.deepEqual(await op(app.driver, 'dialog:save', { defaultPath: 'bir.pdf' }), { ok: true, value: join(chosen, 'bir.pdf') });
+      assert.deepEqual(await op(app.driver, 'e2e:answer_dialogs', { save: join(chosen, 'bir.pdf') }), {
+        ok: true,
+        value: { save: 1, open: 0 },
+      });
+      assert.deepEqual(await op(app.driver, 'dialog:save', { defaultPath: 'bir.pdf' }), {
+        ok: true,
+        value: join(chosen, 'bir.pdf'),
+      });
       for (const [suggested, name] of [
         [join(chosen, 'iki.pdf'), 'iki.pdf'],
         [chosen, ''],
@@ -174,12 +187,19 @@ describe('save dialog', () => {
     await waitForScreen(driver, 'frame');
     await openMail(driver);
     await clickEntry(driver, SUBJECT);
-    await waitForList(driver, (s) => s.detail?.subject === SUBJECT && s.detail.attachments.length === 2, 'the opened mail');
+    await waitForList(
+      driver,
+      (s) => s.detail?.subject === SUBJECT && s.detail.attachments.length === 2,
+      'the opened mail',
+    );
     const shown = await saveDialogsOfAttachments(driver);
-    assert.deepEqual(shown.map((d) => [d.folder, d.name]), [
-      [downloads, 'velto-update.desktop'],
-      [downloads, 'bashrc'],
-    ]);
+    assert.deepEqual(
+      shown.map((d) => [d.folder, d.name]),
+      [
+        [downloads, 'velto-update.desktop'],
+        [downloads, 'bashrc'],
+      ],
+    );
     assert.deepEqual(await invoke(driver, 'download_list'), { ok: true, value: [] });
   });
 });

@@ -28,7 +28,7 @@ async function filesUnder(dir) {
   return entries.filter((e) => e.isFile()).map((e) => join(e.parentPath ?? e.path, e.name));
 }
 
-describe('secrets in the program\'s output', () => {
+describe("secrets in the program's output", () => {
   let home;
   let driver;
   const secrets = {};
@@ -47,7 +47,7 @@ describe('secrets in the program\'s output', () => {
   after(async () => {
     const pid = await appPid(home).catch(() => 0);
     await driver?.quit().catch(() => {});
-    for (const end = Date.now() + 5000; pid && (await isRunning(pid)) && Date.now() < end; ) await sleep(50);
+    for (const end = Date.now() + 5000; pid && (await isRunning(pid)) && Date.now() < end;) await sleep(50);
     if (pid && (await isRunning(pid))) process.kill(pid, 'SIGTERM');
     await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   });
@@ -68,7 +68,8 @@ describe('secrets in the program\'s output', () => {
     const token = await invoke(driver, 'api_post', { path: '/notify/token' });
     assert.equal(token.ok, true, JSON.stringify(token));
     secrets.bearer = token.value.accessToken;
-    const unread = (t) => invoke(driver, 'notify_request', { method: 'GET', path: '/v1/notifications/unread-count', token: t });
+    const unread = (t) =>
+      invoke(driver, 'notify_request', { method: 'GET', path: '/v1/notifications/unread-count', token: t });
     assert.equal((await unread(secrets.bearer)).ok, true);
     await call('POST', '/__test/notify/expire-tokens', { address: DIRECT.address });
     assert.equal((await unread(secrets.bearer)).ok, false);

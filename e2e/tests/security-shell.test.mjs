@@ -87,7 +87,11 @@ describe('shell security', () => {
       PROBE,
       `${SERVICE}/api/health`,
     );
-    assert.deepEqual(opened.filter((o) => o === 'opened'), [], JSON.stringify(opened));
+    assert.deepEqual(
+      opened.filter((o) => o === 'opened'),
+      [],
+      JSON.stringify(opened),
+    );
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.deepEqual(await driver.getAllWindowHandles(), before);
   });
@@ -139,7 +143,7 @@ describe('shell security', () => {
   // (CSP 3 scheme matching), so the service's HTTP origin is within the policy
   // too; the page still gets nothing from it: the service grants no other origin
   // (CORS) and the page holds no session (the back end keeps the cookies).
-  test('the policy lets the page connect only to its own origin and the service\'s origin', async () => {
+  test("the policy lets the page connect only to its own origin and the service's origin", async () => {
     // Up to two seconds for each of the probes below.
     await app.driver.manage().setTimeouts({ script: 30000 });
     const outcome = await app.driver.executeAsyncScript(
@@ -204,7 +208,10 @@ describe('shell security', () => {
     assert.equal(results.fetchService, 'failed', context);
     assert.equal(results.wsService, 'connected', context);
     assert.equal(results.fetchOwn, 'connected', context);
-    assert.ok(!blocked.some((b) => b.startsWith(WS_ORIGIN) || b.startsWith(SERVICE) || b.startsWith('velto:')), context);
+    assert.ok(
+      !blocked.some((b) => b.startsWith(WS_ORIGIN) || b.startsWith(SERVICE) || b.startsWith('velto:')),
+      context,
+    );
   });
 
   test('the URL opener refuses file:, javascript:, data: and other schemes', async () => {

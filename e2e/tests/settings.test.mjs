@@ -31,7 +31,10 @@ const ROW = `[...document.querySelectorAll('.settings-row')]
 /** Clicks the first element matching css with this text, once its entrance animation has ended. */
 async function press(driver, css, text) {
   const element = await findByText(driver, css, text);
-  await driver.wait(() => driver.executeScript('return arguments[0].getAnimations().every((a) => a.playState !== "running")', element), 5000);
+  await driver.wait(
+    () => driver.executeScript('return arguments[0].getAnimations().every((a) => a.playState !== "running")', element),
+    5000,
+  );
   await element.click();
 }
 
@@ -52,7 +55,8 @@ describe('the settings view', () => {
     await app?.quit();
   });
 
-  const pinLabel = () => driver.executeScript(`return ${ROW}?.querySelector('button').textContent.trim()`, 'Ekranın üstüne sabitle');
+  const pinLabel = () =>
+    driver.executeScript(`return ${ROW}?.querySelector('button').textContent.trim()`, 'Ekranın üstüne sabitle');
   const setDockMode = async (on) => {
     await driver.switchTo().window(main);
     const toggle = await driver.executeScript(`return ${ROW}.querySelector('[role="switch"]')`, 'Dock Modu');
@@ -81,7 +85,10 @@ describe('the settings view', () => {
     await pause(1000);
     for (const theme of ['blueprint', 'kagit', 'nova']) {
       await press(driver, '.theme-swatch-btn', { blueprint: 'Blueprint', kagit: 'Kağıt', nova: 'Nova' }[theme]);
-      await driver.wait(() => driver.executeScript('return document.documentElement.dataset.theme === arguments[0]', theme), 5000);
+      await driver.wait(
+        () => driver.executeScript('return document.documentElement.dataset.theme === arguments[0]', theme),
+        5000,
+      );
       const [height, step] = await driver.executeScript(
         'const c = document.querySelector(".content"); return [c.scrollHeight, c.clientHeight - 80]',
       );
@@ -89,7 +96,10 @@ describe('the settings view', () => {
         await driver.executeScript('document.querySelector(".content").scrollTop = arguments[0]', y);
         await driver.wait(() => driver.executeScript(SETTLED), 5000).catch(() => {});
         await pause(300);
-        await writeFile(join(SHOTS, `settings-${theme}-${shot}.png`), Buffer.from(await driver.takeScreenshot(), 'base64'));
+        await writeFile(
+          join(SHOTS, `settings-${theme}-${shot}.png`),
+          Buffer.from(await driver.takeScreenshot(), 'base64'),
+        );
       }
     }
     await driver.executeScript('document.querySelector(".content").scrollTop = 0');
@@ -101,7 +111,10 @@ describe('the settings view', () => {
     await driver.wait(() => driver.executeScript('return document.documentElement.dataset.theme === "okyanus"'), 5000);
     assert.equal(await textOf(driver, '.theme-swatch-btn.active'), 'Okyanus');
     await press(driver, '.theme-swatch-btn', 'Blueprint');
-    await driver.wait(() => driver.executeScript('return document.documentElement.dataset.theme === "blueprint"'), 5000);
+    await driver.wait(
+      () => driver.executeScript('return document.documentElement.dataset.theme === "blueprint"'),
+      5000,
+    );
   });
 
   test('pinning opens the strip window at the top of the screen with the live probe', async () => {
@@ -117,29 +130,55 @@ describe('the settings view', () => {
 
     // The probe against the development service: online, with a latency and a speed.
     const items = () =>
-      driver.executeScript('return [...document.querySelector(".ribbon-set").querySelectorAll(".ribbon-item")].map((e) => e.textContent)');
+      driver.executeScript(
+        'return [...document.querySelector(".ribbon-set").querySelectorAll(".ribbon-item")].map((e) => e.textContent)',
+      );
     /** @type {any} */ let texts;
     await driver
-      .wait(async () => (texts = await items()).includes('Velto API: çalışıyor') && !texts.includes('İndirme hızı: ölçülüyor…'), 20000)
+      .wait(
+        async () =>
+          (texts = await items()).includes('Velto API: çalışıyor') && !texts.includes('İndirme hızı: ölçülüyor…'),
+        20000,
+      )
       .catch((err) => assert.fail(`the probe did not end online: ${JSON.stringify(texts)} (${err.message})`));
-    assert.ok(texts.some((t) => /^Gecikme: \d+ ms$/.test(t)), JSON.stringify(texts));
-    assert.ok(texts.some((t) => /^İndirme hızı: \d+(\.\d+)? Mbps$/.test(t)), JSON.stringify(texts));
+    assert.ok(
+      texts.some((t) => /^Gecikme: \d+ ms$/.test(t)),
+      JSON.stringify(texts),
+    );
+    assert.ok(
+      texts.some((t) => /^İndirme hızı: \d+(\.\d+)? Mbps$/.test(t)),
+      JSON.stringify(texts),
+    );
   });
 
   test('the dock-mode switch in the main window turns the strip into the dock bar and back at once', async () => {
     await setDockMode(true);
-    await driver.wait(() => driver.executeScript('return !!document.querySelector(".dockbar") && !document.querySelector(".ribbon")'), 2000,
-      'no dock bar');
+    await driver.wait(
+      () => driver.executeScript('return !!document.querySelector(".dockbar") && !document.querySelector(".ribbon")'),
+      2000,
+      'no dock bar',
+    );
     await setDockMode(false);
-    await driver.wait(() => driver.executeScript('return !!document.querySelector(".ribbon") && !document.querySelector(".dockbar")'), 2000,
-      'the strip did not come back');
+    await driver.wait(
+      () => driver.executeScript('return !!document.querySelector(".ribbon") && !document.querySelector(".dockbar")'),
+      2000,
+      'the strip did not come back',
+    );
   });
 
   test('unpinning closes the strip window and offers the pin again', async () => {
     await driver.switchTo().window(main);
     await press(driver, '.settings-row button', 'Sabitlemeyi Kaldır');
-    await driver.wait(async () => (await driver.getAllWindowHandles()).length === 1, 10000, 'the strip window is still open');
-    await driver.wait(async () => (await pinLabel()) === 'Ekranın Üstüne Sabitle', 5000, 'the button still offers the unpin');
+    await driver.wait(
+      async () => (await driver.getAllWindowHandles()).length === 1,
+      10000,
+      'the strip window is still open',
+    );
+    await driver.wait(
+      async () => (await pinLabel()) === 'Ekranın Üstüne Sabitle',
+      5000,
+      'the button still offers the unpin',
+    );
   });
 
   test('a contact message reaches the support mailbox', async () => {
@@ -163,7 +202,9 @@ describe('the settings view', () => {
     assert.match(error, /^Çok sık gönderim\. Lütfen \d+ saniye sonra tekrar dene\.$/);
     assert.equal(await driver.executeScript('return document.querySelector(".settings-form .badge")'), null);
     assert.deepEqual(
-      await driver.executeScript('return ["#contact-subject", "#contact-body"].map((s) => document.querySelector(s).value)'),
+      await driver.executeScript(
+        'return ["#contact-subject", "#contact-body"].map((s) => document.querySelector(s).value)',
+      ),
       ['İkinci mesaj', 'Hemen ardından.'],
     );
   });

@@ -5,7 +5,14 @@ import { rm } from 'node:fs/promises';
 import { afterEach, beforeEach, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import { startApp } from '../support/app.mjs';
-import { DIRECT, decideApproval, endSessions, NEEDS_APPROVAL, resetService, waitForApproval } from '../support/service.mjs';
+import {
+  DIRECT,
+  decideApproval,
+  endSessions,
+  NEEDS_APPROVAL,
+  resetService,
+  waitForApproval,
+} from '../support/service.mjs';
 import {
   clickByText,
   currentScreen,
@@ -178,6 +185,10 @@ describe('signing in', () => {
     const { driver } = app;
     await waitForScreen(driver, 'login');
     const screens = await screensOfReload(driver, 'login');
-    assert.deepEqual(screens.filter((s) => s !== 'none'), ['splash', 'login'], JSON.stringify(screens));
+    assert.deepEqual(
+      screens.filter((s) => s !== 'none'),
+      ['splash', 'login'],
+      JSON.stringify(screens),
+    );
   });
 });

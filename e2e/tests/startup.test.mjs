@@ -80,7 +80,10 @@ describe('a started program', () => {
     );
     assert.equal(outcome.loaded, false);
     assert.equal(outcome.ran, false);
-    assert.ok(outcome.violations.some((d) => d.startsWith('script-src')), JSON.stringify(outcome));
+    assert.ok(
+      outcome.violations.some((d) => d.startsWith('script-src')),
+      JSON.stringify(outcome),
+    );
 
     const inline = await app.driver.executeAsyncScript(
       `const done = arguments[0];

@@ -59,9 +59,15 @@ describe('system notifications', () => {
     const shown = await bus.waitFor((n) => n.summary.startsWith('Büyük '), 10000, 'the large notice');
     t.diagnostic(`title ${Buffer.byteLength(shown.summary)} bytes, body ${Buffer.byteLength(shown.body)} bytes`);
     assert.ok(shown.summary.endsWith(ELLIPSIS) && Buffer.byteLength(shown.summary) <= 200 + 3, shown.summary);
-    assert.ok(/^ş+…$/.test(shown.body) && Buffer.byteLength(shown.body) <= 2000 + 3, `${Buffer.byteLength(shown.body)} bytes`);
+    assert.ok(
+      /^ş+…$/.test(shown.body) && Buffer.byteLength(shown.body) <= 2000 + 3,
+      `${Buffer.byteLength(shown.body)} bytes`,
+    );
     assert.equal(await isRunning(pid), true);
-    assert.deepEqual(await op(app.driver, 'notification:notify', { title: 'Sonraki', body: 'küçük' }), { ok: true, value: null });
+    assert.deepEqual(await op(app.driver, 'notification:notify', { title: 'Sonraki', body: 'küçük' }), {
+      ok: true,
+      value: null,
+    });
     await bus.waitFor((n) => n.summary === 'Sonraki', 10000, 'the next notice');
   });
 });

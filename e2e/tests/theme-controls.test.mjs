@@ -91,7 +91,15 @@ describe('controls in Karbon and Kağıt', () => {
       for (const size of SIZES) {
         await driver.manage().window().setRect(size);
         await driver
-          .wait(() => driver.executeScript('return innerWidth === arguments[0] && innerHeight === arguments[1]', size.width, size.height), 5000)
+          .wait(
+            () =>
+              driver.executeScript(
+                'return innerWidth === arguments[0] && innerHeight === arguments[1]',
+                size.width,
+                size.height,
+              ),
+            5000,
+          )
           .catch(() => assert.fail(`the window did not take the size ${size.width}×${size.height}`));
         const look = `${theme}-${size.width}x${size.height}`;
         const failure = await check({ theme, size, look });
@@ -101,16 +109,22 @@ describe('controls in Karbon and Kağıt', () => {
     assert.deepEqual(failures, []);
   }
 
-  test('ticked check boxes are filled with the theme\'s accent', async () => {
+  test("ticked check boxes are filled with the theme's accent", async () => {
     const { driver } = app;
     await eachLook(async ({ theme, look }) => {
       await clickNav(driver, 'Ayarlar');
-      await driver.wait(() => driver.executeScript("return document.querySelectorAll('.segment-check input:checked').length > 0"), 10000,
-        `${look}: no ticked box in the settings`);
-      await driver.executeScript("document.querySelector('.segment-check input:checked').scrollIntoView({ block: 'center' })");
+      await driver.wait(
+        () => driver.executeScript("return document.querySelectorAll('.segment-check input:checked').length > 0"),
+        10000,
+        `${look}: no ticked box in the settings`,
+      );
+      await driver.executeScript(
+        "document.querySelector('.segment-check input:checked').scrollIntoView({ block: 'center' })",
+      );
       await settle(driver);
       await shoot(driver, `settings-${look}`);
-      const box = await driver.executeScript(`const r = document.querySelector('.segment-check input:checked').getBoundingClientRect();
+      const box =
+        await driver.executeScript(`const r = document.querySelector('.segment-check input:checked').getBoundingClientRect();
         return { x: r.x, y: r.y, width: r.width, height: r.height };`);
       const image = await screenshot(driver);
       // The box's inside, short of its rounded edge.
@@ -132,7 +146,11 @@ describe('controls in Karbon and Kağıt', () => {
     const { driver } = app;
     await eachLook(async ({ look }) => {
       await clickNav(driver, 'Panel');
-      await driver.wait(() => driver.executeScript("return !!document.querySelector('.update-banner')"), 60000, `${look}: no update banner`);
+      await driver.wait(
+        () => driver.executeScript("return !!document.querySelector('.update-banner')"),
+        60000,
+        `${look}: no update banner`,
+      );
       await settle(driver);
       await shoot(driver, `dashboard-banner-${look}`);
       const lines = await driver.executeScript(`
@@ -141,7 +159,8 @@ describe('controls in Karbon and Kağıt', () => {
         return [...document.querySelectorAll('.update-banner strong, .update-banner button')].map((e) => [e.textContent.trim(), lines(e)]);`);
       const broken = lines.filter(([, n]) => n !== 1);
       if (broken.length > 0) return `broken over lines: ${JSON.stringify(broken)}`;
-      const box = await driver.executeScript(`const r = document.querySelector('.update-banner').getBoundingClientRect();
+      const box =
+        await driver.executeScript(`const r = document.querySelector('.update-banner').getBoundingClientRect();
         return { left: r.left, right: r.right, width: innerWidth };`);
       if (box.left < 0 || box.right > box.width) return `the banner leaves the window: ${JSON.stringify(box)}`;
     });
@@ -160,13 +179,19 @@ describe('controls in Karbon and Kağıt', () => {
       await shoot(driver, `compose-${look}`);
       const card = await driver.executeScript(`const c = document.querySelector('.compose-card');
         return { scroll: c.scrollHeight, client: c.clientHeight, body: document.querySelector('#mail-body').getBoundingClientRect().height };`);
-      await driver.executeScript("document.querySelector('.compose-overlay').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))");
-      await driver.wait(() => driver.executeScript("return !document.querySelector('.compose-overlay')"), 5000, `${look}: the form did not close`);
+      await driver.executeScript(
+        "document.querySelector('.compose-overlay').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))",
+      );
+      await driver.wait(
+        () => driver.executeScript("return !document.querySelector('.compose-overlay')"),
+        5000,
+        `${look}: the form did not close`,
+      );
       if (card.scroll > card.client + 1) return `the card scrolls: ${JSON.stringify(card)}`;
     });
   });
 
-  test('views with pills, switches and the store\'s select, for the record', { skip: !SHOTS }, async () => {
+  test("views with pills, switches and the store's select, for the record", { skip: !SHOTS }, async () => {
     const { driver } = app;
     await eachLook(async ({ look }) => {
       for (const [section, name] of [

@@ -54,7 +54,10 @@ const LOOKALIKES = ['.velto-panel-e2e.update-a1B2c', 'velto-panel-e2e.update-a1B
 
 describe('updater', () => {
   let home, exe, app, pkg;
-  const digest = async () => createHash('sha256').update(await readFile(exe)).digest('hex');
+  const digest = async () =>
+    createHash('sha256')
+      .update(await readFile(exe))
+      .digest('hex');
 
   before(async () => {
     home = await mkdtemp(join(tmpdir(), 'velto-e2e-update-'));
@@ -75,7 +78,7 @@ describe('updater', () => {
     await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
-  it('removes at start the files that downloads cut short by the program\'s end left beside it', async () => {
+  it("removes at start the files that downloads cut short by the program's end left beside it", async () => {
     const names = await readdir(home);
     for (const name of ABANDONED) assert.ok(!names.includes(name), `${name} is still there`);
     for (const name of LOOKALIKES) assert.ok(names.includes(name), `${name} was removed`);
@@ -109,8 +112,16 @@ describe('updater', () => {
     const before = await digest();
     for (const [version, trustedComment, error] of [
       ['9.9.9', `velto-panel 4.10.9 ${PLATFORM}`, 'paket 4.10.9 sürümü olarak imzalanmış, ama 9.9.9 olarak sunuldu'],
-      ['5.0.0', 'some-other-tool 1.0 linux-aarch64', 'paket bu program için değil: imzası "some-other-tool 1.0 linux-aarch64" diyor'],
-      ['5.0.0', `velto-panel 5.0.0 ${OTHER_PLATFORM}`, `paket bu sistem için değil: ${OTHER_PLATFORM} için imzalanmış, bu sistem ${PLATFORM}`],
+      [
+        '5.0.0',
+        'some-other-tool 1.0 linux-aarch64',
+        'paket bu program için değil: imzası "some-other-tool 1.0 linux-aarch64" diyor',
+      ],
+      [
+        '5.0.0',
+        `velto-panel 5.0.0 ${OTHER_PLATFORM}`,
+        `paket bu sistem için değil: ${OTHER_PLATFORM} için imzalanmış, bu sistem ${PLATFORM}`,
+      ],
       ['4.12.0', 'velto-panel 4.12.0', 'paketin imzalı açıklaması bir sürüm bildirmiyor: "velto-panel 4.12.0"'],
     ]) {
       await serve({ mode: 'newer', version, trustedComment, packagePath: pkg });
@@ -129,13 +140,22 @@ describe('updater', () => {
     const statusText = () => app.driver.executeScript(`return ${status}?.textContent ?? null`);
     const waitForStatus = async (expected) => {
       let last;
-      await app.driver.wait(async () => (last = await statusText()) === expected, 60000).catch((err) => {
-        throw new Error(`expected the update status ${JSON.stringify(expected)}, got ${JSON.stringify(last)}: ${err.message}`);
-      });
+      await app.driver
+        .wait(async () => (last = await statusText()) === expected, 60000)
+        .catch((err) => {
+          throw new Error(
+            `expected the update status ${JSON.stringify(expected)}, got ${JSON.stringify(last)}: ${err.message}`,
+          );
+        });
     };
 
     // The frame's schedule checks 10 s after it appears.
-    await serve({ mode: 'newer', version: '9.9.9', trustedComment: `velto-panel 4.10.9 ${PLATFORM}`, packagePath: pkg });
+    await serve({
+      mode: 'newer',
+      version: '9.9.9',
+      trustedComment: `velto-panel 4.10.9 ${PLATFORM}`,
+      packagePath: pkg,
+    });
     await resetService();
     await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
     await waitForScreen(app.driver, 'frame');
@@ -145,9 +165,16 @@ describe('updater', () => {
     await waitForStatus('Güncelleme kurulamadı: paket 4.10.9 sürümü olarak imzalanmış, ama 9.9.9 olarak sunuldu');
 
     // After a failure the schedule waits half an hour: the button asks now.
-    await serve({ mode: 'newer', version: '5.0.0', trustedComment: 'some-other-tool 1.0 linux-aarch64', packagePath: pkg });
+    await serve({
+      mode: 'newer',
+      version: '5.0.0',
+      trustedComment: 'some-other-tool 1.0 linux-aarch64',
+      packagePath: pkg,
+    });
     await clickByText(app.driver, 'button', 'Güncellemeleri denetle');
-    await waitForStatus('Güncelleme kurulamadı: paket bu program için değil: imzası "some-other-tool 1.0 linux-aarch64" diyor');
+    await waitForStatus(
+      'Güncelleme kurulamadı: paket bu program için değil: imzası "some-other-tool 1.0 linux-aarch64" diyor',
+    );
     assert.equal(await digest(), before);
   });
 
@@ -173,7 +200,7 @@ describe('updater', () => {
     // The page restarts through restart_app, after an update too.
     await app.driver.executeScript(`window.__VELTO_IPC__.invoke('restart_app')`).catch(() => {});
     const marker = join(home, 'new-version-ran');
-    for (const end = Date.now() + 10000; !existsSync(marker) && Date.now() < end; )
+    for (const end = Date.now() + 10000; !existsSync(marker) && Date.now() < end;)
       await new Promise((resolve) => setTimeout(resolve, 100));
     assert.equal((await readFile(marker, 'utf8')).trim(), exe);
   });

@@ -23,7 +23,7 @@ describe('windows', () => {
     assert.deepEqual(await invoke(driver, 'has_session'), { ok: true, value: false });
   });
 
-  test('two windows share local storage and see each other\'s storage events', async () => {
+  test("two windows share local storage and see each other's storage events", async () => {
     const { driver } = app;
     const main = await driver.getWindowHandle();
     const record = `window.__storageEvents = [];
@@ -43,7 +43,10 @@ describe('windows', () => {
 
     await driver.switchTo().window(main);
     await driver.wait(
-      () => driver.executeScript(`return window.__storageEvents.some((e) => e.key === 'velto.theme' && e.value === 'dark')`),
+      () =>
+        driver.executeScript(
+          `return window.__storageEvents.some((e) => e.key === 'velto.theme' && e.value === 'dark')`,
+        ),
       5000,
       'the main window did not hear the change',
     );
@@ -52,7 +55,10 @@ describe('windows', () => {
 
     await driver.switchTo().window(second);
     await driver.wait(
-      () => driver.executeScript(`return window.__storageEvents.some((e) => e.key === 'velto.dockMode' && e.value === 'true')`),
+      () =>
+        driver.executeScript(
+          `return window.__storageEvents.some((e) => e.key === 'velto.dockMode' && e.value === 'true')`,
+        ),
       5000,
       'the second window did not hear the change',
     );

@@ -38,8 +38,7 @@ function layoutOf(fd) {
     bytesPerLine: word(12),
     colours: word(19),
   };
-  if (word(2) !== 2 || layout.bitsPerPixel !== 32 || word(13) !== 4)
-    throw new Error('unexpected screen file layout');
+  if (word(2) !== 2 || layout.bitsPerPixel !== 32 || word(13) !== 4) throw new Error('unexpected screen file layout');
   layout.pixelsAt = layout.headerSize + layout.colours * 12;
   return layout;
 }
