@@ -136,7 +136,7 @@ describe('updater', () => {
   it('shows a refusal in Turkish in the settings view, from the schedule and from the button', async () => {
     const before = await digest();
     const status = `[...document.querySelectorAll('section.card')]
-      .find((c) => c.querySelector('.section-title')?.textContent === 'Güncellemeler')?.querySelector('.empty-state')`;
+      .find((c) => c.querySelector('.section-title')?.textContent === 'Güncellemeler')?.querySelector('.empty-state, .error-text')`;
     const statusText = () => app.driver.executeScript(`return ${status}?.textContent ?? null`);
     const waitForStatus = async (expected) => {
       let last;
