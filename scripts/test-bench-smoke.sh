@@ -33,7 +33,7 @@ bench "mail send" bench/mail/run.sh --size-mib 1 --rounds 1
 # The page's notification client under Node.
 bench "notification ingest" env BENCH_RUNS=5 BENCH_LISTED=200 node bench/notify/ingest.mjs
 # The real program on a private X server against the development service.
-bench "shell start" env BENCH_RUNS=1 BENCH_IDLE_MS=500 bench/shell/run.sh
+bench "shell start" env BENCH_RUNS=1 BENCH_IDLE_MS=500 BENCH_SEQUENTIAL=100 BENCH_CONCURRENT=200 bench/shell/run.sh
 bench "sign-in" env BENCH_RUNS=1 BENCH_READ_MS=300 BENCH_PAINT_TIMEOUT_MS=60000 bench/shell/signin.sh
 bench "idle" env IDLE_ROUNDS=1 IDLE_SETTLE_MS=500 IDLE_SAMPLE_MS=1000 IDLE_SCREENS="frame: Panel,pinned strip" \
   bench/shell/idle.sh

@@ -20,8 +20,8 @@ import { openScreen, pixelAt } from '../../scripts/lib/screen.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const IDLE_MS = Number(process.env.BENCH_IDLE_MS ?? 5000);
-const SEQUENTIAL = 5000;
-const CONCURRENT = 10000;
+const SEQUENTIAL = Number(process.env.BENCH_SEQUENTIAL ?? 5000);
+const CONCURRENT = Number(process.env.BENCH_CONCURRENT ?? 10000);
 const PAINT_TIMEOUT_MS = 20000;
 
 // The windows open at the screen's top-left corner (no window manager), 1280 x 820.

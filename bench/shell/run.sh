@@ -5,7 +5,8 @@
 # service's port free or the service running. BUILD_DIR selects the build;
 # BENCH_APP and BENCH_FLOOR other builds of the programs (e.g. older ones to
 # compare);
-# BENCH_RUNS the number of cold starts per program.
+# BENCH_RUNS the number of cold starts per program, BENCH_SEQUENTIAL and
+# BENCH_CONCURRENT the bridge calls timed one after another and all at once.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR=${BUILD_DIR:-build}
