@@ -165,3 +165,21 @@ export async function screensOfReload(driver, last, attempts = 5) {
   }
   throw new Error(`the recording never started before the first render: ${JSON.stringify(screens)}`);
 }
+
+/** Gives the window this inner size and waits until the page has it. */
+export async function setWindowSize(driver, size) {
+  await driver.manage().window().setRect(size);
+  await driver
+    .wait(
+      () =>
+        driver.executeScript(
+          'return innerWidth === arguments[0] && innerHeight === arguments[1]',
+          size.width,
+          size.height,
+        ),
+      5000,
+    )
+    .catch(() => {
+      throw new Error(`the window did not take the size ${size.width}×${size.height}`);
+    });
+}

@@ -4,15 +4,14 @@
 // drawn (the X server's framebuffer): the sharpness inside a flat part of the
 // card, against the same place with the card away.
 import assert from 'node:assert/strict';
-import { copyFile, mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { after, before, describe, test } from 'node:test';
 import { grabScreen, toPng } from '../../scripts/lib/screen.mjs';
 import { openCompose, openMail } from '../support/mail.mjs';
-import { startApp } from '../support/app.mjs';
-import { call, DIRECT, resetService } from '../support/service.mjs';
-import { signIn, startSignedIn, waitForScreen } from '../support/ui.mjs';
+import { startWithUpdateOffered } from '../support/update-offer.mjs';
+import { startSignedIn, waitForScreen } from '../support/ui.mjs';
 
 const SIZES = [
   { width: 960, height: 640 },
@@ -254,23 +253,13 @@ describe('glass surfaces, composited', () => {
 // the frame appears (again after each reload, the page's update state being
 // new).
 describe('the update banner', () => {
-  const signingKey = join(dirname(process.env.VELTO_E2E_APP), '../../update-test-key/update.key');
-  let home, app;
+  let offer, app;
   before(async () => {
-    home = await mkdtemp(join(tmpdir(), 'velto-e2e-glass-'));
-    await copyFile(process.env.VELTO_E2E_APP, join(home, 'velto-panel-e2e'));
-    const pkg = join(home, 'package.sh');
-    await writeFile(pkg, '#!/bin/sh\nexit 0\n');
-    await resetService();
-    await call('POST', '/__test/update', { mode: 'newer', version: '4.12.0', packagePath: pkg, signingKey });
-    app = await startApp({ home });
-    await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
-    await waitForScreen(app.driver, 'frame');
+    offer = await startWithUpdateOffered('velto-e2e-glass-');
+    app = offer.app;
   });
   after(async () => {
-    await call('POST', '/__test/update', { mode: 'none' }).catch(() => {});
-    await app?.quit();
-    await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    await offer?.stop();
   });
 
   test('blurs the busy text of the dashboard behind it', async () => {

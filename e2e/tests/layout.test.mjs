@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { grabScreen } from '../../scripts/lib/screen.mjs';
 import { appPid, startApp } from '../support/app.mjs';
 import { DIRECT, resetService } from '../support/service.mjs';
-import { clickByText, OWN_LABEL, signIn, startSignedIn, waitForScreen } from '../support/ui.mjs';
+import { clickByText, OWN_LABEL, setWindowSize, signIn, startSignedIn, waitForScreen } from '../support/ui.mjs';
 import { waitForWindow } from '../support/x11.mjs';
 
 const MIN = { width: 960, height: 640 };
@@ -296,18 +296,7 @@ describe('the frame at the smallest and a large window, in Karbon and Kağıt', 
       await driver.navigate().refresh();
       await waitForScreen(driver, 'frame', 30000);
       for (const size of SIZES) {
-        await driver.manage().window().setRect(size);
-        await driver
-          .wait(
-            () =>
-              driver.executeScript(
-                'return innerWidth === arguments[0] && innerHeight === arguments[1]',
-                size.width,
-                size.height,
-              ),
-            5000,
-          )
-          .catch(() => assert.fail(`the window did not take the size ${size.width}×${size.height}`));
+        await setWindowSize(driver, size);
         await openNav(driver, 'Panel');
         await check(`${theme} ${size.width}×${size.height}`);
       }

@@ -4,15 +4,13 @@
 // line on one line, and the compose form fits without scrolling. With
 // VELTO_E2E_SHOTS set, each view is also saved there as a PNG.
 import assert from 'node:assert/strict';
-import { copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
-import { tmpdir } from 'node:os';
+import { mkdir, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startApp } from '../support/app.mjs';
 import { openCompose, openMail } from '../support/mail.mjs';
 import { screenshot } from '../support/screenshot.mjs';
-import { call, DIRECT, resetService } from '../support/service.mjs';
-import { signIn, waitForScreen } from '../support/ui.mjs';
+import { startWithUpdateOffered } from '../support/update-offer.mjs';
+import { setWindowSize, waitForScreen } from '../support/ui.mjs';
 
 const SIZES = [
   { width: 960, height: 640 },
@@ -55,25 +53,13 @@ async function shoot(driver, name) {
 // a copy in its home, which the update replaces, and checks 10 s after the
 // frame appears (again after each reload).
 describe('controls in Karbon and Kağıt', () => {
-  const signingKey = join(dirname(process.env.VELTO_E2E_APP), '../../update-test-key/update.key');
-  let home, app;
-
+  let offer, app;
   before(async () => {
-    home = await mkdtemp(join(tmpdir(), 'velto-e2e-controls-'));
-    await copyFile(process.env.VELTO_E2E_APP, join(home, 'velto-panel-e2e'));
-    const pkg = join(home, 'package.sh');
-    await writeFile(pkg, '#!/bin/sh\nexit 0\n');
-    await resetService();
-    await call('POST', '/__test/update', { mode: 'newer', version: '4.12.0', packagePath: pkg, signingKey });
-    app = await startApp({ home });
-    await signIn(app.driver, { identifier: DIRECT.address, password: DIRECT.password });
-    await waitForScreen(app.driver, 'frame');
+    offer = await startWithUpdateOffered('velto-e2e-controls-');
+    app = offer.app;
   });
-
   after(async () => {
-    await call('POST', '/__test/update', { mode: 'none' }).catch(() => {});
-    await app?.quit();
-    await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    await offer?.stop();
   });
 
   /**
@@ -89,18 +75,7 @@ describe('controls in Karbon and Kağıt', () => {
       await driver.navigate().refresh();
       await waitForScreen(driver, 'frame');
       for (const size of SIZES) {
-        await driver.manage().window().setRect(size);
-        await driver
-          .wait(
-            () =>
-              driver.executeScript(
-                'return innerWidth === arguments[0] && innerHeight === arguments[1]',
-                size.width,
-                size.height,
-              ),
-            5000,
-          )
-          .catch(() => assert.fail(`the window did not take the size ${size.width}×${size.height}`));
+        await setWindowSize(driver, size);
         const look = `${theme}-${size.width}x${size.height}`;
         const failure = await check({ theme, size, look });
         if (failure) failures.push(`${look}: ${failure}`);
