@@ -14,15 +14,21 @@ const raw = (text: string): Sent => ({ raw: text });
 const json = (value: unknown): Sent => ({ json: value });
 
 /** Faults every JSON route answers alike, before its own members are looked at. */
-const shapeFaults: [string, Sent, object][] = [
-  ["not JSON", raw("{"), NOT_JSON],
-  ["truncated JSON", raw('{"a":'), NOT_JSON],
-  ["empty body", undefined, NOT_OBJECT],
-  ["blank body", raw("  \n"), NOT_OBJECT],
-  ["null", json(null), NOT_OBJECT],
-  ["array", json([{}]), NOT_OBJECT],
-  ["text", json("x"), NOT_OBJECT],
-  ["number", json(5), NOT_OBJECT],
+const shapeFaults: [string, Sent, number, object][] = [
+  ["not JSON", raw("{"), 400, NOT_JSON],
+  ["truncated JSON", raw('{"a":'), 400, NOT_JSON],
+  ["empty body", undefined, 400, NOT_OBJECT],
+  ["blank body", raw("  \n"), 400, NOT_OBJECT],
+  ["null", json(null), 400, NOT_OBJECT],
+  ["array", json([{}]), 400, NOT_OBJECT],
+  ["text", json("x"), 400, NOT_OBJECT],
+  ["number", json(5), 400, NOT_OBJECT],
+  [
+    "over the limit",
+    raw(`{"a":"${"x".repeat(1024 * 1024)}"}`),
+    413,
+    { error: "PAYLOAD_TOO_LARGE", message: "İstek gövdesi çok büyük." },
+  ],
 ];
 
 type Case = [label: string, method: string, path: string, body: Sent, status: number, answer: object];
@@ -282,7 +288,7 @@ describe("request bodies", () => {
     ];
     const cases: Case[] = [];
     for (const [method, path, own] of routes) {
-      for (const [label, body, answer] of shapeFaults) cases.push([label, method, path, body, 400, answer]);
+      for (const [label, body, status, answer] of shapeFaults) cases.push([label, method, path, body, status, answer]);
       for (const [label, body, status, answer] of own) cases.push([label, method, path, body, status, answer]);
     }
     return cases;
