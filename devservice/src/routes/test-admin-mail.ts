@@ -1,5 +1,6 @@
 import { DEMO_ACCOUNTS } from "../demo/accounts.js";
 import { SUPPORT_MAILBOX } from "../demo/mail.js";
+import { bodyOf, bodySchema } from "../http/body.js";
 import { HttpError, jsonObject, sendJson } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
 import type { Account } from "../store/auth-records.js";
@@ -14,9 +15,15 @@ import {
 import type { Store } from "../store/store.js";
 import { sendAttachment } from "./mail.js";
 import { announceDelivery } from "./mail-send.js";
+import {
+  accountBody,
+  invalid,
+  MAX_DELIVER,
+  MailBlockBody,
+  MailDeliverBody,
+  MailSendsBody,
+} from "./test-admin-bodies.js";
 
-/** Most mail one deliver request may add. */
-const MAX_DELIVER = 1000;
 /** Most messages one fill request may add (enough for long-list benchmarks). */
 const MAX_FILL = 10000;
 /** Largest generated attachment: nothing is stored, so this only bounds one download's length. */
@@ -30,12 +37,11 @@ function accountOf(store: Store, body: Record<string, unknown>): Account {
   return account;
 }
 
-function countOf(value: unknown, fallback: number | undefined, max: number): number {
-  const count = value ?? fallback;
-  if (!Number.isInteger(count) || (count as number) < 1 || (count as number) > max) {
-    throw new HttpError(400, "INVALID_REQUEST", `count 1 ile ${max} arasında bir tam sayı olmalı.`);
-  }
-  return count as number;
+const countFault = (max: number) => invalid(`count 1 ile ${max} arasında bir tam sayı olmalı.`);
+
+function countOf(value: unknown, max: number): number {
+  if (!Number.isInteger(value) || (value as number) < 1 || (value as number) > max) throw countFault(max)();
+  return value as number;
 }
 
 function optionalText(body: Record<string, unknown>, key: string, fallback: string): string {
@@ -90,11 +96,10 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
     sendJson(reply, 200, accounts);
   });
 
-  // Body: { address, count? (1 when left out) }: unread mail in the inbox, announced to nobody.
-  app.post("/mail/deliver", (request, reply) => {
-    const body = jsonObject(request);
-    const account = accountOf(store, body);
-    const count = countOf(body.count, 1, MAX_DELIVER);
+  // Unread mail in the inbox, announced to nobody.
+  app.post("/mail/deliver", bodySchema(MailDeliverBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, MailDeliverBody, [["count", countFault(MAX_DELIVER)]]);
+    const count = body.count ?? 1;
     for (let i = 1; i <= count; i++) {
       const message = {
         from: TEST_SENDER,
@@ -115,7 +120,7 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
     const { folder } = body;
     if (folder !== "SENT" && !isReceivedFolder(folder))
       throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM, TRASH ya da SENT olmalı.");
-    const count = countOf(body.count, undefined, MAX_FILL);
+    const count = countOf(body.count, MAX_FILL);
     const subject = optionalText(body, "subject", "Toplu mesaj");
     if (body.read !== undefined && typeof body.read !== "boolean")
       throw new HttpError(400, "INVALID_REQUEST", "read true ya da false olmalı.");
@@ -164,13 +169,10 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
     sendJson(reply, 200, { message: receivedDetail(received), sockets });
   });
 
-  // Body: { address, sender }: the account blocks `sender`; later mail from it goes to SPAM.
-  app.post("/mail/block", (request, reply) => {
-    const body = jsonObject(request);
-    const { eveltoAddress } = accountOf(store, body);
-    if (typeof body.sender !== "string" || body.sender.trim() === "")
-      throw new HttpError(400, "INVALID_REQUEST", "sender gerekli.");
-    sendJson(reply, 200, store.mail.block(eveltoAddress, body.sender));
+  // The account blocks `sender`; later mail from it goes to SPAM.
+  app.post("/mail/block", bodySchema(MailBlockBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, MailBlockBody, [["sender", invalid("sender gerekli.")]]);
+    sendJson(reply, 200, store.mail.block(account.eveltoAddress, body.sender));
   });
 
   // ?address=: the whole mailbox (an account's or the support mailbox), received messages with their folder and read state.
@@ -192,9 +194,8 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
   app.get("/mail/sends", (_request, reply) => {
     sendJson(reply, 200, { held: gate.held, waiting: gate.count });
   });
-  app.post("/mail/sends", (request, reply) => {
-    const body = jsonObject(request);
-    if (typeof body.hold !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "hold true ya da false olmalı.");
+  app.post("/mail/sends", bodySchema(MailSendsBody), (request, reply) => {
+    const body = bodyOf(request, MailSendsBody, [["hold", invalid("hold true ya da false olmalı.")]]);
     if (body.hold) gate.hold();
     else gate.release();
     sendJson(reply, 200, { held: gate.held, waiting: gate.count });
