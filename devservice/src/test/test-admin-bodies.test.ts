@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import type { Service } from "../server.js";
-import { IHSAN, request, withService } from "../test-support/client.js";
+import { IHSAN, request, withService, ZEYNEP } from "../test-support/client.js";
 
 // End-to-end tests drive the service through these controls; a wrong body must say what is wrong, as it always has.
 const NOT_JSON = { error: "INVALID_REQUEST", message: "İstek gövdesi geçerli JSON değil." };
@@ -123,6 +123,169 @@ const ROUTES: [method: string, path: string, own: Case[]][] = [
       ["number sender", { address: me, sender: 5 }, 400, invalid("sender gerekli.")],
     ],
   ],
+  [
+    "POST",
+    "/__test/mail/fill",
+    [
+      ["no folder", { address: me, count: 1 }, 400, invalid("folder INBOX, SPAM, TRASH ya da SENT olmalı.")],
+      [
+        "lower case folder",
+        { address: me, folder: "sent", count: 1 },
+        400,
+        invalid("folder INBOX, SPAM, TRASH ya da SENT olmalı."),
+      ],
+      ["no count", { address: me, folder: "SENT" }, 400, invalid("count 1 ile 10000 arasında bir tam sayı olmalı.")],
+      [
+        "null count",
+        { address: me, folder: "SENT", count: null },
+        400,
+        invalid("count 1 ile 10000 arasında bir tam sayı olmalı."),
+      ],
+      ["null subject", { address: me, folder: "SENT", count: 1, subject: null }, 400, invalid("subject metin olmalı.")],
+      [
+        "text read",
+        { address: me, folder: "INBOX", count: 1, read: "yes" },
+        400,
+        invalid("read true ya da false olmalı."),
+      ],
+      [
+        "folder first",
+        { address: me, folder: 1, count: 0, subject: 1, read: 1 },
+        400,
+        invalid("folder INBOX, SPAM, TRASH ya da SENT olmalı."),
+      ],
+      [
+        "count before subject",
+        { address: me, folder: "SENT", count: 0, subject: 1, read: 1 },
+        400,
+        invalid("count 1 ile 10000 arasında bir tam sayı olmalı."),
+      ],
+      [
+        "subject before read",
+        { address: me, folder: "SENT", count: 1, subject: 1, read: 1 },
+        400,
+        invalid("subject metin olmalı."),
+      ],
+    ],
+  ],
+  [
+    "POST",
+    "/__test/mail/receive",
+    [
+      ["sent folder", { address: me, folder: "SENT" }, 400, invalid("folder INBOX, SPAM ya da TRASH olmalı.")],
+      ["null folder", { address: me, folder: null }, 400, invalid("folder INBOX, SPAM ya da TRASH olmalı.")],
+      ["text announce", { address: me, announce: "true" }, 400, invalid("announce true ya da false olmalı.")],
+      ["null from", { address: me, from: null }, 400, invalid("from metin olmalı.")],
+      ["number subject", { address: me, subject: 1 }, 400, invalid("subject metin olmalı.")],
+      ["number body", { address: me, body: 1 }, 400, invalid("body metin olmalı.")],
+      ["attachments not a list", { address: me, attachments: {} }, 400, invalid("attachments bir liste olmalı.")],
+      ["null attachments", { address: me, attachments: null }, 400, invalid("attachments bir liste olmalı.")],
+      [
+        "attachment without size",
+        { address: me, attachments: [{ filename: "a" }] },
+        400,
+        invalid("Her ek {filename, size, contentType?, seed?} olmalı."),
+      ],
+      [
+        "attachment of text",
+        { address: me, attachments: ["a"] },
+        400,
+        invalid("Her ek {filename, size, contentType?, seed?} olmalı."),
+      ],
+      [
+        "folder, announce, from, subject, body, attachments",
+        { address: me, attachments: 1, body: 1, subject: 1, from: 1, announce: 1, folder: 1 },
+        400,
+        invalid("folder INBOX, SPAM ya da TRASH olmalı."),
+      ],
+      [
+        "announce before from",
+        { address: me, attachments: 1, body: 1, subject: 1, from: 1, announce: 1 },
+        400,
+        invalid("announce true ya da false olmalı."),
+      ],
+      [
+        "from before subject",
+        { address: me, attachments: 1, body: 1, subject: 1, from: 1 },
+        400,
+        invalid("from metin olmalı."),
+      ],
+      [
+        "subject before body",
+        { address: me, attachments: 1, body: 1, subject: 1 },
+        400,
+        invalid("subject metin olmalı."),
+      ],
+      ["body before attachments", { address: me, attachments: 1, body: 1 }, 400, invalid("body metin olmalı.")],
+    ],
+  ],
+  [
+    "POST",
+    "/__test/password-resets",
+    [
+      ["number ip", { address: me, ip: 1 }, 400, invalid("ip metin olmalı.")],
+      ["number device name", { address: me, deviceName: 1 }, 400, invalid("deviceName metin olmalı.")],
+      ["ip before device name", { address: me, deviceName: 1, ip: [] }, 400, invalid("ip metin olmalı.")],
+    ],
+  ],
+  [
+    "POST",
+    "/__test/velto-os/crash-reports",
+    [
+      ["number title", { address: me, title: 1 }, 400, invalid("title metin olmalı.")],
+      ["number cpu", { address: me, cpu: 1 }, 400, invalid("cpu metin olmalı.")],
+      [
+        "title, kind, device name, version, cpu, log",
+        { address: me, log: 1, cpu: 1, version: 1, deviceName: 1, kind: 1, title: 1 },
+        400,
+        invalid("title metin olmalı."),
+      ],
+      [
+        "kind before device name",
+        { address: me, log: 1, cpu: 1, version: 1, deviceName: 1, kind: 1 },
+        400,
+        invalid("kind metin olmalı."),
+      ],
+      [
+        "device name before version",
+        { address: me, log: 1, cpu: 1, version: 1, deviceName: 1 },
+        400,
+        invalid("deviceName metin olmalı."),
+      ],
+      ["version before cpu", { address: me, log: 1, cpu: 1, version: 1 }, 400, invalid("version metin olmalı.")],
+      ["cpu before log", { address: me, log: 1, cpu: 1 }, 400, invalid("cpu metin olmalı.")],
+      ["object log", { address: me, log: {} }, 400, invalid("log metin olmalı.")],
+    ],
+  ],
+  [
+    "POST",
+    "/__test/velto-os/boards/20/password",
+    [
+      ["number password", { address: ZEYNEP.address, password: 1 }, 400, invalid("password metin olmalı.")],
+      ["account before board", { address: NOBODY, password: 1 }, 404, NO_ACCOUNT],
+    ],
+  ],
+  [
+    "POST",
+    "/__test/velto-os/boards/999999/password",
+    [["board before password", { address: me, password: 1 }, 404, { error: "BOARD_NOT_FOUND" }]],
+  ],
+  [
+    "POST",
+    "/__test/avatar",
+    [
+      ["number type", { address: me, type: 1, size: 100 }, 400, invalid("type metin olmalı.")],
+      ["gif type", { address: me, type: "gif", size: 100 }, 400, invalid("type jpeg ya da png olmalı.")],
+      ["no size", { address: me }, 400, invalid("size 4…67108864 arası bir tamsayı olmalı.")],
+      [
+        "text size",
+        { address: me, type: "png", size: "100" },
+        400,
+        invalid("size 8…67108864 arası bir tamsayı olmalı."),
+      ],
+      ["type before size", { address: me, type: 1 }, 400, invalid("type metin olmalı.")],
+    ],
+  ],
 ];
 
 /** Control routes without an account, and their own faults. */
@@ -133,6 +296,14 @@ const PLAIN_ROUTES: [method: string, path: string, own: Case[]][] = [
     [
       ["nothing", {}, 400, invalid("enabled true ya da false olmalı.")],
       ["text", { enabled: "false" }, 400, invalid("enabled true ya da false olmalı.")],
+    ],
+  ],
+  [
+    "POST",
+    "/__test/velto-os/agent/pair",
+    [
+      ["number token", { token: 1 }, 400, invalid("token metin olmalı.")],
+      ["unknown token", { token: null }, 404, { error: "AGENT_TOKEN_NOT_FOUND" }],
     ],
   ],
   [
