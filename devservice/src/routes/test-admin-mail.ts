@@ -1,17 +1,10 @@
 import { DEMO_ACCOUNTS } from "../demo/accounts.js";
 import { SUPPORT_MAILBOX } from "../demo/mail.js";
-import { bodyOf, bodySchema } from "../http/body.js";
-import { HttpError, jsonObject, sendJson } from "../http/json.js";
+import { bodyOf, bodySchema, type MemberFaults } from "../http/body.js";
+import { HttpError, sendJson } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
 import type { Account } from "../store/auth-records.js";
-import {
-  isReceivedFolder,
-  receivedDetail,
-  sentDetail,
-  type NewMessage,
-  type ReceivedFolder,
-  type StoredAttachment,
-} from "../store/mail-records.js";
+import { receivedDetail, sentDetail, type NewMessage, type StoredAttachment } from "../store/mail-records.js";
 import type { Store } from "../store/store.js";
 import { sendAttachment } from "./mail.js";
 import { announceDelivery } from "./mail-send.js";
@@ -22,40 +15,44 @@ import {
   MailBlockBody,
   MailDeliverBody,
   MailSendsBody,
+  MailFillBody,
+  MailReceiveBody,
+  MAX_FILL,
+  notText,
 } from "./test-admin-bodies.js";
 
-/** Most messages one fill request may add (enough for long-list benchmarks). */
-const MAX_FILL = 10000;
 /** Largest generated attachment: nothing is stored, so this only bounds one download's length. */
 const MAX_GENERATED_BYTES = 64 * 1024 * 1024 * 1024;
 const TEST_SENDER = "test@velto.example";
 
-function accountOf(store: Store, body: Record<string, unknown>): Account {
-  if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
-  const account = store.auth.account(body.address);
+/** The account a query names (?address=). */
+function accountOf(store: Store, query: { address?: string }): Account {
+  if (typeof query.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
+  const account = store.auth.account(query.address);
   if (!account) throw new HttpError(404, "ACCOUNT_NOT_FOUND");
   return account;
 }
 
 const countFault = (max: number) => invalid(`count 1 ile ${max} arasında bir tam sayı olmalı.`);
-
-function countOf(value: unknown, max: number): number {
-  if (!Number.isInteger(value) || (value as number) < 1 || (value as number) > max) throw countFault(max)();
-  return value as number;
-}
-
-function optionalText(body: Record<string, unknown>, key: string, fallback: string): string {
-  const value = body[key];
-  if (value === undefined) return fallback;
-  if (typeof value !== "string") throw new HttpError(400, "INVALID_REQUEST", `${key} metin olmalı.`);
-  return value;
-}
+const notBoolean = (key: string) => [key, invalid(`${key} true ya da false olmalı.`)] as const;
+const FILL_FAULTS: MemberFaults = [
+  ["folder", invalid("folder INBOX, SPAM, TRASH ya da SENT olmalı.")],
+  ["count", countFault(MAX_FILL)],
+  notText("subject"),
+  notBoolean("read"),
+];
+const RECEIVE_FAULTS: MemberFaults = [
+  ["folder", invalid("folder INBOX, SPAM ya da TRASH olmalı.")],
+  notBoolean("announce"),
+  notText("from"),
+  notText("subject"),
+  notText("body"),
+  ["attachments", invalid("attachments bir liste olmalı.")],
+];
 
 /** [{filename, size, contentType?, seed?}]: attachments whose bytes are a generated pattern, never stored. */
-function generatedAttachments(value: unknown): Omit<StoredAttachment, "id">[] {
-  if (value === undefined) return [];
-  if (!Array.isArray(value)) throw new HttpError(400, "INVALID_REQUEST", "attachments bir liste olmalı.");
-  return value.map((a: Record<string, unknown>) => {
+function generatedAttachments(value: unknown[]): Omit<StoredAttachment, "id">[] {
+  return (value as Record<string, unknown>[]).map((a) => {
     const ok =
       typeof a === "object" &&
       a !== null &&
@@ -114,16 +111,11 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
 
   // Body: { address, folder (INBOX, SPAM, TRASH or SENT), count, subject?, read? }: `count`
   // messages titled "<subject> 1" … "<subject> <count>", a minute apart, the last one newest.
-  app.post("/mail/fill", (request, reply) => {
-    const body = jsonObject(request);
-    const { eveltoAddress } = accountOf(store, body);
-    const { folder } = body;
-    if (folder !== "SENT" && !isReceivedFolder(folder))
-      throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM, TRASH ya da SENT olmalı.");
-    const count = countOf(body.count, MAX_FILL);
-    const subject = optionalText(body, "subject", "Toplu mesaj");
-    if (body.read !== undefined && typeof body.read !== "boolean")
-      throw new HttpError(400, "INVALID_REQUEST", "read true ya da false olmalı.");
+  app.post("/mail/fill", bodySchema(MailFillBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, MailFillBody, FILL_FAULTS);
+    const { eveltoAddress } = account;
+    const { folder, count } = body;
+    const subject = body.subject ?? "Toplu mesaj";
     const now = Date.now();
     const ids: string[] = [];
     for (let i = 1; i <= count; i++) {
@@ -146,24 +138,18 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
   // Body: { address, from?, subject?, body?, folder?, attachments?: [{filename, size, contentType?, seed?}], announce? }.
   // A received message (in SPAM when `from` is blocked, unless `folder` says);
   // with announce: true the recipient is told live as for a sent mail.
-  app.post("/mail/receive", (request, reply) => {
-    const body = jsonObject(request);
-    const { eveltoAddress } = accountOf(store, body);
-    if (body.folder !== undefined && !isReceivedFolder(body.folder)) {
-      throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
-    }
-    if (body.announce !== undefined && typeof body.announce !== "boolean") {
-      throw new HttpError(400, "INVALID_REQUEST", "announce true ya da false olmalı.");
-    }
-    const from = optionalText(body, "from", TEST_SENDER).trim().toLowerCase();
+  app.post("/mail/receive", bodySchema(MailReceiveBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, MailReceiveBody, RECEIVE_FAULTS);
+    const { eveltoAddress } = account;
+    const from = (body.from ?? TEST_SENDER).trim().toLowerCase();
     const message: NewMessage = {
       from,
       to: [eveltoAddress],
-      subject: optionalText(body, "subject", "Test mesajı"),
-      body: optionalText(body, "body", "Test denetiminden gönderildi."),
-      attachments: generatedAttachments(body.attachments),
+      subject: body.subject ?? "Test mesajı",
+      body: body.body ?? "Test denetiminden gönderildi.",
+      attachments: generatedAttachments(body.attachments ?? []),
     };
-    const received = store.mail.receive(eveltoAddress, message, { folder: body.folder as ReceivedFolder | undefined });
+    const received = store.mail.receive(eveltoAddress, message, { folder: body.folder });
     const sockets =
       body.announce === true ? announceDelivery(app, received, store.auth.account(from)?.displayName ?? from) : 0;
     sendJson(reply, 200, { message: receivedDetail(received), sockets });

@@ -2,10 +2,9 @@ import { readFile } from "node:fs/promises";
 import { bodyOf, bodySchema, type MemberFaults } from "../http/body.js";
 import { HttpError, sendJson } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
-import { invalid, UpdateControlBody } from "./test-admin-bodies.js";
+import { invalid, notText, UpdateControlBody } from "./test-admin-bodies.js";
 import { UPDATE_MODES } from "./update.js";
 
-const notText = (key: string) => [key, invalid(`${key} metin olmalı.`)] as const;
 const UPDATE_FAULTS: MemberFaults = [
   ["mode", invalid(`mode şunlardan biri olmalı: ${UPDATE_MODES.join(", ")}.`)],
   notText("version"),
