@@ -13,11 +13,11 @@ VELTO_SUPPORT_ADDRESS=${VELTO_SUPPORT_ADDRESS:-$(sed -n 's/^set(VELTO_SUPPORT_AD
 export VELTO_SUPPORT_ADDRESS
 
 npm run build -w web -- --outDir "$WEB_DIST" --emptyOutDir
-# The service is rebuilt only when a source (its own, or the wire types it
-# type-checks against) is newer than its build: a test run may be using that
+# The service is rebuilt only when a source (its own, or the wire schemas and
+# types it is built with) is newer than its build: a test run may be using that
 # build right now.
 if [ ! -f devservice/dist/main.js ] ||
-  [ -n "$(find devservice/src devservice/tsconfig.json devservice/package.json wire -newer devservice/dist/main.js -print -quit)" ]; then
+  [ -n "$(find devservice/src devservice/tsconfig.json devservice/package.json wire/src wire/tsconfig.json wire/package.json -newer devservice/dist/main.js -print -quit)" ]; then
   npm run build -w devservice
 fi
 

@@ -97,6 +97,8 @@ export async function buildService(
     exposeHeadRoutes: false,
     // Idle keep-alive connections would otherwise hold the close open.
     forceCloseConnections: true,
+    // Schemas only judge bodies: a body reaches its handler as it was sent, "1" not made 1, unknown members kept.
+    ajv: { customOptions: { coerceTypes: false, removeAdditional: false, useDefaults: false, allErrors: true } },
     // A path with a broken percent-escape names nothing here.
     frameworkErrors: (error, _request, reply) =>
       error.code === "FST_ERR_BAD_URL" ? sendError(reply, 404, "NOT_FOUND") : sendError(reply, 400, "INVALID_REQUEST"),

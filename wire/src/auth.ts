@@ -1,6 +1,42 @@
 // Velto ID under /api: sign-in, the profile, the account's devices and the
 // requests its approval device decides.
 
+import { Type, type Static } from "@sinclair/typebox";
+
+/** Any text; the service answers a name it cannot use with a default one. */
+const ClientName = Type.Optional(Type.Unknown());
+
+/** POST /auth/login: the address or user name and the password. */
+export const LoginBody = Type.Object({ eveltoAddress: Type.String(), password: Type.String(), clientName: ClientName });
+export type LoginBody = Static<typeof LoginBody>;
+
+/** POST /auth/login/new-device: as LoginBody, the address or user name named `identifier`. */
+export const NewDeviceLoginBody = Type.Object({
+  identifier: Type.String(),
+  password: Type.String(),
+  clientName: ClientName,
+});
+export type NewDeviceLoginBody = Static<typeof NewDeviceLoginBody>;
+
+/** PATCH /devices/:id; the name is trimmed, must not be blank and has at most 80 characters. */
+export const DeviceRenameBody = Type.Object({ deviceName: Type.String() });
+export type DeviceRenameBody = Static<typeof DeviceRenameBody>;
+
+/** PATCH /devices/:id/approval-device. */
+export const ApprovalDeviceBody = Type.Object({ enabled: Type.Boolean() });
+export type ApprovalDeviceBody = Static<typeof ApprovalDeviceBody>;
+
+/** PATCH /account/password; the new one needs at least 8 characters. */
+export const PasswordChangeBody = Type.Object({
+  currentPassword: Type.String({ minLength: 1 }),
+  newPassword: Type.String({ minLength: 1 }),
+});
+export type PasswordChangeBody = Static<typeof PasswordChangeBody>;
+
+/** DELETE /account. */
+export const AccountDeleteBody = Type.Object({ password: Type.String({ minLength: 1 }) });
+export type AccountDeleteBody = Static<typeof AccountDeleteBody>;
+
 export interface LinkedIdentity {
   eveltoAddress: string;
   accountType: string;

@@ -1,9 +1,10 @@
 // The JSON bodies of the Velto service, one module per area of the service.
-// Types only: the page and the development service import them with
-// `import type`, so nothing of this package exists at run time and neither
-// build compiles it into its output.
-export type * from "./auth.js";
+// Answers are types. Request bodies are schemas, each with the type derived
+// from it: the development service checks bodies against the schemas, while
+// the page imports types only (`import type`), so nothing of this package
+// reaches its bundle.
+export * from "./auth.js";
 export type * from "./legal.js";
-export type * from "./mail.js";
-export type * from "./notify.js";
-export type * from "./velto-os.js";
+export * from "./mail.js";
+export * from "./notify.js";
+export * from "./velto-os.js";

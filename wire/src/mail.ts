@@ -1,7 +1,18 @@
 // Velto Mail under /api/mail. Ids are decimal text.
 
+import { Type, type Static } from "@sinclair/typebox";
+
 /** The folders received mail lives in; sent mail has paths of its own. */
-export type ReceivedFolder = "INBOX" | "SPAM" | "TRASH";
+export const ReceivedFolder = Type.Union([Type.Literal("INBOX"), Type.Literal("SPAM"), Type.Literal("TRASH")]);
+export type ReceivedFolder = Static<typeof ReceivedFolder>;
+
+/** PATCH /mail/inbox/:id: any of the three, at least one. */
+export const ReceivedChangeBody = Type.Object({
+  folder: Type.Optional(ReceivedFolder),
+  isFavorite: Type.Optional(Type.Boolean()),
+  isImportant: Type.Optional(Type.Boolean()),
+});
+export type ReceivedChangeBody = Static<typeof ReceivedChangeBody>;
 
 export interface MailAttachment {
   id: string;

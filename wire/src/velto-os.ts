@@ -1,6 +1,19 @@
 // VeltoOS devices, their agents and the app store, under /api/velto-os and
 // /api/store.
 
+import { Type, type Static } from "@sinclair/typebox";
+
+/** A device of the account: its id, or the id's decimal text. */
+const DeviceRef = Type.Union([Type.Integer(), Type.String()]);
+
+/** POST /velto-os/agent-token. */
+export const AgentTokenBody = Type.Object({ deviceId: DeviceRef });
+export type AgentTokenBody = Static<typeof AgentTokenBody>;
+
+/** POST /store/install: the package goes to the device's agent. */
+export const InstallBody = Type.Object({ deviceId: DeviceRef, packageName: Type.String() });
+export type InstallBody = Static<typeof InstallBody>;
+
 /** A VeltoOS device of the account, as its Velto Agent knows it. */
 export interface OsDevice {
   id: number;

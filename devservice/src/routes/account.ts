@@ -1,7 +1,9 @@
 import multipart, { type MultipartFile, type MultipartValue } from "@fastify/multipart";
+import * as wire from "@velto/wire";
 import type { FastifyRequest } from "fastify";
+import { bodyOf, bodySchema } from "../http/body.js";
 import { appendSetCookies, clearCookieValue, DEVICE_COOKIE, SESSION_COOKIE } from "../http/cookies.js";
-import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
+import { HttpError, sendJson, sendNoContent } from "../http/json.js";
 import { sessionOf } from "../http/session.js";
 import type { RoutePlugin } from "../service-context.js";
 import { hashPassword, verifyPassword } from "../store/passwords.js";
@@ -47,11 +49,7 @@ async function readAvatarPart(request: FastifyRequest): Promise<Buffer> {
   return picture;
 }
 
-function passwordField(body: Record<string, unknown>, key: string): string {
-  const value = body[key];
-  if (typeof value !== "string" || value === "") throw new HttpError(400, "INVALID_REQUEST", `${key} gerekli.`);
-  return value;
-}
+const missing = (key: string) => [key, () => new HttpError(400, "INVALID_REQUEST", `${key} gerekli.`)] as const;
 
 export const accountRoutes: RoutePlugin = async (app) => {
   const { store } = app;
@@ -93,12 +91,13 @@ export const accountRoutes: RoutePlugin = async (app) => {
     sendNoContent(reply);
   });
 
-  // Body: { currentPassword, newPassword }. The other sessions of the account end.
-  app.patch("/password", async (request, reply) => {
+  // The other sessions of the account end.
+  app.patch("/password", bodySchema(wire.PasswordChangeBody), async (request, reply) => {
     const view = sessionOf(request);
-    const body = jsonObject(request);
-    const current = passwordField(body, "currentPassword");
-    const next = passwordField(body, "newPassword");
+    const { currentPassword: current, newPassword: next } = bodyOf(request, wire.PasswordChangeBody, [
+      missing("currentPassword"),
+      missing("newPassword"),
+    ]);
     if (!(await verifyPassword(current, view.account.passwordHash))) {
       throw new HttpError(403, "INVALID_PASSWORD", "Mevcut şifre hatalı.");
     }
@@ -115,10 +114,10 @@ export const accountRoutes: RoutePlugin = async (app) => {
     sendNoContent(reply);
   });
 
-  // Body: { password }. Everything of the account goes; this device's cookies are cleared.
-  app.delete("", async (request, reply) => {
+  // Everything of the account goes; this device's cookies are cleared.
+  app.delete("", bodySchema(wire.AccountDeleteBody), async (request, reply) => {
     const view = sessionOf(request);
-    const password = passwordField(jsonObject(request), "password");
+    const { password } = bodyOf(request, wire.AccountDeleteBody, [missing("password")]);
     if (!(await verifyPassword(password, view.account.passwordHash)))
       throw new HttpError(403, "INVALID_PASSWORD", "Şifre hatalı.");
     const accountAddress = view.account.eveltoAddress;

@@ -1,4 +1,4 @@
-import type * as wire from "@velto/wire";
+import * as wire from "@velto/wire";
 import type { FastifyReply, FastifyRequest } from "fastify";
 import {
   appendSetCookies,
@@ -8,7 +8,8 @@ import {
   SESSION_COOKIE,
   setCookieValue,
 } from "../http/cookies.js";
-import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
+import { bodyOf, bodySchema, type MemberFaults } from "../http/body.js";
+import { HttpError, sendJson, sendNoContent } from "../http/json.js";
 import { clientIp, sessionOf } from "../http/session.js";
 import type { Account, Device } from "../store/auth-records.js";
 import { burnPasswordCheck, verifyPassword } from "../store/passwords.js";
@@ -17,11 +18,18 @@ import type { RoutePlugin } from "../service-context.js";
 
 export const DEVICE_NAME_MAX = 80;
 
+const credentialsMissing = () => new HttpError(400, "INVALID_REQUEST", "E-Velto adresi ve şifre gerekli.");
+const LOGIN_FAULTS: MemberFaults = [
+  ["eveltoAddress", credentialsMissing],
+  ["password", credentialsMissing],
+];
+const NEW_DEVICE_FAULTS: MemberFaults = [
+  ["identifier", credentialsMissing],
+  ["password", credentialsMissing],
+];
+
 /** Checks identifier and password; wrong ones count towards the account's lock. */
-async function checkCredentials(store: Store, identifier: unknown, password: unknown): Promise<Account> {
-  if (typeof identifier !== "string" || typeof password !== "string") {
-    throw new HttpError(400, "INVALID_REQUEST", "E-Velto adresi ve şifre gerekli.");
-  }
+async function checkCredentials(store: Store, identifier: string, password: string): Promise<Account> {
   const account = store.auth.findAccount(identifier);
   if (!account) {
     await burnPasswordCheck(password);
@@ -70,9 +78,9 @@ function signIn(
 
 export const authRoutes: RoutePlugin = async (app) => {
   const { store } = app;
-  // Body: { eveltoAddress (address or user name), password, clientName }.
-  app.post("/login", { config: { public: true } }, async (request, reply) => {
-    const body = jsonObject(request);
+  // The address may also be the user name.
+  app.post("/login", { config: { public: true }, ...bodySchema(wire.LoginBody) }, async (request, reply) => {
+    const body = bodyOf(request, wire.LoginBody, LOGIN_FAULTS);
     const account = await checkCredentials(store, body.eveltoAddress, body.password);
     const device = knownDevice(store, account, request);
     if (!device && store.auth.requiresApproval(account.eveltoAddress)) {
@@ -82,26 +90,29 @@ export const authRoutes: RoutePlugin = async (app) => {
     sendJson(reply, 200, { status: "OK" });
   });
 
-  // Body: { identifier, password, clientName }.
-  app.post("/login/new-device", { config: { public: true } }, async (request, reply) => {
-    const body = jsonObject(request);
-    const account = await checkCredentials(store, body.identifier, body.password);
-    const device = knownDevice(store, account, request);
-    const ip = clientIp(request);
-    if (device || !store.auth.requiresApproval(account.eveltoAddress)) {
-      signIn(store, reply, account, device, body.clientName, ip);
-      sendJson(reply, 200, { status: "APPROVED" });
-      return;
-    }
-    const approval = store.auth.createApproval(account.eveltoAddress, deviceNameFrom(body.clientName), ip);
-    store.events.emit("approval-created", approval);
-    sendJson(reply, 200, {
-      status: "PENDING_APPROVAL",
-      approvalId: approval.id,
-      fallbackCode: approval.fallbackCode,
-      expiresAt: new Date(approval.expiresAtMs).toISOString(),
-    } satisfies wire.PendingApproval);
-  });
+  app.post(
+    "/login/new-device",
+    { config: { public: true }, ...bodySchema(wire.NewDeviceLoginBody) },
+    async (request, reply) => {
+      const body = bodyOf(request, wire.NewDeviceLoginBody, NEW_DEVICE_FAULTS);
+      const account = await checkCredentials(store, body.identifier, body.password);
+      const device = knownDevice(store, account, request);
+      const ip = clientIp(request);
+      if (device || !store.auth.requiresApproval(account.eveltoAddress)) {
+        signIn(store, reply, account, device, body.clientName, ip);
+        sendJson(reply, 200, { status: "APPROVED" });
+        return;
+      }
+      const approval = store.auth.createApproval(account.eveltoAddress, deviceNameFrom(body.clientName), ip);
+      store.events.emit("approval-created", approval);
+      sendJson(reply, 200, {
+        status: "PENDING_APPROVAL",
+        approvalId: approval.id,
+        fallbackCode: approval.fallbackCode,
+        expiresAt: new Date(approval.expiresAtMs).toISOString(),
+      } satisfies wire.PendingApproval);
+    },
+  );
 
   // Polled by the waiting device every few seconds.
   app.get<{ Params: { id: string } }>("/login/approval/:id", { config: { public: true } }, (request, reply) => {

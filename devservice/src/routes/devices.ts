@@ -1,5 +1,6 @@
-import type * as wire from "@velto/wire";
-import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
+import * as wire from "@velto/wire";
+import { bodyOf, bodySchema } from "../http/body.js";
+import { HttpError, sendJson, sendNoContent } from "../http/json.js";
 import { sessionOf } from "../http/session.js";
 import type { RoutePlugin } from "../service-context.js";
 import type { Device, LoginApproval, PasswordReset } from "../store/auth-records.js";
@@ -40,6 +41,9 @@ function outcomeOf(action: string): "APPROVED" | "DENIED" {
   return outcome;
 }
 
+const nameBlank = () => new HttpError(400, "INVALID_REQUEST", "Cihaz adı boş olamaz.");
+const enabledNotBoolean = () => new HttpError(400, "INVALID_REQUEST", "enabled true ya da false olmalı.");
+
 const notPending = (status: string) =>
   new HttpError(409, "REQUEST_NOT_PENDING", `Bu istek artık beklemede değil (${status}).`);
 
@@ -63,13 +67,12 @@ export const deviceRoutes: RoutePlugin = async (app) => {
     );
   });
 
-  // Body: { deviceName }.
-  app.patch<{ Params: { id: string } }>("/devices/:id", (request, reply) => {
+  // The name's length counts characters, not UTF-16 units, after the trim.
+  app.patch<{ Params: { id: string } }>("/devices/:id", bodySchema(wire.DeviceRenameBody), (request, reply) => {
     const view = sessionOf(request);
     const device = deviceOf(view, request.params.id);
-    const name = jsonObject(request).deviceName;
-    const trimmed = typeof name === "string" ? name.trim() : "";
-    if (trimmed === "") throw new HttpError(400, "INVALID_REQUEST", "Cihaz adı boş olamaz.");
+    const trimmed = bodyOf(request, wire.DeviceRenameBody, [["deviceName", nameBlank]]).deviceName.trim();
+    if (trimmed === "") throw nameBlank();
     if ([...trimmed].length > DEVICE_NAME_MAX)
       throw new HttpError(400, "INVALID_REQUEST", `Cihaz adı en fazla ${DEVICE_NAME_MAX} karakter olabilir.`);
     if (device.deviceName !== trimmed) {
@@ -79,18 +82,21 @@ export const deviceRoutes: RoutePlugin = async (app) => {
     sendJson(reply, 200, deviceView(device, view.device));
   });
 
-  // Body: { enabled }. An account has at most one approval device; none lets new devices in unasked.
-  app.patch<{ Params: { id: string } }>("/devices/:id/approval-device", (request, reply) => {
-    const view = sessionOf(request);
-    const device = deviceOf(view, request.params.id);
-    const { enabled } = jsonObject(request);
-    if (typeof enabled !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "enabled true ya da false olmalı.");
-    if (device.isApprovalDevice !== enabled) {
-      store.auth.setApprovalDevice(device, enabled);
-      store.events.emit("approval-device-changed", device);
-    }
-    sendJson(reply, 200, deviceView(device, view.device));
-  });
+  // An account has at most one approval device; none lets new devices in unasked.
+  app.patch<{ Params: { id: string } }>(
+    "/devices/:id/approval-device",
+    bodySchema(wire.ApprovalDeviceBody),
+    (request, reply) => {
+      const view = sessionOf(request);
+      const device = deviceOf(view, request.params.id);
+      const { enabled } = bodyOf(request, wire.ApprovalDeviceBody, [["enabled", enabledNotBoolean]]);
+      if (device.isApprovalDevice !== enabled) {
+        store.auth.setApprovalDevice(device, enabled);
+        store.events.emit("approval-device-changed", device);
+      }
+      sendJson(reply, 200, deviceView(device, view.device));
+    },
+  );
 
   // Ends the device's sessions; this device too, when it removes itself.
   app.delete<{ Params: { id: string } }>("/devices/:id", (request, reply) => {

@@ -1,6 +1,7 @@
-import type * as wire from "@velto/wire";
+import * as wire from "@velto/wire";
 import type { FastifyReply } from "fastify";
-import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
+import { bodyOf, bodySchema, type MemberFaults } from "../http/body.js";
+import { HttpError, sendJson, sendNoContent } from "../http/json.js";
 import { sessionOf } from "../http/session.js";
 import type { RoutePlugin } from "../service-context.js";
 import { AttachmentFolder, openAttachmentBody } from "../store/mail-attachments.js";
@@ -55,19 +56,17 @@ export async function sendAttachment(
     .send(stream);
 }
 
-/** A PATCH body: any of folder, isFavorite, isImportant, at least one. */
-function receivedChange(body: Record<string, unknown>): ReceivedChange {
+const folderUnknown = () => new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
+const notBoolean = (key: string) =>
+  [key, () => new HttpError(400, "INVALID_REQUEST", `${key} true ya da false olmalı.`)] as const;
+const CHANGE_FAULTS: MemberFaults = [["folder", folderUnknown], notBoolean("isFavorite"), notBoolean("isImportant")];
+
+/** The change a PATCH body asks for; one member of it at least (a rule across members, so the route's own). */
+function receivedChange(body: wire.ReceivedChangeBody): ReceivedChange {
   const change: ReceivedChange = {};
-  if (body.folder !== undefined) {
-    if (!isReceivedFolder(body.folder))
-      throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
-    change.folder = body.folder;
-  }
-  for (const key of ["isFavorite", "isImportant"] as const) {
-    if (body[key] === undefined) continue;
-    if (typeof body[key] !== "boolean") throw new HttpError(400, "INVALID_REQUEST", `${key} true ya da false olmalı.`);
-    change[key] = body[key];
-  }
+  if (body.folder !== undefined) change.folder = body.folder;
+  if (body.isFavorite !== undefined) change.isFavorite = body.isFavorite;
+  if (body.isImportant !== undefined) change.isImportant = body.isImportant;
   if (Object.keys(change).length === 0)
     throw new HttpError(400, "INVALID_REQUEST", "folder, isFavorite ya da isImportant gerekli.");
   return change;
@@ -95,8 +94,7 @@ export const mailRoutes: RoutePlugin = async (app) => {
   app.get<ListQuery>("/inbox", (request, reply) => {
     const { account } = sessionOf(request);
     const folder = queryValue(request.query, "folder") ?? "INBOX";
-    if (!isReceivedFolder(folder))
-      throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
+    if (!isReceivedFolder(folder)) throw folderUnknown();
     const list = store.mail.list(account.eveltoAddress, folder, {
       q: searchText(request.query),
       favoritesOnly: queryValue(request.query, "favorites") === "true",
@@ -112,9 +110,9 @@ export const mailRoutes: RoutePlugin = async (app) => {
     sendJson(reply, 200, receivedDetail(message));
   });
 
-  app.patch<IdParams>("/inbox/:id", (request, reply) => {
+  app.patch<IdParams>("/inbox/:id", bodySchema(wire.ReceivedChangeBody), (request, reply) => {
     const { account } = sessionOf(request);
-    const change = receivedChange(jsonObject(request));
+    const change = receivedChange(bodyOf(request, wire.ReceivedChangeBody, CHANGE_FAULTS));
     const message = store.mail.update(account.eveltoAddress, request.params.id, change);
     if (!message) throw messageNotFound();
     sendJson(reply, 200, receivedDetail(message));

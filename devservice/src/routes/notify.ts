@@ -1,6 +1,7 @@
-import type * as wire from "@velto/wire";
+import * as wire from "@velto/wire";
 import type { FastifyRequest } from "fastify";
-import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
+import { bodyOf, bodySchema } from "../http/body.js";
+import { HttpError, sendJson, sendNoContent } from "../http/json.js";
 import { sessionOf } from "../http/session.js";
 import type { RoutePlugin } from "../service-context.js";
 import { notificationView, type NotifyToken } from "../store/notify-records.js";
@@ -31,11 +32,7 @@ function pageQuery(query: Record<string, string | undefined>): { limit: number; 
   return { limit: Math.min(limit, MAX_PAGE_SIZE), before };
 }
 
-function requireString(body: Record<string, unknown>, key: string): string {
-  const value = body[key];
-  if (typeof value !== "string" || value.trim() === "") throw new HttpError(400, "INVALID_REQUEST", `${key} gerekli.`);
-  return value;
-}
+const missing = (key: string) => [key, () => new HttpError(400, "INVALID_REQUEST", `${key} gerekli.`)] as const;
 
 /** POST /api/notify/token for signed-in devices: on the API, so it takes the session cookie. */
 export const notifyTokenRoutes: RoutePlugin = async (app) => {
@@ -82,10 +79,12 @@ export const notifyRoutes: RoutePlugin = async (app) => {
   });
 
   // Answers the unread count after the delete; ids the account does not have are skipped.
-  app.post("/notifications/delete", (request, reply) => {
+  // The count is checked before the ids, and has its own code.
+  app.post("/notifications/delete", bodySchema(wire.NotificationDeleteBody), (request, reply) => {
     const { accountAddress } = requireToken(request, store);
-    const { ids } = jsonObject(request);
-    if (!Array.isArray(ids)) throw new HttpError(400, "INVALID_REQUEST", "ids bir liste olmalı.");
+    const { ids } = bodyOf(request, wire.NotificationDeleteBody, [
+      ["ids", () => new HttpError(400, "INVALID_REQUEST", "ids bir liste olmalı.")],
+    ]);
     if (ids.length > DELETE_MAX_IDS) {
       throw new HttpError(400, "TOO_MANY_IDS", `Tek seferde en fazla ${DELETE_MAX_IDS} bildirim silinebilir.`);
     }
@@ -118,11 +117,10 @@ export const notifyRoutes: RoutePlugin = async (app) => {
   });
 
   // The registration id is what the live connection's "auth" names as device_id.
-  app.post("/devices/register", (request, reply) => {
+  app.post("/devices/register", bodySchema(wire.NotifyDeviceBody), (request, reply) => {
     const { accountAddress } = requireToken(request, store);
-    const body = jsonObject(request);
-    const installationId = requireString(body, "installation_id");
-    const platform = requireString(body, "platform");
+    const body = bodyOf(request, wire.NotifyDeviceBody, [missing("installation_id"), missing("platform")]);
+    const { installation_id: installationId, platform } = body;
     const name = typeof body.name === "string" && body.name.trim() !== "" ? body.name.trim() : "Bilinmeyen cihaz";
     const registration = store.notify.register(accountAddress, installationId, platform, name);
     sendJson(reply, 200, {

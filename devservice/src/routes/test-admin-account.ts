@@ -1,10 +1,18 @@
-import { HttpError, jsonObject, sendJson } from "../http/json.js";
+import { bodyOf, bodySchema, refuseMembers, type MemberFaults } from "../http/body.js";
+import { HttpError, sendJson } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
-import type { Account } from "../store/auth-records.js";
-import type { Store } from "../store/store.js";
 import { boardView, crashReportDetail, osDeviceView } from "../store/velto-os-records.js";
 import { pictureType } from "./account.js";
 import { parseId } from "./devices.js";
+import {
+  accountBody,
+  AgentPairBody,
+  AvatarBody,
+  BoardPasswordBody,
+  CrashReportBody,
+  notText,
+  PasswordResetBody,
+} from "./test-admin-bodies.js";
 
 /** Most bytes a generated picture may have (the upload limit does not apply here). */
 const GENERATED_PICTURE_MAX = 64 * 1024 * 1024;
@@ -28,27 +36,14 @@ export function generatedPicture(type: keyof typeof PICTURE_HEADS, size: number)
  * Each is announced as the real thing would be.
  */
 
-function accountOf(store: Store, body: Record<string, unknown>): Account {
-  if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
-  const account = store.auth.account(body.address);
-  if (!account) throw new HttpError(404, "ACCOUNT_NOT_FOUND");
-  return account;
-}
-
-function text(body: Record<string, unknown>, key: string, fallback: string): string {
-  const value = body[key] ?? fallback;
-  if (typeof value !== "string") throw new HttpError(400, "INVALID_REQUEST", `${key} metin olmalı.`);
-  return value;
-}
+const CRASH_FAULTS: MemberFaults = ["title", "kind", "deviceName", "version", "cpu", "log"].map(notText);
 
 export const testAdminAccountRoutes: RoutePlugin = async (app) => {
   const { store } = app;
-  // { address, optional deviceName, ip }
-  app.post("/password-resets", (request, reply) => {
-    const body = jsonObject(request);
-    const account = accountOf(store, body);
-    const ip = body.ip === undefined || body.ip === null ? null : text(body, "ip", "");
-    const reset = store.auth.createPasswordReset(account.eveltoAddress, text(body, "deviceName", "Velto Tablet"), ip);
+  app.post("/password-resets", bodySchema(PasswordResetBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, PasswordResetBody, [notText("ip"), notText("deviceName")]);
+    const deviceName = body.deviceName ?? "Velto Tablet";
+    const reset = store.auth.createPasswordReset(account.eveltoAddress, deviceName, body.ip ?? null);
     store.events.emit("password-reset-created", reset);
     sendJson(reply, 200, {
       id: reset.id,
@@ -58,41 +53,42 @@ export const testAdminAccountRoutes: RoutePlugin = async (app) => {
     });
   });
 
-  // { address, optional title, kind, deviceName, version, cpu, log }
-  app.post("/velto-os/crash-reports", (request, reply) => {
-    const body = jsonObject(request);
-    const account = accountOf(store, body);
+  app.post("/velto-os/crash-reports", bodySchema(CrashReportBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, CrashReportBody, CRASH_FAULTS);
     const report = store.veltoOs.addCrashReport({
       accountAddress: account.eveltoAddress,
-      title: text(body, "title", "Test çökmesi"),
-      kind: text(body, "kind", "watchdog"),
-      deviceName: text(body, "deviceName", "Test Cihazı"),
-      version: text(body, "version", "4.2.0"),
+      title: body.title ?? "Test çökmesi",
+      kind: body.kind ?? "watchdog",
+      deviceName: body.deviceName ?? "Test Cihazı",
+      version: body.version ?? "4.2.0",
       createdAt: new Date().toISOString(),
-      cpu: body.cpu === undefined || body.cpu === null ? null : text(body, "cpu", ""),
-      log: text(body, "log", "velto-watchdog: test raporu"),
+      cpu: body.cpu ?? null,
+      log: body.log ?? "velto-watchdog: test raporu",
     });
     store.events.emit("crash-reported", report);
     sendJson(reply, 200, crashReportDetail(report));
   });
 
-  // { address, password (text or null) }
-  app.post<{ Params: { id: string } }>("/velto-os/boards/:id/password", (request, reply) => {
-    const body = jsonObject(request);
-    const account = accountOf(store, body);
-    const id = parseId(request.params.id);
-    const board = id === null ? undefined : store.veltoOs.board(account.eveltoAddress, id);
-    if (!board) throw new HttpError(404, "BOARD_NOT_FOUND");
-    board.password = body.password === null ? null : text(body, "password", "");
-    store.events.emit("board-password-changed", board);
-    sendJson(reply, 200, boardView(board));
-  });
+  // The board is looked up before its new password is judged.
+  app.post<{ Params: { id: string } }>(
+    "/velto-os/boards/:id/password",
+    bodySchema(BoardPasswordBody),
+    (request, reply) => {
+      const { body, account } = accountBody(store, request, BoardPasswordBody, [], ["password"]);
+      const id = parseId(request.params.id);
+      const board = id === null ? undefined : store.veltoOs.board(account.eveltoAddress, id);
+      if (!board) throw new HttpError(404, "BOARD_NOT_FOUND");
+      refuseMembers(request, [notText("password")]);
+      board.password = body.password === undefined ? "" : body.password;
+      store.events.emit("board-password-changed", board);
+      sendJson(reply, 200, boardView(board));
+    },
+  );
 
   // { address, size, optional type "jpeg" | "png" }: a profile picture of any size, for transfer tests and measurements.
-  app.post("/avatar", (request, reply) => {
-    const body = jsonObject(request);
-    const account = accountOf(store, body);
-    const type = text(body, "type", "jpeg");
+  app.post("/avatar", bodySchema(AvatarBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, AvatarBody, [notText("type")]);
+    const type = body.type ?? "jpeg";
     const size = body.size;
     if (type !== "jpeg" && type !== "png") throw new HttpError(400, "INVALID_REQUEST", "type jpeg ya da png olmalı.");
     if (
@@ -114,8 +110,8 @@ export const testAdminAccountRoutes: RoutePlugin = async (app) => {
   });
 
   // { token }: the device's agent pairs with a token the panel issued.
-  app.post("/velto-os/agent/pair", (request, reply) => {
-    const device = store.veltoOs.pairAgent(text(jsonObject(request), "token", ""));
+  app.post("/velto-os/agent/pair", bodySchema(AgentPairBody), (request, reply) => {
+    const device = store.veltoOs.pairAgent(bodyOf(request, AgentPairBody, [notText("token")]).token ?? "");
     if (!device) throw new HttpError(404, "AGENT_TOKEN_NOT_FOUND");
     sendJson(reply, 200, osDeviceView(device));
   });

@@ -1,8 +1,10 @@
 import type { FastifyInstance, FastifyRequest } from "fastify";
 import { requestCookie, SESSION_COOKIE } from "../http/cookies.js";
-import { HttpError, jsonObject, sendJson } from "../http/json.js";
+import { bodySchema } from "../http/body.js";
+import { sendJson } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
 import type { Store } from "../store/store.js";
+import { AccountBody, accountBody, HostileAnswerBody, invalid } from "./test-admin-bodies.js";
 
 /**
  * Hostile answers for end-to-end tests (mounted with --test-admin only).
@@ -133,37 +135,28 @@ declare module "fastify" {
 export const testAdminHostileRoutes: RoutePlugin = async (app) => {
   const { store } = app;
   const { accounts: hostile, answers } = app.hostile;
-  const addressOf = (body: Record<string, unknown>): string => {
-    if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
-    const account = store.auth.account(body.address);
-    if (!account) throw new HttpError(404, "ACCOUNT_NOT_FOUND");
-    return account.eveltoAddress;
-  };
+  const addressOf = (request: FastifyRequest) => accountBody(store, request, AccountBody).account.eveltoAddress;
 
-  app.post("/hostile", (request, reply) => {
-    hostile.add(addressOf(jsonObject(request)));
+  app.post("/hostile", bodySchema(AccountBody), (request, reply) => {
+    hostile.add(addressOf(request));
     sendJson(reply, 200, { hostile: [...hostile] });
   });
 
-  app.delete("/hostile", (request, reply) => {
-    const address = addressOf(jsonObject(request));
+  app.delete("/hostile", bodySchema(AccountBody), (request, reply) => {
+    const address = addressOf(request);
     hostile.delete(address);
     app.hostile.endAnswers(address);
     sendJson(reply, 200, { hostile: [...hostile] });
   });
 
-  app.post("/hostile/answer", (request, reply) => {
-    const body = jsonObject(request);
-    const address = addressOf(body);
-    if (
-      typeof body.method !== "string" ||
-      typeof body.path !== "string" ||
-      !body.path.startsWith("/") ||
-      !("answer" in body)
-    ) {
-      throw new HttpError(400, "INVALID_REQUEST", "method, path ve answer gerekli.");
-    }
-    answers.set(answerKey(address, body.method, body.path), JSON.stringify(body.answer));
+  app.post("/hostile/answer", bodySchema(HostileAnswerBody), (request, reply) => {
+    const incomplete = invalid("method, path ve answer gerekli.");
+    const { body, account } = accountBody(store, request, HostileAnswerBody, [
+      ["method", incomplete],
+      ["path", incomplete],
+      ["answer", incomplete],
+    ]);
+    answers.set(answerKey(account.eveltoAddress, body.method, body.path), JSON.stringify(body.answer));
     sendJson(reply, 200, { answers: answers.size });
   });
 };

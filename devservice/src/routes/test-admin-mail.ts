@@ -1,55 +1,58 @@
 import { DEMO_ACCOUNTS } from "../demo/accounts.js";
 import { SUPPORT_MAILBOX } from "../demo/mail.js";
-import { HttpError, jsonObject, sendJson } from "../http/json.js";
+import { bodyOf, bodySchema, type MemberFaults } from "../http/body.js";
+import { HttpError, sendJson } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
 import type { Account } from "../store/auth-records.js";
-import {
-  isReceivedFolder,
-  receivedDetail,
-  sentDetail,
-  type NewMessage,
-  type ReceivedFolder,
-  type StoredAttachment,
-} from "../store/mail-records.js";
+import { receivedDetail, sentDetail, type NewMessage, type StoredAttachment } from "../store/mail-records.js";
 import type { Store } from "../store/store.js";
 import { sendAttachment } from "./mail.js";
 import { announceDelivery } from "./mail-send.js";
+import {
+  accountBody,
+  invalid,
+  MAX_DELIVER,
+  MailBlockBody,
+  MailDeliverBody,
+  MailSendsBody,
+  MailFillBody,
+  MailReceiveBody,
+  MAX_FILL,
+  notText,
+} from "./test-admin-bodies.js";
 
-/** Most mail one deliver request may add. */
-const MAX_DELIVER = 1000;
-/** Most messages one fill request may add (enough for long-list benchmarks). */
-const MAX_FILL = 10000;
 /** Largest generated attachment: nothing is stored, so this only bounds one download's length. */
 const MAX_GENERATED_BYTES = 64 * 1024 * 1024 * 1024;
 const TEST_SENDER = "test@velto.example";
 
-function accountOf(store: Store, body: Record<string, unknown>): Account {
-  if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
-  const account = store.auth.account(body.address);
+/** The account a query names (?address=). */
+function accountOf(store: Store, query: { address?: string }): Account {
+  if (typeof query.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
+  const account = store.auth.account(query.address);
   if (!account) throw new HttpError(404, "ACCOUNT_NOT_FOUND");
   return account;
 }
 
-function countOf(value: unknown, fallback: number | undefined, max: number): number {
-  const count = value ?? fallback;
-  if (!Number.isInteger(count) || (count as number) < 1 || (count as number) > max) {
-    throw new HttpError(400, "INVALID_REQUEST", `count 1 ile ${max} arasında bir tam sayı olmalı.`);
-  }
-  return count as number;
-}
-
-function optionalText(body: Record<string, unknown>, key: string, fallback: string): string {
-  const value = body[key];
-  if (value === undefined) return fallback;
-  if (typeof value !== "string") throw new HttpError(400, "INVALID_REQUEST", `${key} metin olmalı.`);
-  return value;
-}
+const countFault = (max: number) => invalid(`count 1 ile ${max} arasında bir tam sayı olmalı.`);
+const notBoolean = (key: string) => [key, invalid(`${key} true ya da false olmalı.`)] as const;
+const FILL_FAULTS: MemberFaults = [
+  ["folder", invalid("folder INBOX, SPAM, TRASH ya da SENT olmalı.")],
+  ["count", countFault(MAX_FILL)],
+  notText("subject"),
+  notBoolean("read"),
+];
+const RECEIVE_FAULTS: MemberFaults = [
+  ["folder", invalid("folder INBOX, SPAM ya da TRASH olmalı.")],
+  notBoolean("announce"),
+  notText("from"),
+  notText("subject"),
+  notText("body"),
+  ["attachments", invalid("attachments bir liste olmalı.")],
+];
 
 /** [{filename, size, contentType?, seed?}]: attachments whose bytes are a generated pattern, never stored. */
-function generatedAttachments(value: unknown): Omit<StoredAttachment, "id">[] {
-  if (value === undefined) return [];
-  if (!Array.isArray(value)) throw new HttpError(400, "INVALID_REQUEST", "attachments bir liste olmalı.");
-  return value.map((a: Record<string, unknown>) => {
+function generatedAttachments(value: unknown[]): Omit<StoredAttachment, "id">[] {
+  return (value as Record<string, unknown>[]).map((a) => {
     const ok =
       typeof a === "object" &&
       a !== null &&
@@ -90,11 +93,10 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
     sendJson(reply, 200, accounts);
   });
 
-  // Body: { address, count? (1 when left out) }: unread mail in the inbox, announced to nobody.
-  app.post("/mail/deliver", (request, reply) => {
-    const body = jsonObject(request);
-    const account = accountOf(store, body);
-    const count = countOf(body.count, 1, MAX_DELIVER);
+  // Unread mail in the inbox, announced to nobody.
+  app.post("/mail/deliver", bodySchema(MailDeliverBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, MailDeliverBody, [["count", countFault(MAX_DELIVER)]]);
+    const count = body.count ?? 1;
     for (let i = 1; i <= count; i++) {
       const message = {
         from: TEST_SENDER,
@@ -109,16 +111,11 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
 
   // Body: { address, folder (INBOX, SPAM, TRASH or SENT), count, subject?, read? }: `count`
   // messages titled "<subject> 1" … "<subject> <count>", a minute apart, the last one newest.
-  app.post("/mail/fill", (request, reply) => {
-    const body = jsonObject(request);
-    const { eveltoAddress } = accountOf(store, body);
-    const { folder } = body;
-    if (folder !== "SENT" && !isReceivedFolder(folder))
-      throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM, TRASH ya da SENT olmalı.");
-    const count = countOf(body.count, undefined, MAX_FILL);
-    const subject = optionalText(body, "subject", "Toplu mesaj");
-    if (body.read !== undefined && typeof body.read !== "boolean")
-      throw new HttpError(400, "INVALID_REQUEST", "read true ya da false olmalı.");
+  app.post("/mail/fill", bodySchema(MailFillBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, MailFillBody, FILL_FAULTS);
+    const { eveltoAddress } = account;
+    const { folder, count } = body;
+    const subject = body.subject ?? "Toplu mesaj";
     const now = Date.now();
     const ids: string[] = [];
     for (let i = 1; i <= count; i++) {
@@ -141,36 +138,27 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
   // Body: { address, from?, subject?, body?, folder?, attachments?: [{filename, size, contentType?, seed?}], announce? }.
   // A received message (in SPAM when `from` is blocked, unless `folder` says);
   // with announce: true the recipient is told live as for a sent mail.
-  app.post("/mail/receive", (request, reply) => {
-    const body = jsonObject(request);
-    const { eveltoAddress } = accountOf(store, body);
-    if (body.folder !== undefined && !isReceivedFolder(body.folder)) {
-      throw new HttpError(400, "INVALID_REQUEST", "folder INBOX, SPAM ya da TRASH olmalı.");
-    }
-    if (body.announce !== undefined && typeof body.announce !== "boolean") {
-      throw new HttpError(400, "INVALID_REQUEST", "announce true ya da false olmalı.");
-    }
-    const from = optionalText(body, "from", TEST_SENDER).trim().toLowerCase();
+  app.post("/mail/receive", bodySchema(MailReceiveBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, MailReceiveBody, RECEIVE_FAULTS);
+    const { eveltoAddress } = account;
+    const from = (body.from ?? TEST_SENDER).trim().toLowerCase();
     const message: NewMessage = {
       from,
       to: [eveltoAddress],
-      subject: optionalText(body, "subject", "Test mesajı"),
-      body: optionalText(body, "body", "Test denetiminden gönderildi."),
-      attachments: generatedAttachments(body.attachments),
+      subject: body.subject ?? "Test mesajı",
+      body: body.body ?? "Test denetiminden gönderildi.",
+      attachments: generatedAttachments(body.attachments ?? []),
     };
-    const received = store.mail.receive(eveltoAddress, message, { folder: body.folder as ReceivedFolder | undefined });
+    const received = store.mail.receive(eveltoAddress, message, { folder: body.folder });
     const sockets =
       body.announce === true ? announceDelivery(app, received, store.auth.account(from)?.displayName ?? from) : 0;
     sendJson(reply, 200, { message: receivedDetail(received), sockets });
   });
 
-  // Body: { address, sender }: the account blocks `sender`; later mail from it goes to SPAM.
-  app.post("/mail/block", (request, reply) => {
-    const body = jsonObject(request);
-    const { eveltoAddress } = accountOf(store, body);
-    if (typeof body.sender !== "string" || body.sender.trim() === "")
-      throw new HttpError(400, "INVALID_REQUEST", "sender gerekli.");
-    sendJson(reply, 200, store.mail.block(eveltoAddress, body.sender));
+  // The account blocks `sender`; later mail from it goes to SPAM.
+  app.post("/mail/block", bodySchema(MailBlockBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, MailBlockBody, [["sender", invalid("sender gerekli.")]]);
+    sendJson(reply, 200, store.mail.block(account.eveltoAddress, body.sender));
   });
 
   // ?address=: the whole mailbox (an account's or the support mailbox), received messages with their folder and read state.
@@ -192,9 +180,8 @@ export const testAdminMailRoutes: RoutePlugin = async (app) => {
   app.get("/mail/sends", (_request, reply) => {
     sendJson(reply, 200, { held: gate.held, waiting: gate.count });
   });
-  app.post("/mail/sends", (request, reply) => {
-    const body = jsonObject(request);
-    if (typeof body.hold !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "hold true ya da false olmalı.");
+  app.post("/mail/sends", bodySchema(MailSendsBody), (request, reply) => {
+    const body = bodyOf(request, MailSendsBody, [["hold", invalid("hold true ya da false olmalı.")]]);
     if (body.hold) gate.hold();
     else gate.release();
     sendJson(reply, 200, { held: gate.held, waiting: gate.count });

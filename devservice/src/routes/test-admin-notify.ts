@@ -1,9 +1,22 @@
+import { bodyOf, bodySchema } from "../http/body.js";
 import { HttpError, jsonObject, sendJson } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
 import type { Account } from "../store/auth-records.js";
 import { notificationView, type NotificationFields } from "../store/notify-records.js";
 import type { Store } from "../store/store.js";
 import { parseNotificationId } from "./notify-live.js";
+import {
+  AccountBody,
+  accountBody,
+  invalid,
+  MAX_ADD,
+  NotifyAddBody,
+  NotifyCloseBody,
+  NotifyEnabledBody,
+  NotifyRawBody,
+  NotifySignalBody,
+  NotifyStateBody,
+} from "./test-admin-bodies.js";
 
 /**
  * Remote control of the notification service for end-to-end tests (mounted
@@ -19,13 +32,9 @@ function accountOf(store: Store, body: Record<string, unknown>): Account {
   return account;
 }
 
-function optionalIds(body: Record<string, unknown>, key: string): number[] | undefined {
-  const value = body[key];
-  if (value === undefined) return undefined;
-  const ids = Array.isArray(value) ? value.map(parseNotificationId) : [null];
-  if (ids.some((id) => id === null)) throw new HttpError(400, "INVALID_REQUEST", `${key} bir kimlik listesi olmalı.`);
-  return ids as number[];
-}
+/** Ids the schema let through, as numbers. */
+const idsOf = (ids: (number | string)[] | undefined) => ids?.map((id) => parseNotificationId(id)!);
+const notIds = (key: string) => [key, invalid(`${key} bir kimlik listesi olmalı.`)] as const;
 
 function text(body: Record<string, unknown>, key: string, fallback: string): string;
 function text(body: Record<string, unknown>, key: string, fallback: string | null): string | null;
@@ -50,16 +59,6 @@ function nextDemo(store: Store, account: Account): NotificationFields {
       resourceId: null,
       eventType: "velto_id.test",
     }
-  );
-}
-
-/** Most notifications one request may add without pushing them. */
-const MAX_ADD = 10000;
-
-/** The close codes a server may send: normal, going away, and the application range. */
-function isSendableCloseCode(code: unknown): code is number {
-  return (
-    Number.isInteger(code) && (code === 1000 || code === 1001 || ((code as number) >= 3000 && (code as number) <= 4999))
   );
 }
 
@@ -90,16 +89,15 @@ export const testAdminNotifyRoutes: RoutePlugin = async (app) => {
   // Body: { address, count, title? }: the account's next `count` demo notifications, unread,
   // pushed to nobody; a live client gets them with the "sync" of its next connection. With
   // `title`, they are titled "<title> 1" … "<title> <count>", oldest first.
-  app.post("/notify/add", (request, reply) => {
-    const body = jsonObject(request);
-    const account = accountOf(store, body);
+  app.post("/notify/add", bodySchema(NotifyAddBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, NotifyAddBody, [
+      ["count", invalid(`count 1 ile ${MAX_ADD} arasında bir tam sayı olmalı.`)],
+      ["title", invalid("title metin olmalı.")],
+    ]);
     const { count } = body;
-    if (!Number.isInteger(count) || (count as number) < 1 || (count as number) > MAX_ADD) {
-      throw new HttpError(400, "INVALID_REQUEST", `count 1 ile ${MAX_ADD} arasında bir tam sayı olmalı.`);
-    }
-    const title = text(body, "title", null);
+    const title = body.title ?? null;
     const ids: number[] = [];
-    for (let i = 0; i < (count as number); i++) {
+    for (let i = 0; i < count; i++) {
       const fields = nextDemo(store, account);
       if (title !== null) fields.title = `${title} ${i + 1}`;
       ids.push(store.notify.add(account.eveltoAddress, fields).id);
@@ -112,30 +110,27 @@ export const testAdminNotifyRoutes: RoutePlugin = async (app) => {
   });
 
   // Body: { address, frame }: `frame` goes out as one text frame exactly as given, JSON or not.
-  app.post("/notify/raw", (request, reply) => {
-    const body = jsonObject(request);
-    const account = accountOf(store, body);
-    if (typeof body.frame !== "string") throw new HttpError(400, "INVALID_REQUEST", "frame metin olmalı.");
+  app.post("/notify/raw", bodySchema(NotifyRawBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, NotifyRawBody, [["frame", invalid("frame metin olmalı.")]]);
     sendJson(reply, 200, { sockets: live.sendRaw(account.eveltoAddress, body.frame) });
   });
 
-  app.post("/notify/signal", (request, reply) => {
-    const body = jsonObject(request);
-    const account = accountOf(store, body);
-    if (typeof body.topic !== "string") throw new HttpError(400, "INVALID_REQUEST", "topic gerekli.");
+  app.post("/notify/signal", bodySchema(NotifySignalBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, NotifySignalBody, [["topic", invalid("topic gerekli.")]]);
     sendJson(reply, 200, { sockets: live.signal(account.eveltoAddress, body.topic) });
   });
 
   // Body: { address, read_ids?, archived_ids?, read_all? }: applied to the store, then sent
   // as "state" with the resulting unread count, as if another client had acted.
-  app.post("/notify/state", (request, reply) => {
-    const body = jsonObject(request);
-    const { eveltoAddress } = accountOf(store, body);
-    const readIds = optionalIds(body, "read_ids");
-    const archivedIds = optionalIds(body, "archived_ids");
-    if (body.read_all !== undefined && typeof body.read_all !== "boolean") {
-      throw new HttpError(400, "INVALID_REQUEST", "read_all true ya da false olmalı.");
-    }
+  app.post("/notify/state", bodySchema(NotifyStateBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, NotifyStateBody, [
+      notIds("read_ids"),
+      notIds("archived_ids"),
+      ["read_all", invalid("read_all true ya da false olmalı.")],
+    ]);
+    const { eveltoAddress } = account;
+    const readIds = idsOf(body.read_ids);
+    const archivedIds = idsOf(body.archived_ids);
     for (const id of readIds ?? []) store.notify.markRead(eveltoAddress, id);
     for (const id of archivedIds ?? []) store.notify.archive(eveltoAddress, id);
     if (body.read_all === true) store.notify.readAll(eveltoAddress);
@@ -147,24 +142,22 @@ export const testAdminNotifyRoutes: RoutePlugin = async (app) => {
     sendJson(reply, 200, { unread_count: store.notify.unreadCount(eveltoAddress), sockets });
   });
 
-  // Body: { address, code, reason? }.
-  app.post("/notify/close", (request, reply) => {
-    const body = jsonObject(request);
-    const account = accountOf(store, body);
-    if (!isSendableCloseCode(body.code))
-      throw new HttpError(400, "INVALID_REQUEST", "code 1000, 1001 ya da 3000–4999 olmalı.");
-    sendJson(reply, 200, { closed: live.close(account.eveltoAddress, body.code, text(body, "reason", "")) });
+  app.post("/notify/close", bodySchema(NotifyCloseBody), (request, reply) => {
+    const { body, account } = accountBody(store, request, NotifyCloseBody, [
+      ["code", invalid("code 1000, 1001 ya da 3000–4999 olmalı.")],
+      ["reason", invalid("reason metin olmalı.")],
+    ]);
+    sendJson(reply, 200, { closed: live.close(account.eveltoAddress, body.code, body.reason ?? "") });
   });
 
-  app.post("/notify/expire-tokens", (request, reply) => {
-    const account = accountOf(store, jsonObject(request));
+  app.post("/notify/expire-tokens", bodySchema(AccountBody), (request, reply) => {
+    const { account } = accountBody(store, request, AccountBody);
     sendJson(reply, 200, live.expireTokens(account.eveltoAddress));
   });
 
-  // Body: { enabled }: off makes POST /api/notify/token answer 503.
-  app.post("/notify/enabled", (request, reply) => {
-    const { enabled } = jsonObject(request);
-    if (typeof enabled !== "boolean") throw new HttpError(400, "INVALID_REQUEST", "enabled true ya da false olmalı.");
+  // Off makes POST /api/notify/token answer 503.
+  app.post("/notify/enabled", bodySchema(NotifyEnabledBody), (request, reply) => {
+    const { enabled } = bodyOf(request, NotifyEnabledBody, [["enabled", invalid("enabled true ya da false olmalı.")]]);
     store.notify.enabled = enabled;
     sendJson(reply, 200, { enabled });
   });

@@ -1,7 +1,17 @@
 import { readFile } from "node:fs/promises";
-import { HttpError, jsonObject, sendJson } from "../http/json.js";
+import { bodyOf, bodySchema, type MemberFaults } from "../http/body.js";
+import { HttpError, sendJson } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
-import { UPDATE_MODES, type UpdateMode } from "./update.js";
+import { invalid, notText, UpdateControlBody } from "./test-admin-bodies.js";
+import { UPDATE_MODES } from "./update.js";
+
+const UPDATE_FAULTS: MemberFaults = [
+  ["mode", invalid(`mode şunlardan biri olmalı: ${UPDATE_MODES.join(", ")}.`)],
+  notText("version"),
+  notText("packagePath"),
+  notText("signingKey"),
+  notText("trustedComment"),
+];
 
 /**
  * Test controls of the update endpoint (--test-admin only).
@@ -31,35 +41,25 @@ export const testAdminUpdateRoutes: RoutePlugin = async (app) => {
       .send(await readFile(await control.publicKey(), "utf8"));
   });
 
-  app.post("/update", async (request, reply) => {
-    const body = jsonObject(request);
-    const mode = body.mode as UpdateMode;
-    if (!UPDATE_MODES.includes(mode)) {
-      throw new HttpError(400, "INVALID_REQUEST", `mode şunlardan biri olmalı: ${UPDATE_MODES.join(", ")}.`);
-    }
-    if (body.version !== undefined && typeof body.version !== "string") {
-      throw new HttpError(400, "INVALID_REQUEST", "version metin olmalı.");
-    }
-    for (const key of ["packagePath", "signingKey", "trustedComment"]) {
-      if (body[key] !== undefined && typeof body[key] !== "string") {
-        throw new HttpError(400, "INVALID_REQUEST", `${key} metin olmalı.`);
-      }
-    }
+  app.post("/update", bodySchema(UpdateControlBody), async (request, reply) => {
+    const { mode, version, packagePath, signingKey, trustedComment } = bodyOf(
+      request,
+      UpdateControlBody,
+      UPDATE_FAULTS,
+    );
     let bytes: Buffer | undefined;
-    if (body.packagePath !== undefined) {
+    if (packagePath !== undefined) {
       try {
-        bytes = await readFile(body.packagePath as string);
+        bytes = await readFile(packagePath);
       } catch {
         throw new HttpError(400, "INVALID_REQUEST", "packagePath okunamadı.");
       }
     }
-    const signingKey = body.signingKey as string | undefined;
-    const trustedComment = body.trustedComment as string | undefined;
     if (trustedComment !== undefined && /[\r\n]/.test(trustedComment)) {
       throw new HttpError(400, "INVALID_REQUEST", "trustedComment tek satır olmalı.");
     }
     try {
-      await control.set(mode, { version: body.version as string | undefined, bytes, signingKey, trustedComment });
+      await control.set(mode, { version, bytes, signingKey, trustedComment });
     } catch {
       throw new HttpError(400, "INVALID_REQUEST", "Paket imzalanamadı (signingKey?).");
     }

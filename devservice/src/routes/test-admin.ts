@@ -1,7 +1,9 @@
-import { HttpError, jsonObject, sendJson } from "../http/json.js";
+import { bodySchema } from "../http/body.js";
+import { HttpError, sendJson } from "../http/json.js";
 import type { LoginApproval } from "../store/auth-records.js";
 import type { RoutePlugin } from "../service-context.js";
 import { testAdminAccountRoutes } from "./test-admin-account.js";
+import { AccountBody, accountBody } from "./test-admin-bodies.js";
 import { testAdminDownloadRoutes } from "./test-admin-download.js";
 import { testAdminHostileRoutes } from "./test-admin-hostile.js";
 import { testAdminMailRoutes } from "./test-admin-mail.js";
@@ -73,11 +75,8 @@ export const testAdminRoutes: RoutePlugin = async (app) => {
     sendJson(reply, 200, approvalView(approval));
   });
 
-  app.post("/sessions/end", (request, reply) => {
-    const body = jsonObject(request);
-    if (typeof body.address !== "string") throw new HttpError(400, "INVALID_REQUEST", "address gerekli.");
-    const account = store.auth.account(body.address);
-    if (!account) throw new HttpError(404, "ACCOUNT_NOT_FOUND");
+  app.post("/sessions/end", bodySchema(AccountBody), (request, reply) => {
+    const { account } = accountBody(store, request, AccountBody);
     const count = store.auth.endSessionsOf(account.eveltoAddress);
     store.events.emit("sessions-ended", { accountAddress: account.eveltoAddress, count });
     sendJson(reply, 200, { ended: count });

@@ -1,5 +1,7 @@
+import * as wire from "@velto/wire";
 import type { FastifyRequest } from "fastify";
-import { HttpError, jsonObject, sendJson, sendNoContent } from "../http/json.js";
+import { bodyOf, bodySchema, refuseMembers } from "../http/body.js";
+import { HttpError, sendJson, sendNoContent } from "../http/json.js";
 import { sessionOf } from "../http/session.js";
 import type { RoutePlugin } from "../service-context.js";
 import type { OsDevice } from "../store/velto-os-records.js";
@@ -13,6 +15,8 @@ import {
 } from "../store/velto-os-records.js";
 import { parseId } from "./devices.js";
 
+const deviceNotFound = () => new HttpError(404, "DEVICE_NOT_FOUND");
+const appNotFound = () => new HttpError(404, "APP_NOT_FOUND", "Uygulama katalogda bulunamadı.");
 const crashNotFound = () => new HttpError(404, "CRASH_REPORT_NOT_FOUND", "Hata raporu bulunamadı.");
 
 export const veltoOsRoutes: RoutePlugin = async (app) => {
@@ -62,14 +66,15 @@ export const veltoOsRoutes: RoutePlugin = async (app) => {
   const osDeviceOf = (accountAddress: string, value: unknown): OsDevice => {
     const id = parseId(value);
     const device = id === null ? undefined : store.veltoOs.device(accountAddress, id);
-    if (!device) throw new HttpError(404, "DEVICE_NOT_FOUND");
+    if (!device) throw deviceNotFound();
     return device;
   };
 
-  // Body: { deviceId }. The device's agent pairs with the token; an earlier unused one stops working.
-  app.post("/velto-os/agent-token", (request, reply) => {
+  // The device's agent pairs with the token; an earlier unused one stops working.
+  app.post("/velto-os/agent-token", bodySchema(wire.AgentTokenBody), (request, reply) => {
     const { account } = sessionOf(request);
-    const device = osDeviceOf(account.eveltoAddress, jsonObject(request).deviceId);
+    const { deviceId } = bodyOf(request, wire.AgentTokenBody, [["deviceId", deviceNotFound]]);
+    const device = osDeviceOf(account.eveltoAddress, deviceId);
     const token = store.veltoOs.issueAgentToken(device);
     sendJson(reply, 200, { token: token.token, deviceId: device.id, issuedAt: token.issuedAt });
   });
@@ -78,13 +83,14 @@ export const veltoOsRoutes: RoutePlugin = async (app) => {
     sendJson(reply, 200, store.veltoOs.catalogue().map(storeAppView));
   });
 
-  // Body: { deviceId (number or its decimal text), packageName }.
-  app.post("/store/install", (request, reply) => {
+  // An unknown device answers before a wrong package.
+  app.post("/store/install", bodySchema(wire.InstallBody), (request, reply) => {
     const { account } = sessionOf(request);
-    const body = jsonObject(request);
+    const body = bodyOf(request, wire.InstallBody, [["deviceId", deviceNotFound]], ["packageName"]);
     const device = osDeviceOf(account.eveltoAddress, body.deviceId);
-    const entry = typeof body.packageName === "string" ? store.veltoOs.app(body.packageName) : undefined;
-    if (!entry) throw new HttpError(404, "APP_NOT_FOUND", "Uygulama katalogda bulunamadı.");
+    refuseMembers(request, [["packageName", appNotFound]]);
+    const entry = store.veltoOs.app(body.packageName);
+    if (!entry) throw appNotFound();
     if (!device.agentPaired) throw new HttpError(409, "AGENT_NOT_PAIRED", "Bu cihazda Velto Agent eşleştirilmemiş.");
     sendJson(reply, 200, activityView(store.veltoOs.queueInstall(device, entry)));
   });

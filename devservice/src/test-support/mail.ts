@@ -1,36 +1,22 @@
 import assert from "node:assert/strict";
+import type * as wire from "@velto/wire";
 import { randomBytes } from "node:crypto";
 import { AppClient, type Reply } from "./client.js";
 
-export interface MailItem {
-  id: string;
-  from?: string;
-  to?: string;
-  subject: string;
-  sentAt: string;
-  readAt?: string | null;
-  isFavorite?: boolean;
-}
+/** A list entry: a received message has `from`, `readAt` and `isFavorite`; a sent one `to`. */
+export type MailItem = Pick<wire.SentListItem, "id" | "subject" | "sentAt"> &
+  Partial<Pick<wire.ReceivedListItem, "from" | "readAt" | "isFavorite"> & Pick<wire.SentListItem, "to">>;
 
-export interface MailAttachment {
-  id: string;
-  filename: string;
-  sizeBytes: number;
-  contentType: string;
-}
-
-export interface MailDetail extends MailItem {
-  body: string;
-  folder?: string;
-  isImportant?: boolean;
-  attachments: MailAttachment[];
-}
+/** A message, received (with its folder and flags) or sent. */
+export type MailDetail = MailItem &
+  Pick<wire.SentDetail, "body" | "attachments"> &
+  Partial<Pick<wire.ReceivedDetail, "folder" | "isImportant">>;
 
 export interface Mailbox {
   unreadCount: number;
   received: MailDetail[];
   sent: MailDetail[];
-  blocked: { id: string; eveltoAddress: string }[];
+  blocked: wire.BlockedSender[];
 }
 
 export interface OutgoingFile {

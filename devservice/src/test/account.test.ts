@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import type * as wire from "@velto/wire";
 import { connect } from "node:net";
 import { describe, it } from "node:test";
 import { AVATAR_MAX_BYTES } from "../routes/account.js";
@@ -9,13 +10,7 @@ import { signIn, type Item } from "../test-support/notify.js";
 const suite = liveServerSuite();
 const live = (app: AppClient) => suite.live(app);
 
-interface Me {
-  current: { eveltoAddress: string; avatarUrl: string | null };
-  device: { deviceName: string; isApprovalDevice: boolean };
-  linkedIdentities: unknown[];
-}
-
-const me = async (app: AppClient) => ok<Me>(await app.get("/api/auth/me"));
+const me = async (app: AppClient) => ok<wire.Me>(await app.get("/api/auth/me"));
 
 /** GET of a service path as avatar_fetch does it: API base + the profile's avatarUrl. */
 async function fetchPicture(app: AppClient, avatarUrl: string) {

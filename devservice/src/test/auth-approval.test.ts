@@ -1,15 +1,9 @@
 import assert from "node:assert/strict";
+import type * as wire from "@velto/wire";
 import { after, before, beforeEach, describe, it } from "node:test";
 import type { Service } from "../server.js";
 import { APPROVAL_RETENTION_MS, APPROVAL_TTL_MS, AuthState } from "../store/auth-state.js";
 import { AppClient, IHSAN, loginBody, newDeviceBody, withService, ZEYNEP } from "../test-support/client.js";
-
-interface Pending {
-  status: string;
-  approvalId: string;
-  fallbackCode: string;
-  expiresAt: string;
-}
 
 let server: Service;
 before(async () => {
@@ -19,13 +13,13 @@ after(() => server.close());
 beforeEach(() => server.store.reset());
 
 /** Runs the app's sign-in up to the approval view: login → UNKNOWN_DEVICE → new-device. */
-async function requestApproval(app: AppClient, identifier = ZEYNEP.address): Promise<Pending> {
+async function requestApproval(app: AppClient, identifier = ZEYNEP.address): Promise<wire.PendingApproval> {
   const login = await app.post("/api/auth/login", loginBody(identifier, ZEYNEP.password));
   assert.deepEqual([login.status, login.body], [403, { error: "UNKNOWN_DEVICE" }]);
   const res = await app.post("/api/auth/login/new-device", newDeviceBody(identifier, ZEYNEP.password));
   assert.equal(res.status, 200);
   assert.equal(res.setCookies.length, 0, "no cookies before the approval");
-  return res.body as Pending;
+  return res.body as wire.PendingApproval;
 }
 
 const admin = (id: string, action: string) => new AppClient(server.app).post(`/__test/approvals/${id}/${action}`);

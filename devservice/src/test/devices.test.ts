@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import type * as wire from "@velto/wire";
 import { describe, it } from "node:test";
 import {
   approvalDeviceApp,
@@ -15,13 +16,7 @@ import { signIn, signInZeynep, type Item } from "../test-support/notify.js";
 const suite = liveServerSuite();
 const live = (app: AppClient) => suite.live(app);
 
-interface Pending {
-  id: string | number;
-  requestingDeviceName: string;
-  requestingIp: string | null;
-  createdAt: string;
-  expiresAt: string;
-}
+type Pending = wire.PendingRequest;
 
 describe("devices", () => {
   it("lists the account's devices with the current one marked, and nobody else's", async () => {

@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import type * as wire from "@velto/wire";
 import { describe, it } from "node:test";
 import { approvalDeviceApp, ok, untilSignal, liveServerSuite } from "../test-support/account.js";
 import { AppClient, IHSAN, loginBody, ZEYNEP } from "../test-support/client.js";
@@ -17,29 +18,9 @@ async function zeynepOnPhone(): Promise<AppClient> {
   return app;
 }
 
-interface Crash {
-  id: number;
-  title: string;
-  kind: string;
-  deviceName: string;
-  version: string;
-  createdAt: string;
-  cpu?: string;
-  log?: string;
-}
-
-interface Status {
-  devices: { id: number; deviceName: string; osName: string; agentPaired: boolean; lastAgentSeenAt: string | null }[];
-  recentActivity: {
-    id: number;
-    packageName: string;
-    deviceName: string;
-    origin: string;
-    status: string;
-    requestedAt: string;
-    completedAt: string | null;
-  }[];
-}
+/** A list entry, or a detail with its log. */
+type Crash = wire.CrashReportSummary & Partial<Pick<wire.CrashReportDetail, "log">>;
+type Status = wire.OsStatus;
 
 describe("crash reports", () => {
   it("lists newest first without logs (cpu only when known); the detail has the log; delete removes it", async () => {

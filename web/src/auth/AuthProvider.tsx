@@ -122,7 +122,11 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         // a failing profile load after it is an ordinary failure.
         let signedIn = false;
         try {
-          await apiPost(LOGIN_PATH, { eveltoAddress: identifier, password, clientName: CLIENT_NAME });
+          await apiPost(LOGIN_PATH, {
+            eveltoAddress: identifier,
+            password,
+            clientName: CLIENT_NAME,
+          } satisfies wire.LoginBody);
           signedIn = true;
         } catch (err) {
           if (!(err instanceof ApiError && err.code === "UNKNOWN_DEVICE")) throw err;
@@ -136,7 +140,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
           identifier,
           password,
           clientName: CLIENT_NAME,
-        });
+        } satisfies wire.NewDeviceLoginBody);
         if (!isRecord(reply)) throw new Error("new-device sign-in answered without a record");
         if (reply.status === "PENDING_APPROVAL") {
           // Without an id there is nothing to poll.

@@ -1,3 +1,4 @@
+import type * as wire from "@velto/wire";
 import { ApiError } from "../lib/bridge";
 import type { ClientView, RegistrationId } from "./clientView";
 import { isNotificationId } from "./ids";
@@ -52,7 +53,7 @@ export function createRestClient(view: Pick<ClientView, "setUnread">) {
       installation_id: token.device.installationId,
       platform: DEVICE_PLATFORM,
       name: token.device.name,
-    });
+    } satisfies wire.NotifyDeviceBody);
     const id = isRecord(reply) ? reply.id : undefined;
     registrationId = isNotificationId(id) ? id : null;
     return true;
