@@ -12,8 +12,13 @@ import { NotificationRow, staggerSlot } from "./NotificationRow";
  * than it saves (measured in WebKitGTK), and the rows' memory stays.
  */
 export const WINDOWED_FROM = 200;
-/** A row's height until it has been measured. */
-const ASSUMED_ROW_PX = 76;
+/**
+ * A row's height until it has been measured: that of a row whose title and
+ * text take a line each (87.6 px, rounded as measured). When a new row
+ * measures as assumed, the list is not laid out and rendered a second time
+ * for it, and End finds the end where it was.
+ */
+const ASSUMED_ROW_PX = 88;
 /** The space between rows: `.notif-row + .notif-row` has a .5rem top margin. */
 const ROW_GAP_PX = 8;
 /** Rows kept in the document beyond each edge of the viewport. */
