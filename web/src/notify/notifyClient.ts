@@ -11,6 +11,11 @@ import { createRestClient } from "./restClient";
 
 export interface NotifyClientOptions {
   isNotificationsEnabled: () => boolean;
+  /**
+   * Runs the handling of one live frame so that what it changes is on the
+   * page when it returns; by default it is simply run.
+   */
+  commitFrame?: (apply: () => void) => void;
 }
 
 /**
@@ -26,6 +31,7 @@ export function createNotifyClient(view: ClientView, options: NotifyClientOption
   /** Bumped by every start, so a start sequence overtaken by a later one (strict mode mounts twice) ends. */
   let runs = 0;
 
+  const commitFrame = options.commitFrame ?? ((apply: () => void) => apply());
   const known = createKnownIds();
   const rest = createRestClient(view);
   const actions = createListActions(view, rest, known);
@@ -38,7 +44,7 @@ export function createNotifyClient(view: ClientView, options: NotifyClientOption
   const live = createLiveConnection(view, {
     rest,
     highestId: known.highest,
-    onFrame: (data, socket) => handleFrame(data, socket),
+    onFrame: (data, socket) => commitFrame(() => handleFrame(data, socket)),
   });
   const handleFrame = createFrameHandler(view, {
     ingestNotifications,
