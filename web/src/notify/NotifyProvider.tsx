@@ -25,8 +25,10 @@ export function NotifyProvider({ children }: { children: ReactNode }) {
         isNotificationsEnabled: () => preference.current,
         // A pushed notification is rendered in the task that received it. Left
         // to the scheduler, the render waited in a task of its own, and a frame
-        // painted meanwhile (some 40 ms without a GPU) delayed the row by as much.
-        commitFrame: flushSync,
+        // painted meanwhile (some 40 ms without a GPU) delayed the row by as
+        // much. A sync is not: its render is long, and apart from the parsing
+        // it leaves the page a moment to answer in between.
+        commitPush: flushSync,
       },
     ),
   );

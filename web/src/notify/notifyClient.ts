@@ -12,10 +12,10 @@ import { createRestClient } from "./restClient";
 export interface NotifyClientOptions {
   isNotificationsEnabled: () => boolean;
   /**
-   * Runs the handling of one live frame so that what it changes is on the
-   * page when it returns; by default it is simply run.
+   * Runs the handling of one pushed notification so that what it changes is
+   * on the page when it returns; by default it is simply run.
    */
-  commitFrame?: (apply: () => void) => void;
+  commitPush?: (apply: () => void) => void;
 }
 
 /**
@@ -31,7 +31,6 @@ export function createNotifyClient(view: ClientView, options: NotifyClientOption
   /** Bumped by every start, so a start sequence overtaken by a later one (strict mode mounts twice) ends. */
   let runs = 0;
 
-  const commitFrame = options.commitFrame ?? ((apply: () => void) => apply());
   const known = createKnownIds();
   const rest = createRestClient(view);
   const actions = createListActions(view, rest, known);
@@ -44,10 +43,11 @@ export function createNotifyClient(view: ClientView, options: NotifyClientOption
   const live = createLiveConnection(view, {
     rest,
     highestId: known.highest,
-    onFrame: (data, socket) => commitFrame(() => handleFrame(data, socket)),
+    onFrame: (data, socket) => handleFrame(data, socket),
   });
   const handleFrame = createFrameHandler(view, {
     ingestNotifications,
+    commitPush: options.commitPush ?? ((apply) => apply()),
     onAuthenticated: live.authenticated,
     onSignal: signalListeners.emit,
   });
