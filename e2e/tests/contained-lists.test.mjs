@@ -53,12 +53,14 @@ const LISTS = [
 ];
 
 // The box on screen (inside its edges), its scroll position and the entry at
-// its middle: a list index for windowed entries, else the entry's text.
+// its middle (or, when the middle falls between two entries, the one below):
+// a list index for windowed entries, else the entry's text.
 const BOX = `
   const [selector, entry] = arguments;
   const box = document.querySelector(selector);
   const r = box.getBoundingClientRect();
-  const middle = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest(entry);
+  const at = (dy) => document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2 + dy)?.closest(entry);
+  const middle = at(0) ?? at(12);
   return {
     screen: { x: Math.round(screenX + r.left), y: Math.round(screenY + r.top), width: Math.floor(r.width), height: Math.floor(r.height) },
     scrollTop: box.scrollTop, max: box.scrollHeight - box.clientHeight,
@@ -267,10 +269,11 @@ for (const list of LISTS) {
         list.box,
         list.entry,
       );
-      for (const [key, name, reached] of [
-        [Key.END, 'End', (s) => s.lastDrawnIsLast && s.atEnd],
-        [Key.HOME, 'Home', (s) => s.firstDrawnIsFirst && s.scrollTop === 0],
-      ]) {
+      const edges = [
+        { key: Key.END, name: 'End', reached: (s) => s.lastDrawnIsLast && s.atEnd },
+        { key: Key.HOME, name: 'Home', reached: (s) => s.firstDrawnIsFirst && s.scrollTop === 0 },
+      ];
+      for (const { key, name, reached } of edges) {
         await driver.actions().sendKeys(key).perform();
         // Held for a while: the list measures the entries it draws there and may grow after the jump.
         let state;
