@@ -53,12 +53,14 @@ const LISTS = [
 ];
 
 // The box on screen (inside its edges), its scroll position and the entry at
-// its middle: a list index for windowed entries, else the entry's text.
+// its middle (or, when the middle falls between two entries, the one below):
+// a list index for windowed entries, else the entry's text.
 const BOX = `
   const [selector, entry] = arguments;
   const box = document.querySelector(selector);
   const r = box.getBoundingClientRect();
-  const middle = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest(entry);
+  const at = (dy) => document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2 + dy)?.closest(entry);
+  const middle = at(0) ?? at(12);
   return {
     screen: { x: Math.round(screenX + r.left), y: Math.round(screenY + r.top), width: Math.floor(r.width), height: Math.floor(r.height) },
     scrollTop: box.scrollTop, max: box.scrollHeight - box.clientHeight,
@@ -255,5 +257,61 @@ for (const list of LISTS) {
       );
       await scrollTo(driver, list, 0);
     });
+
+    test('End and Home from a focused entry reach the last and the first entry, which take the focus', async () => {
+      const { driver } = app;
+      await list.open(driver);
+      await scrollTo(driver, list, 0);
+      const top = await waitForBox(driver, list, (s) => s.scrollTop === 0 && s.middle !== null, 'not back at the top');
+      await driver.executeScript(
+        `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+        document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2).closest(arguments[1]).focus()`,
+        list.box,
+        list.entry,
+      );
+      const edges = [
+        { key: Key.END, name: 'End', reached: (s) => s.lastDrawnIsLast && s.atEnd },
+        { key: Key.HOME, name: 'Home', reached: (s) => s.firstDrawnIsFirst && s.scrollTop === 0 },
+      ];
+      for (const { key, name, reached } of edges) {
+        await driver.actions().sendKeys(key).perform();
+        // Held for a while: the list measures the entries it draws there and may grow after the jump.
+        let state;
+        let held = 0;
+        for (const end = Date.now() + 10000; Date.now() < end && held < 5; await sleep(100)) {
+          state = await edgeOf(driver, list);
+          held = reached(state) ? held + 1 : 0;
+        }
+        assert.ok(held >= 5, `${list.name}: ${name} did not reach the edge entry; ${JSON.stringify(state)}`);
+        const edge = key === Key.END ? state.lastIndex : 0;
+        assert.equal(state.focused, String(edge), `${list.name}: after ${name} the focus is not on the entry reached`);
+        assert.ok(state.focusedInView, `${list.name}: the entry reached by ${name} is not in view`);
+      }
+      assert.equal((await boxOf(driver, list)).middle, top.middle);
+    });
   });
 }
+
+// Where a windowed list stands: whether its drawn entries run to its first or
+// last (no room kept for entries before or after them), whether the box is
+// scrolled to its end, and the focused entry's index and visibility.
+const EDGE = `
+  const [selector, entry] = arguments;
+  const box = document.querySelector(selector);
+  const entries = [...box.querySelectorAll(entry)];
+  const window = entries[0].parentElement;
+  const style = getComputedStyle(window);
+  const focused = document.activeElement?.closest(entry);
+  const r = box.getBoundingClientRect();
+  const f = focused?.getBoundingClientRect();
+  return {
+    scrollTop: box.scrollTop,
+    atEnd: box.scrollTop >= box.scrollHeight - box.clientHeight - 1,
+    lastIndex: entries.at(-1).dataset.index,
+    firstDrawnIsFirst: style.paddingTop === '0px' && entries[0].dataset.index === '0',
+    lastDrawnIsLast: style.paddingBottom === '0px',
+    focused: focused?.dataset.index ?? null,
+    focusedInView: !!f && f.top >= r.top - 1 && f.bottom <= r.bottom + 1,
+  };`;
+
+const edgeOf = (driver, list) => driver.executeScript(EDGE, list.box, list.entry);

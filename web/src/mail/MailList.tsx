@@ -1,5 +1,6 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useRef } from "react";
+import { useCallback, useRef } from "react";
+import { useListEdgeKeys } from "../components/useListEdgeKeys";
 import { formatMailDate } from "./mailFormat";
 import { isUnread, type MailId, type MailListItem } from "./mailTypes";
 import { asText } from "../lib/serviceText";
@@ -16,6 +17,7 @@ const ASSUMED_ENTRY_PX = 58;
 const ENTRY_GAP_PX = 5.6;
 /** Entries kept in the document beyond each edge of the visible part. */
 const OVERSCAN = 6;
+const estimateEntrySize = () => ASSUMED_ENTRY_PX;
 
 export interface MailListProps {
   /** Null until the first answer. */
@@ -28,14 +30,17 @@ export function MailList({ items, selectedId, onOpen }: MailListProps) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const count = items?.length ?? 0;
   const windowed = count >= WINDOWED_FROM;
+  // Stable between renders of the same list: a new key function makes the virtualizer lay out every entry again.
+  const getItemKey = useCallback((index: number) => String(items![index].id), [items]);
   const virtualizer = useVirtualizer({
     count: windowed ? count : 0,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => ASSUMED_ENTRY_PX,
+    estimateSize: estimateEntrySize,
     gap: ENTRY_GAP_PX,
     overscan: OVERSCAN,
-    getItemKey: (index) => String(items![index].id),
+    getItemKey,
   });
+  const onKeyDown = useListEdgeKeys(virtualizer, windowed ? count : 0, ".mail-list-item");
 
   const entry = (item: MailListItem, index?: number) => (
     <MailListEntry
@@ -63,7 +68,7 @@ export function MailList({ items, selectedId, onOpen }: MailListProps) {
       ? { paddingTop: first.start, paddingBottom: virtualizer.getTotalSize() - last.end }
       : undefined;
     content = (
-      <div className="mail-list-window" style={padding}>
+      <div className="mail-list-window" style={padding} onKeyDown={onKeyDown}>
         {rows.map(({ index }) => entry(items[index], index))}
       </div>
     );

@@ -1,5 +1,6 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
+import { useListEdgeKeys } from "../components/useListEdgeKeys";
 import type { NotificationItem } from "../lib/types";
 import { idKey } from "./ids";
 import { NotificationRow, staggerSlot } from "./NotificationRow";
@@ -11,12 +12,18 @@ import { NotificationRow, staggerSlot } from "./NotificationRow";
  * than it saves (measured in WebKitGTK), and the rows' memory stays.
  */
 export const WINDOWED_FROM = 200;
-/** A row's height until it has been measured. */
-const ASSUMED_ROW_PX = 76;
+/**
+ * A row's height until it has been measured: that of a row whose title and
+ * text take a line each (87.6 px, rounded as measured). When a new row
+ * measures as assumed, the list is not laid out and rendered a second time
+ * for it, and End finds the end where it was.
+ */
+const ASSUMED_ROW_PX = 88;
 /** The space between rows: `.notif-row + .notif-row` has a .5rem top margin. */
 const ROW_GAP_PX = 8;
 /** Rows kept in the document beyond each edge of the viewport. */
 const OVERSCAN = 6;
+const estimateRowSize = () => ASSUMED_ROW_PX;
 
 /** Busy keys of row actions, apart from the toolbar's own keys. */
 export const rowBusyKey = (item: NotificationItem) => `item:${idKey(item.id)}`;
@@ -92,15 +99,19 @@ function WindowedList(props: NotificationListProps) {
     }
   });
 
+  // A new key function makes the virtualizer lay out every row again, so it
+  // changes with the list only, not on each render a scrolled frame causes.
+  const getItemKey = useCallback((index: number) => idKey(items[index].id), [items]);
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement: () => scroller ?? null,
-    estimateSize: () => ASSUMED_ROW_PX,
+    estimateSize: estimateRowSize,
     gap: ROW_GAP_PX,
     overscan: OVERSCAN,
     scrollMargin,
-    getItemKey: (index) => idKey(items[index].id),
+    getItemKey,
   });
+  const onKeyDown = useListEdgeKeys(virtualizer, items.length, ".notif-row");
 
   if (scroller === null) return <FullList {...props} />;
 
@@ -112,7 +123,7 @@ function WindowedList(props: NotificationListProps) {
     ? { paddingTop: first.start - scrollMargin, paddingBottom: virtualizer.getTotalSize() - (last.end - scrollMargin) }
     : undefined;
   return (
-    <div ref={listRef} className="notif-list windowed" style={padding}>
+    <div ref={listRef} className="notif-list windowed" style={padding} onKeyDown={onKeyDown}>
       {rows.map(({ index, key }) => (
         <NotificationRow
           key={key}

@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { flushSync } from "react-dom";
 import type { NotificationItem } from "../lib/types";
 import { useSettings } from "../settings/SettingsProvider";
 import { NotifyContext, type NotifyContextValue } from "./NotifyContext";
@@ -20,7 +21,15 @@ export function NotifyProvider({ children }: { children: ReactNode }) {
   const [client] = useState(() =>
     createNotifyClient(
       { setEnabled, setConnected, setItems, setUnread, setNextCursor },
-      { isNotificationsEnabled: () => preference.current },
+      {
+        isNotificationsEnabled: () => preference.current,
+        // A pushed notification is rendered in the task that received it. Left
+        // to the scheduler, the render waited in a task of its own, and a frame
+        // painted meanwhile (some 40 ms without a GPU) delayed the row by as
+        // much. A sync is not: its render is long, and apart from the parsing
+        // it leaves the page a moment to answer in between.
+        commitPush: flushSync,
+      },
     ),
   );
 

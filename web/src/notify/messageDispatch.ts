@@ -5,6 +5,8 @@ import { ackMessage, parseServerMessage } from "./messages";
 
 export interface DispatchDeps {
   ingestNotifications: (items: readonly NotificationItem[]) => void;
+  /** Runs the ingestion of one pushed notification (see NotifyClientOptions). */
+  commitPush: (apply: () => void) => void;
   /** The live connection was accepted. */
   onAuthenticated: () => void;
   onSignal: (topic: string) => void;
@@ -32,7 +34,7 @@ export function createFrameHandler(view: ClientView, deps: DispatchDeps) {
       case "notification":
         // Acknowledged whatever handling it took, so the service stops resending it.
         try {
-          deps.ingestNotifications([message.notification]);
+          deps.commitPush(() => deps.ingestNotifications([message.notification]));
         } finally {
           socket.send(ackMessage(message.notification.id));
         }

@@ -11,6 +11,11 @@ import { createRestClient } from "./restClient";
 
 export interface NotifyClientOptions {
   isNotificationsEnabled: () => boolean;
+  /**
+   * Runs the handling of one pushed notification so that what it changes is
+   * on the page when it returns; by default it is simply run.
+   */
+  commitPush?: (apply: () => void) => void;
 }
 
 /**
@@ -42,6 +47,7 @@ export function createNotifyClient(view: ClientView, options: NotifyClientOption
   });
   const handleFrame = createFrameHandler(view, {
     ingestNotifications,
+    commitPush: options.commitPush ?? ((apply) => apply()),
     onAuthenticated: live.authenticated,
     onSignal: signalListeners.emit,
   });

@@ -70,7 +70,7 @@ describe("re-rendering", () => {
 
 describe("a long list", () => {
   const VIEWPORT = 600;
-  const ROW = 76;
+  const ROW = 88;
   let scrollTop = 0;
 
   // jsdom lays nothing out: give the scrolling box a height and every row the assumed one.

@@ -85,6 +85,24 @@ describe("live list", () => {
     expect(screen.getByText("1 okunmamış")).toBeInTheDocument();
   });
 
+  it("has a pushed notification on the page by the time its frame has been handled", async () => {
+    await mountProvider(<NotificationsView onOpen={() => {}} />);
+    const socket = service.sockets.latest();
+    socket.open();
+    await act(async () => socket.receive({ type: "auth_ok" }));
+    // Outside act, as the page runs: nothing else renders what the frame changed.
+    const environment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const actEnvironment = environment.IS_REACT_ACT_ENVIRONMENT;
+    environment.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      socket.receive({ type: "notification", notification: makeItem(8, { title: "Yeni e-posta" }) });
+      expect(screen.getByText("Yeni e-posta")).toBeInTheDocument();
+      expect(screen.getByText("1 okunmamış")).toBeInTheDocument();
+    } finally {
+      environment.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
+    }
+  });
+
   it("shows Bağlanıyor… when the page may not connect to the service's socket address", async () => {
     service.sockets.refuse = () => true;
     await mountProvider(<NotificationsView onOpen={() => {}} />);
