@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { grabScreen, toPng } from '../../scripts/lib/screen.mjs';
 import { openCompose, openMail } from '../support/mail.mjs';
 import { startWithUpdateOffered } from '../support/update-offer.mjs';
-import { startSignedIn, waitForScreen } from '../support/ui.mjs';
+import { setWindowSize, startSignedIn, waitForScreen } from '../support/ui.mjs';
 
 const SIZES = [
   { width: 960, height: 640 },
@@ -147,17 +147,7 @@ async function forEachLook(driver, check, sizes = SIZES) {
     await waitForScreen(driver, 'frame');
     for (const size of sizes) {
       const look = `${theme} ${size.width}×${size.height}`;
-      await driver.manage().window().setRect(size);
-      await driver.wait(
-        () =>
-          driver.executeScript(
-            'return innerWidth === arguments[0] && innerHeight === arguments[1]',
-            size.width,
-            size.height,
-          ),
-        5000,
-        `${look}: the window did not take its size`,
-      );
+      await setWindowSize(driver, size);
       await check({ theme, size, look });
     }
   }
