@@ -1,5 +1,6 @@
 import type { NotificationId } from "../lib/types";
 import {
+  HANDSHAKE_TIMEOUT_MS,
   MAX_ATTEMPTS_BEFORE_AUTH_STOP,
   RECONNECT_AFTER_REREGISTRATION_MS,
   RECONNECT_AFTER_TOKEN_EXPIRED_MS,
@@ -35,10 +36,34 @@ export function createLiveConnection(view: Pick<ClientView, "setConnected">, dep
   let stopped = false;
   let attempts = 0;
   let reconnectTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Pending while the current socket has not been accepted yet. */
+  let handshakeTimer: ReturnType<typeof setTimeout> | null = null;
 
   function cancelReconnect() {
     if (reconnectTimer !== null) clearTimeout(reconnectTimer);
     reconnectTimer = null;
+  }
+
+  function cancelHandshakeTimer() {
+    if (handshakeTimer !== null) clearTimeout(handshakeTimer);
+    handshakeTimer = null;
+  }
+
+  /**
+   * The socket was not accepted in time: it is dropped and retried like a
+   * connection that failed. A service that answers nothing may not answer
+   * the close either, so the socket's own events are no longer heard and its
+   * close event, however late, cannot start a second connection.
+   */
+  function abandonHandshake(stalled: WebSocket): void {
+    handshakeTimer = null;
+    if (socket !== stalled) return;
+    socket = null;
+    stalled.onopen = null;
+    stalled.onmessage = null;
+    stalled.onclose = null;
+    stalled.close();
+    void onClose(CLOSE_ABNORMAL);
   }
 
   function scheduleReconnect(delay?: number): void {
@@ -109,13 +134,18 @@ export function createLiveConnection(view: Pick<ClientView, "setConnected">, dep
     }
     socket = opened;
     const accessToken = token.accessToken;
+    cancelHandshakeTimer();
+    handshakeTimer = setTimeout(() => abandonHandshake(opened), HANDSHAKE_TIMEOUT_MS);
 
     opened.onopen = () => {
       opened.send(authMessage(accessToken, deps.rest.registrationId(), deps.highestId()));
     };
     opened.onmessage = (event: MessageEvent) => deps.onFrame(event.data, opened);
     opened.onclose = (event: CloseEvent) => {
-      if (socket === opened) socket = null;
+      if (socket === opened) {
+        socket = null;
+        cancelHandshakeTimer();
+      }
       void onClose(event.code);
     };
   }
@@ -131,6 +161,7 @@ export function createLiveConnection(view: Pick<ClientView, "setConnected">, dep
   function stop(): void {
     stopped = true;
     cancelReconnect();
+    cancelHandshakeTimer();
     const closing = socket;
     socket = null;
     closing?.close(CLOSE_NORMAL);
@@ -145,6 +176,9 @@ export function createLiveConnection(view: Pick<ClientView, "setConnected">, dep
     resume: () => void (stopped = false),
     isStopped: () => stopped,
     /** The service accepted the connection: the backoff starts over. */
-    authenticated: () => void (attempts = 0),
+    authenticated: () => {
+      attempts = 0;
+      cancelHandshakeTimer();
+    },
   };
 }

@@ -1,7 +1,8 @@
 import { act } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { NotificationItem } from "../../lib/types";
-import type { FakeWebSocket } from "../../test/fakeWebSocket";
+import { FakeWebSocket } from "../../test/fakeWebSocket";
+import { HANDSHAKE_TIMEOUT_MS } from "../backoff";
 import {
   FIRST_PAGE,
   REGISTER,
@@ -61,10 +62,20 @@ async function expectNoReconnect() {
   expect(socketCount()).toBe(before);
 }
 
-/** Closes the current socket with `code` and lets the reconnect timer run. */
+/**
+ * Closes the current socket with `code` and runs timers until the reconnect
+ * has opened the next socket (none when the close schedules nothing). Only so
+ * far: a new socket left waiting gives up on its own after a while.
+ */
 async function dropAndReconnect(code = 1006) {
+  const before = socketCount();
   await serverClose(service.sockets.latest(), code);
-  await advance(30_000);
+  for (let i = 0; i < 10 && socketCount() === before; i++) {
+    await act(async () => {
+      await vi.advanceTimersToNextTimerAsync();
+    });
+    await advance();
+  }
 }
 
 beforeEach(() => {
@@ -200,6 +211,41 @@ describe("close codes", () => {
   });
 });
 
+describe("a handshake the service never finishes", () => {
+  it.each<[string, (socket: FakeWebSocket) => void]>([
+    ["the connection is never accepted", () => {}],
+    ["the socket opens but auth is never answered", (socket) => socket.open()],
+  ])("%s: the socket is given up, retried with backoff, and live again once the service answers", async (_n, hang) => {
+    service.on(FIRST_PAGE, { notifications: [makeItem(1)], next_cursor: null });
+    await mountProvider();
+    const first = service.sockets.latest();
+    hang(first);
+    await advance(HANDSHAKE_TIMEOUT_MS - 1);
+    expect(first.readyState, "still waited for").toBeLessThan(FakeWebSocket.CLOSING);
+    await advance(1);
+    expect(first.readyState, "closed by the client").toBe(FakeWebSocket.CLOSING);
+    expect(probe.current.connected).toBe(false);
+    await expectReconnectAfter(500);
+
+    // Hanging again backs off further; the first socket's late close starts nothing.
+    hang(service.sockets.latest());
+    await advance(HANDSHAKE_TIMEOUT_MS);
+    await serverClose(first, 1006);
+    await expectReconnectAfter(1000);
+
+    const socket = service.sockets.latest();
+    socket.open();
+    await receive(socket, { type: "auth_ok" });
+    expect(probe.current.connected).toBe(true);
+    await receive(socket, notification(makeItem(2)));
+    expect(probe.current.items.map((i) => i.id)).toEqual([2, 1]);
+    expect(shown.map((s) => s.title)).toEqual(["Bildirim 2"]);
+    await advance(120_000);
+    expect(socketCount(), "a live socket is kept").toBe(3);
+    expect(socket.readyState).toBe(FakeWebSocket.OPEN);
+  });
+});
+
 describe("online event", () => {
   it("cancels a pending reconnect, connects at once and starts the backoff afresh", async () => {
     await mountProvider();
@@ -208,7 +254,8 @@ describe("online event", () => {
     const before = socketCount();
     await act(async () => window.dispatchEvent(new Event("online")));
     expect(socketCount()).toBe(before + 1);
-    await advance(60_000);
+    // Past the cancelled timer's 4 s, short of the new socket's handshake time-out.
+    await advance(HANDSHAKE_TIMEOUT_MS - 1);
     expect(socketCount(), "the cancelled timer never fires").toBe(before + 1);
     await serverClose(service.sockets.latest(), 1006);
     await expectReconnectAfter(500);
@@ -236,7 +283,7 @@ describe("online event", () => {
     await serverClose(socket, 4002);
     await act(async () => window.dispatchEvent(new Event("online")));
     await act(async () => renew());
-    await advance(60_000);
+    await advance(HANDSHAKE_TIMEOUT_MS - 1);
     expect(socketCount()).toBe(2);
   });
 });
