@@ -40,9 +40,10 @@ export function DeviceRow(props: DeviceRowProps) {
                 // Held back while the row is busy, as "Kaydet" is: each press would send the rename again.
                 if (event.key === "Enter" && !busy) props.onSaveRename();
                 // Escape also ends a composition in an input method; that press is the method's.
+                // It leaves a changed name alone: only "Vazgeç" gives up what was typed.
                 if (event.key === "Escape" && !event.nativeEvent.isComposing) {
                   event.preventDefault();
-                  props.onCancelRename();
+                  if (draftText === asText(device.deviceName)) props.onCancelRename();
                 }
               }}
             />

@@ -44,11 +44,14 @@ export function ComposeDialog({ onClose, onSent }: ComposeDialogProps) {
     };
   }, []);
   const formRef = useRef<HTMLFormElement>(null);
-  // Escape is "Vazgeç", which waits while a send is under way.
+  // A key pressed by habit must not throw a mail away: Escape closes only an
+  // untouched form (and, like "Vazgeç", waits while a send is under way). What
+  // was written is given up only by "Vazgeç" or the dimmed area around the card.
+  const holdsInput = to !== "" || subject !== "" || body !== "" || attachments.length > 0;
   useDialog(
     formRef,
     () => {
-      if (!sending) onClose();
+      if (!sending && !holdsInput) onClose();
     },
     { modal: true },
   );

@@ -24,7 +24,14 @@ export function DeleteAccountCard() {
   const formRef = useRef<HTMLFormElement>(null);
   // The button that opened the form is replaced by it; the one shown after it closes takes focus.
   const openerRef = useRef<HTMLButtonElement>(null);
-  useDialog(formRef, close, { open, returnFocusTo: openerRef });
+  // Escape leaves a typed password alone; "Vazgeç" gives it up.
+  useDialog(
+    formRef,
+    () => {
+      if (password === "") close();
+    },
+    { open, returnFocusTo: openerRef },
+  );
 
   // Typing the password and submitting it is the confirmation.
   const submit = async (event: FormEvent) => {

@@ -157,15 +157,59 @@ describe("compose form", () => {
     escape();
     expect(onClose).not.toHaveBeenCalled();
 
+    // The failed mail is still there to send again: Escape keeps it, Vazgeç gives it up.
     await act(async () => reply.reject("NETWORK_ERROR"));
     expect(button("Vazgeç")).toBeEnabled();
     escape();
+    expect(onClose).not.toHaveBeenCalled();
+    await userEvent.click(button("Vazgeç"));
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it.each<[string, (user: ReturnType<typeof userEvent.setup>) => Promise<void>]>([
+    ["a recipient", (user) => user.type(screen.getByLabelText("Kime (E-Velto adresleri, virgülle ayır)"), "ayse@")],
+    ["a subject", (user) => user.type(screen.getByLabelText("Konu"), "Toplantı")],
+    ["message text", (user) => user.type(screen.getByLabelText("Mesaj"), "Yarın")],
+    ["spaces only", (user) => user.type(screen.getByLabelText("Mesaj"), "  ")],
+    ["an attachment", (user) => user.click(button("Dosya Ekle"))],
+  ])("keeps a form holding %s open on Escape, with what it holds", async (_name, fill) => {
+    installFakeIpc().handleOp("dialog:open", "/home/ayse/rapor.pdf");
+    const user = userEvent.setup();
+    render(<Opener dialog={(onClose) => <ComposeDialog onClose={onClose} onSent={() => {}} />} />);
+    await user.click(button("Aç"));
+    await fill(user);
+    const held = () => ({
+      to: (screen.getByLabelText("Kime (E-Velto adresleri, virgülle ayır)") as HTMLInputElement).value,
+      subject: (screen.getByLabelText("Konu") as HTMLInputElement).value,
+      body: (screen.getByLabelText("Mesaj") as HTMLTextAreaElement).value,
+      chips: [...document.querySelectorAll(".compose-attachment-chip")].map((c) => c.textContent),
+    });
+    const before = held();
+    expect(before).not.toEqual({ to: "", subject: "", body: "", chips: [] });
+
+    await user.keyboard("{Escape}");
+    escape();
+    expect(document.querySelector(".compose-card")).not.toBeNull();
+    expect(held()).toEqual(before);
+  });
+
+  it("closes on Escape once everything typed and attached is gone again", async () => {
+    installFakeIpc().handleOp("dialog:open", "/home/ayse/rapor.pdf");
+    const user = userEvent.setup();
+    render(<Opener dialog={(onClose) => <ComposeDialog onClose={onClose} onSent={() => {}} />} />);
+    await user.click(button("Aç"));
+    await user.type(screen.getByLabelText("Konu"), "x");
+    await user.click(button("Dosya Ekle"));
+    await user.clear(screen.getByLabelText("Konu"));
+    await user.click(button("✕"));
+    await user.keyboard("{Escape}");
+    expect(document.querySelector(".compose-card")).toBeNull();
+    expect(document.activeElement).toBe(button("Aç"));
   });
 });
 
 describe("account deletion form", () => {
-  it("closes on Escape as Vazgeç does, dropping the typed password, and focus returns to its button", async () => {
+  it("keeps a typed password on Escape; once it is empty Escape closes and focus returns to its button", async () => {
     installAccountService({ "GET /auth/me": () => makeProfile(), "POST /auth/logout": null }).ipc.handle(
       "has_session",
       true,
@@ -181,9 +225,27 @@ describe("account deletion form", () => {
     await userEvent.type(password, "gizli");
 
     escape();
+    expect(screen.getByLabelText("Şifrenizi girerek onaylayın")).toHaveValue("gizli");
+
+    await userEvent.clear(password);
+    escape();
     expect(screen.queryByLabelText("Şifrenizi girerek onaylayın")).toBeNull();
     expect(document.activeElement).toBe(button("Hesabımı Sil"));
+  });
 
+  it("Vazgeç drops the typed password", async () => {
+    installAccountService({ "GET /auth/me": () => makeProfile(), "POST /auth/logout": null }).ipc.handle(
+      "has_session",
+      true,
+    );
+    renderWithNotify(
+      <SignedIn>
+        <DeleteAccountCard />
+      </SignedIn>,
+    );
+    await userEvent.click(await screen.findByRole("button", { name: "Hesabımı Sil" }));
+    await userEvent.type(screen.getByLabelText("Şifrenizi girerek onaylayın"), "gizli");
+    await userEvent.click(button("Vazgeç"));
     await userEvent.click(button("Hesabımı Sil"));
     expect(screen.getByLabelText("Şifrenizi girerek onaylayın")).toHaveValue("");
   });

@@ -226,17 +226,29 @@ describe("rename", () => {
   });
 
   it.each([
-    ["Escape in the field", async () => userEvent.keyboard("{Escape}")],
-    ["Vazgeç", async () => userEvent.click(screen.getByRole("button", { name: "Vazgeç" }))],
-  ])("%s cancels the rename, and focus goes back to the row's Yeniden Adlandır", async (_name, cancel) => {
+    ["Escape in the unchanged field", "", async () => userEvent.keyboard("{Escape}")],
+    ["Escape in a field changed back", " 2{Backspace}{Backspace}", async () => userEvent.keyboard("{Escape}")],
+    ["Vazgeç after typing", " 2", async () => userEvent.click(screen.getByRole("button", { name: "Vazgeç" }))],
+  ])("%s cancels the rename, and focus goes back to the row's Yeniden Adlandır", async (_name, typed, cancel) => {
     await mount();
     await userEvent.click(rowButton("Salon Bilgisayarı", "Yeniden Adlandır"));
-    await userEvent.type(screen.getByRole("textbox"), " 2");
+    if (typed) await userEvent.type(screen.getByRole("textbox"), typed);
     await cancel();
     expect(screen.queryByRole("textbox")).toBeNull();
     expect(row("Salon Bilgisayarı").querySelector(".device-name")).toHaveTextContent("Salon Bilgisayarı");
     expect(patchBodies()).toEqual([]);
     expect(rowButton("Salon Bilgisayarı", "Yeniden Adlandır")).toHaveFocus();
+  });
+
+  it("keeps a changed name on Escape; Kaydet then sends it", async () => {
+    await mount();
+    await userEvent.click(rowButton("Salon Bilgisayarı", "Yeniden Adlandır"));
+    await userEvent.type(screen.getByRole("textbox"), " 2");
+    await userEvent.keyboard("{Escape}");
+    expect(screen.getByRole("textbox")).toHaveValue("Salon Bilgisayarı 2");
+    expect(screen.getByRole("textbox")).toHaveFocus();
+    await userEvent.click(screen.getByRole("button", { name: "Kaydet" }));
+    expect(patchBodies()).toEqual([{ path: "/devices/2", body: { deviceName: "Salon Bilgisayarı 2" } }]);
   });
 
   it("disables the row's Kaydet, role and Kaldır while it runs; a failure keeps the row editing", async () => {
