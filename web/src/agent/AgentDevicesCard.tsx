@@ -1,7 +1,7 @@
 import { copyText } from "../lib/clipboard";
 import { agentDate } from "./agentTexts";
 import type { AgentDevice, AgentId, OsStatus } from "./agentTypes";
-import { asRecords, asText } from "../lib/serviceText";
+import { asText, recordsWithIds } from "../lib/serviceText";
 
 export interface AgentDevicesCardProps {
   status: OsStatus | null;
@@ -11,7 +11,7 @@ export interface AgentDevicesCardProps {
 }
 
 export function AgentDevicesCard({ status, tokens, tokenBusyId, onIssueToken }: AgentDevicesCardProps) {
-  const devices = status === null ? [] : asRecords<AgentDevice>(status.devices);
+  const devices = status === null ? [] : recordsWithIds<AgentDevice>(status.devices);
   return (
     <section className="card fade-in-up">
       <h3 className="section-title">Cihazlarım</h3>

@@ -1,4 +1,4 @@
-import { asRecords } from "../lib/serviceText";
+import { recordsWithIds } from "../lib/serviceText";
 import { ActivityCard } from "./ActivityCard";
 import { AgentDevicesCard } from "./AgentDevicesCard";
 import { StoreCard } from "./StoreCard";
@@ -31,7 +31,7 @@ export function AgentView() {
         onChooseTarget={agent.chooseTarget}
         onInstall={(packageName) => void agent.install(packageName)}
       />
-      <ActivityCard activity={asRecords(agent.status?.recentActivity)} />
+      <ActivityCard activity={recordsWithIds(agent.status?.recentActivity)} />
     </>
   );
 }

@@ -1,6 +1,6 @@
 import { sizeSuffix } from "./agentTexts";
 import type { AgentDevice, AgentId, OsStatus, StoreApp } from "./agentTypes";
-import { asRecords, asText } from "../lib/serviceText";
+import { asText, recordsWithIds } from "../lib/serviceText";
 
 export interface StoreCardProps {
   status: OsStatus | null;
@@ -21,8 +21,8 @@ export function StoreCard({
   onChooseTarget,
   onInstall,
 }: StoreCardProps) {
-  const paired = asRecords<AgentDevice>(status?.devices).filter((device) => device.agentPaired);
-  const catalogue = apps === null ? null : asRecords<StoreApp>(apps);
+  const paired = recordsWithIds<AgentDevice>(status?.devices).filter((device) => device.agentPaired);
+  const catalogue = apps === null ? null : recordsWithIds<StoreApp>(apps);
 
   return (
     <section className="card fade-in-up">

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { AGENT_TOKEN_PATH, STATUS_PATH, STORE_APPS_PATH, STORE_INSTALL_PATH } from "../lib/apiPaths";
 import { apiGet, apiPost } from "../lib/bridge";
 import { runBusyCall, type BusyCallView } from "../lib/busyCall";
-import { asRecords, asText } from "../lib/serviceText";
+import { asText, recordsWithIds } from "../lib/serviceText";
 import { errorText } from "../lib/errorText";
 import { INSTALL_FAILED, installQueuedText, LOAD_FAILED, TOKEN_FAILED } from "./agentTexts";
 import type { AgentDevice, AgentId, OsStatus, StoreApp } from "./agentTypes";
@@ -43,7 +43,7 @@ export function useAgent() {
       setStatus(nextStatus);
       setApps(nextApps);
       // A chosen target is never changed by a reload.
-      if (target.current === "") chooseTarget(defaultTarget(asRecords<AgentDevice>(nextStatus?.devices)));
+      if (target.current === "") chooseTarget(defaultTarget(recordsWithIds<AgentDevice>(nextStatus?.devices)));
     } catch (err) {
       setError(errorText(err, LOAD_FAILED));
     }

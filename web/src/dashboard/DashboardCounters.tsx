@@ -3,6 +3,7 @@ import { UNREAD_COUNT_PATH } from "../lib/apiPaths";
 import { apiGet } from "../lib/bridge";
 import { useNotify } from "../notify/NotifyContext";
 import { useSignals } from "../notify/useSignals";
+import { recordsWithIds } from "../lib/serviceText";
 import { APPROVALS_SIGNAL_TOPICS, fetchPendingLists } from "../devices/approvalRequests";
 import { COUNT_UNKNOWN, COUNTER_APPROVALS, COUNTER_MAIL, COUNTER_UNREAD } from "./dashboardTexts";
 
@@ -47,7 +48,9 @@ export function DashboardCounters({ isApprovalDevice }: DashboardCountersProps) 
     const [resets, logins] = await fetchPendingLists();
     // An answer that arrives after this device lost the role must not bring the tile back.
     if (!approvalDevice.current) return;
-    if (Array.isArray(resets) && Array.isArray(logins)) setApprovalsCount(resets.length + logins.length);
+    // Only the requests the approvals card can show a row for are counted.
+    if (Array.isArray(resets) && Array.isArray(logins))
+      setApprovalsCount(recordsWithIds(resets).length + recordsWithIds(logins).length);
   }, []);
 
   useEffect(() => {

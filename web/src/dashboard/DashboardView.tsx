@@ -2,10 +2,9 @@ import type { ReactNode } from "react";
 import { useAuth } from "../auth/AuthProvider";
 import { Avatar } from "../components/Avatar";
 import { formatDateTime } from "../lib/dates";
-import { asText } from "../lib/serviceText";
+import { asRecords, asText } from "../lib/serviceText";
 import type { LinkedIdentity, Me } from "../lib/types";
 import { DashboardCounters } from "./DashboardCounters";
-import { asList } from "../lib/serviceText";
 import { accountTypeLabel, NO_LINKED_IDENTITIES, WELCOME } from "./dashboardTexts";
 
 function InfoTile({ label, className, children }: { label: string; className?: string; children: ReactNode }) {
@@ -25,8 +24,9 @@ export function DashboardView() {
   const current: Partial<Me["current"]> = me.current ?? {};
   const device: Partial<Me["device"]> = me.device ?? {};
   const { studentProfile } = me;
-  const linkedIdentities = asList<LinkedIdentity | null>(me.linkedIdentities).filter(
-    (identity): identity is LinkedIdentity => identity !== null && typeof identity === "object",
+  // A row stands for an account: an entry without an address would be a blank one.
+  const linkedIdentities = asRecords<LinkedIdentity>(me.linkedIdentities).filter(
+    (identity) => asText(identity.eveltoAddress) !== "",
   );
 
   return (

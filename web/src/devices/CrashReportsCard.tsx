@@ -7,7 +7,7 @@ import type { NotificationItem } from "../lib/types";
 import { useNotifySubscription } from "../notify/useNotifySubscription";
 import { COPY_LOG, CRASH_TITLE, crashKindLabel, DELETE, HIDE, SHOW_LOG } from "./cardTexts";
 import type { CrashReport, CrashReportDetail } from "./osDevices";
-import { asRecords, asText } from "../lib/serviceText";
+import { asText, recordsWithIds } from "../lib/serviceText";
 
 export interface CrashReportsCardProps {
   isApprovalDevice: boolean;
@@ -27,7 +27,7 @@ export function CrashReportsCard({ isApprovalDevice }: CrashReportsCardProps) {
   const load = useCallback(async () => {
     if (!approvalDevice.current) return;
     try {
-      setReports(asRecords<CrashReport>(await apiGet(CRASH_REPORTS_PATH)));
+      setReports(recordsWithIds<CrashReport>(await apiGet(CRASH_REPORTS_PATH)));
     } catch {
       setReports([]);
     }

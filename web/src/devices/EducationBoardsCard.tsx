@@ -23,7 +23,7 @@ import {
   UNLOCKED,
 } from "./cardTexts";
 import { boardPassword, maskedPassword, type EducationBoard } from "./osDevices";
-import { asRecords, asText } from "../lib/serviceText";
+import { asText, recordsWithIds } from "../lib/serviceText";
 
 export interface EducationBoardsCardProps {
   isApprovalDevice: boolean;
@@ -47,7 +47,7 @@ export function EducationBoardsCard({ isApprovalDevice }: EducationBoardsCardPro
   const load = useCallback(async () => {
     if (!approvalDevice.current) return;
     try {
-      setBoards(asRecords<EducationBoard>(await apiGet(BOARDS_PATH)));
+      setBoards(recordsWithIds<EducationBoard>(await apiGet(BOARDS_PATH)));
     } catch {
       setBoards([]);
     }

@@ -22,7 +22,7 @@ import {
   resetApprovalQuestion,
   UNKNOWN_IP,
 } from "./cardTexts";
-import { asRecords, asText } from "../lib/serviceText";
+import { asText, recordsWithIds } from "../lib/serviceText";
 
 /** The card polls by itself: a request waits for minutes, and live news may not come. */
 export const APPROVALS_POLL_MS = 30000;
@@ -31,7 +31,7 @@ const isApprovalNotification = (item: NotificationItem): boolean =>
   item.resource_type === "login_approval" || item.resource_type === "password_reset";
 
 const tagged = (answer: unknown, kind: ApprovalKind): ApprovalRequest[] =>
-  asRecords<Omit<ApprovalRequest, "kind">>(answer).map((item) => ({ ...item, kind }));
+  recordsWithIds<Omit<ApprovalRequest, "kind">>(answer).map((item) => ({ ...item, kind }));
 
 /**
  * Sign-ins from new devices and password resets that wait for this device,

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { approvalRolePath, devicePath, DEVICES_PATH } from "../lib/apiPaths";
 import { apiDelete, apiGet, apiPatch } from "../lib/bridge";
 import { runBusyCall, type BusyCallView } from "../lib/busyCall";
-import { asRecords, asText } from "../lib/serviceText";
+import { asText, recordsWithIds } from "../lib/serviceText";
 import { confirmDialog } from "../lib/shell";
 import { useSignals } from "../notify/useSignals";
 import { errorText } from "../lib/errorText";
@@ -27,7 +27,7 @@ export function useDevices() {
   const load = useCallback(async () => {
     setError(null);
     try {
-      setDevices(asRecords<Device>(await apiGet(DEVICES_PATH)));
+      setDevices(recordsWithIds<Device>(await apiGet(DEVICES_PATH)));
     } catch (err) {
       setError(errorText(err, LOAD_FAILED));
     }

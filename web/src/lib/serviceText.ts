@@ -18,6 +18,19 @@ export function isRecord(value: unknown): value is Record<string, unknown> {
 /** A list from the service as it is; anything else (an object, a text, null) as an empty list. */
 export const asList = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 
-/** A list of records from the service: its items that are objects; anything else as an empty list. */
-export const asRecords = <T extends object>(value: unknown): T[] =>
-  asList<unknown>(value).filter((item): item is T => item !== null && typeof item === "object");
+/** A list of records from the service: its items that are plain objects (not lists); anything else as an empty list. */
+export const asRecords = <T extends object>(value: unknown): T[] => asList<unknown>(value).filter(isRecord) as T[];
+
+/** An id a row can be keyed by and a path can name: a non-empty text or a finite number, as the service sends it. */
+export function isServiceId(value: unknown): value is string | number {
+  return (typeof value === "string" && value !== "") || (typeof value === "number" && Number.isFinite(value));
+}
+
+/**
+ * The items of a service list that stand for something: records with a
+ * usable `id`. Anything else (a list, an object without an id, a text) would
+ * give a blank row whose buttons act on nothing, or swell a count, so it is
+ * skipped.
+ */
+export const recordsWithIds = <T extends object>(value: unknown): T[] =>
+  asRecords<Record<string, unknown>>(value).filter((item) => isServiceId(item.id)) as T[];

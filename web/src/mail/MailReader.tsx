@@ -1,8 +1,8 @@
 import { formatBytes, formatMailDate } from "./mailFormat";
-import { hasFlags, type MailDetail } from "./mailTypes";
+import { hasFlags, type MailAttachment, type MailDetail } from "./mailTypes";
 import type { Mailbox } from "./useMailbox";
 import { displayFileName } from "../lib/fileNames";
-import { asText } from "../lib/serviceText";
+import { asText, recordsWithIds } from "../lib/serviceText";
 
 /** The reading pane: the open message with its actions and attachments. */
 export function MailReader({ mail }: { mail: Mailbox }) {
@@ -15,9 +15,8 @@ export function MailReader({ mail }: { mail: Mailbox }) {
     );
   }
 
-  const attachments = (Array.isArray(message.attachments) ? message.attachments : []).filter(
-    (attachment) => attachment !== null && typeof attachment === "object",
-  );
+  // Its id is what a download asks for: an attachment without one offers nothing to save.
+  const attachments = recordsWithIds<MailAttachment>(message.attachments);
   return (
     <div className="mail-detail glass">
       <div className="mail-detail-header">

@@ -12,7 +12,7 @@ import {
 import { apiDelete, apiGet, apiPatch, apiPost } from "../lib/bridge";
 import { errorText } from "../lib/errorText";
 import { plainFileName } from "../lib/fileNames";
-import { asRecords, asText } from "../lib/serviceText";
+import { asText, recordsWithIds } from "../lib/serviceText";
 import { confirmDialog, saveDialog } from "../lib/shell";
 import type { NotificationItem } from "../lib/types";
 import { useNotifySubscription } from "../notify/useNotifySubscription";
@@ -111,7 +111,7 @@ export function useMailbox(focusMessageId: MailId | null, onFocusHandled: () => 
     const { folder: current, search: text, favoritesOnly: favorites } = query.current;
     try {
       const answer = await apiGet(listPath(current, text, favorites));
-      if (seq === loadSeq.current) setList(asRecords<MailListItem>(answer));
+      if (seq === loadSeq.current) setList(recordsWithIds<MailListItem>(answer));
     } catch (err) {
       if (seq === loadSeq.current) setError(errorText(err, LIST_FAILED));
     }
@@ -253,7 +253,7 @@ export function useMailbox(focusMessageId: MailId | null, onFocusHandled: () => 
   const openBlocked = useCallback(async () => {
     setBlockedOpen(true);
     try {
-      setBlocked(asRecords<BlockedSender>(await apiGet(BLOCKED_PATH)));
+      setBlocked(recordsWithIds<BlockedSender>(await apiGet(BLOCKED_PATH)));
     } catch (err) {
       setError(errorText(err, BLOCKED_LOAD_FAILED));
     }

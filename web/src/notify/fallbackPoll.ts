@@ -1,6 +1,6 @@
 import { PENDING_LOGINS_PATH, UNREAD_COUNT_PATH } from "../lib/apiPaths";
 import { announceBatch, type SystemNotice } from "./announceBatch";
-import { isRecord } from "../lib/serviceText";
+import { isRecord, recordsWithIds } from "../lib/serviceText";
 
 export const FALLBACK_POLL_INTERVAL_MS = 45000;
 
@@ -39,7 +39,7 @@ async function pollMail(baselines: PollBaselines, deps: PollDeps, notices: Syste
 async function pollApprovals(baselines: PollBaselines, deps: PollDeps, notices: SystemNotice[]): Promise<void> {
   const reply = await deps.apiGet(PENDING_LOGINS_PATH);
   if (!Array.isArray(reply)) return;
-  const requests = reply.filter(isRecord).filter((r) => typeof r.id === "string" || typeof r.id === "number");
+  const requests = recordsWithIds<Record<string, unknown>>(reply);
   const previous = baselines.approvals;
   if (previous !== null) {
     for (const request of requests) {

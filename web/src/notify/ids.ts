@@ -1,9 +1,8 @@
+import { isServiceId } from "../lib/serviceText";
 import type { NotificationId } from "../lib/types";
 
 /** A usable id: a non-empty text or a finite number, as the service sends them. */
-export function isNotificationId(value: unknown): value is NotificationId {
-  return (typeof value === "string" && value !== "") || (typeof value === "number" && Number.isFinite(value));
-}
+export const isNotificationId: (value: unknown) => value is NotificationId = isServiceId;
 
 /** The identity of an id; 42 and "42" name the same notification. */
 export function idKey(id: NotificationId): string {

@@ -4,7 +4,7 @@ import type * as wire from "@velto/wire";
 import { useDialog } from "../components/useDialog";
 import { apiGet } from "../lib/bridge";
 import { errorText } from "../lib/errorText";
-import { asText } from "../lib/serviceText";
+import { asRecords, asText } from "../lib/serviceText";
 
 /**
  * A long text shown in the document overlay: the legal texts as the service
@@ -25,8 +25,7 @@ export interface DocumentOverlayProps {
 
 /** The sections that are objects; a service may send anything. */
 function sectionsOf(content: DocumentContent): DocumentContent["sections"] {
-  const sections: unknown = content.sections;
-  return Array.isArray(sections) ? sections.filter((section) => section !== null && typeof section === "object") : [];
+  return asRecords<DocumentContent["sections"][number]>(content.sections);
 }
 
 export function DocumentOverlay({ doc, fetchPath, onClose }: DocumentOverlayProps) {

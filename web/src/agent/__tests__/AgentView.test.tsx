@@ -384,8 +384,15 @@ describe("answers of the wrong shape", () => {
   });
 
   it("skips devices and activities that are not records", async () => {
-    status.devices = [null, device(2, "Sınıf Tahtası", true), 5] as unknown as AgentDevice[];
-    status.recentActivity = [null, activity(7)] as unknown as InstallActivity[];
+    status.devices = [
+      null,
+      device(2, "Sınıf Tahtası", true),
+      5,
+      [],
+      {},
+      { ...device(3, "Hayalet", true), id: null },
+    ] as unknown as AgentDevice[];
+    status.recentActivity = [null, activity(7), [], {}, { ...activity(8), id: [8] }] as unknown as InstallActivity[];
     await mount();
     expect(document.querySelectorAll(".agent-device-row")).toHaveLength(1);
     expect(screen.getByRole("combobox", { name: "Kurulum cihazı" })).toHaveValue("2");

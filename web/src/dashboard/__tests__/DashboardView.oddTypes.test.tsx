@@ -30,6 +30,9 @@ function oddProfile(): Me {
       { eveltoAddress: IMG, accountType: "BIREYSEL", eKimlik: "1" },
       { eveltoAddress: 123456789, accountType: { html: IMG }, eKimlik: null },
       null,
+      [],
+      {},
+      { eveltoAddress: { IMG }, accountType: "AILE", eKimlik: "2" },
     ],
     studentProfile: { schoolName: [IMG], gradeLevel: { x: 1 } },
   } as unknown as Me;

@@ -204,6 +204,15 @@ describe("dashboard counters", () => {
     expect(counters()).toContainEqual(["Bekleyen onay", "2"]);
   });
 
+  it("counts only the requests that carry an id", async () => {
+    auth.me = approvalDevice();
+    const request = { id: "r1", requestingDeviceName: "Tablet", createdAt: "2025-03-01T09:30:00Z" };
+    service.answer(RESETS, [null, 7, "x", true, [], {}, { id: null }, { id: "" }, { id: { n: 1 } }, request]);
+    service.answer(LOGINS, [[], {}, { id: [1] }]);
+    mount();
+    await waitFor(() => expect(counters()).toContainEqual(["Bekleyen onay", "1"]));
+  });
+
   it("shows … until a mail count arrives, and keeps the last count when a load fails", async () => {
     service.answer(MAIL_COUNT, () => {
       throw NETWORK_FAILURE;

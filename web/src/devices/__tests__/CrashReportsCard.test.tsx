@@ -207,7 +207,7 @@ describe("crash reports of the wrong shape", () => {
   });
 
   it("skips list items that are not records", async () => {
-    service.answer(LIST, [null, hang, 7, "x", panic]);
+    service.answer(LIST, [null, hang, 7, "x", [], {}, { ...panic, id: null }, panic]);
     await mount();
     await waitFor(() => expect(rows()).toHaveLength(2));
   });

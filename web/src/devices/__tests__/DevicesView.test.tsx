@@ -86,6 +86,15 @@ const devicesLoads = () => service.count("GET /devices");
 const patchBodies = () => service.ipc.calls("api_patch").map(({ path, body }) => ({ path, body }));
 
 describe("devices view layout", () => {
+  it("shows no row for items without an id", async () => {
+    const answer = [null, [], {}, { ...makeDevices()[1], id: null }, { deviceName: "Hayalet" }, makeDevices()[1]];
+    service.answer("GET /devices", answer);
+    await mount();
+    await screen.findByText("Salon Bilgisayarı");
+    expect(document.querySelectorAll(".device-row")).toHaveLength(1);
+    expect(screen.getAllByRole("button", { name: "Kaldır" })).toHaveLength(1);
+  });
+
   it("lists each device with its pills, last seen line and actions", async () => {
     await mount();
     await screen.findByText("Salon Bilgisayarı");

@@ -177,7 +177,7 @@ describe("boards of the wrong shape", () => {
   });
 
   it("shows an institution code of the wrong type as none and skips items that are not records", async () => {
-    service.answer(LIST, [null, { ...boardNone, kurumKodu: { kod: 1 } }, "tahta"]);
+    service.answer(LIST, [null, { ...boardNone, kurumKodu: { kod: 1 } }, "tahta", [], {}, { ...boardNone, id: null }]);
     renderWithNotify(<EducationBoardsCard isApprovalDevice />);
     await waitFor(() => expect(rows()).toHaveLength(1));
     expect(within(rowOf("Tahta 3")).getByText("Kurum —")).toHaveClass("badge", "muted");

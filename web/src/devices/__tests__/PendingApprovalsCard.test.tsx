@@ -112,8 +112,8 @@ describe("pending approvals card", () => {
   });
 
   it("leaves out items that are not records, and shows nothing when no record is left", async () => {
-    service.answer(RESETS, [null, 7, "<b>metin</b>", reset]);
-    service.answer(LOGINS, [true, loginA]);
+    service.answer(RESETS, [null, 7, "<b>metin</b>", [], {}, { id: null }, reset]);
+    service.answer(LOGINS, [true, { requestingDeviceName: "Hayalet" }, { id: {} }, loginA]);
     const view = await mount();
     expect(rows().map((r) => r.querySelector(".device-name")!.textContent)).toEqual([
       "⚠ Şifre sıfırlama · Ayşe'nin Dizüstü",
@@ -122,8 +122,8 @@ describe("pending approvals card", () => {
     expect(screen.getAllByRole("button", { name: "Onayla" })).toHaveLength(2);
     view.unmount();
 
-    service.answer(RESETS, [null, "x"]);
-    service.answer(LOGINS, [7]);
+    service.answer(RESETS, [null, "x", [], {}]);
+    service.answer(LOGINS, [7, { id: "" }]);
     const empty = renderWithNotify(<PendingApprovalsCard />);
     await waitFor(() => expect(loads()).toBe(2));
     await act(async () => {});

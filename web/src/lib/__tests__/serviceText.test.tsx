@@ -9,7 +9,7 @@ import { BlockedSendersDialog } from "../../mail/BlockedSendersDialog";
 import { MailReader } from "../../mail/MailReader";
 import type { BlockedSender, MailDetail } from "../../mail/mailTypes";
 import type { Mailbox } from "../../mail/useMailbox";
-import { asList, asRecords, asText } from "../serviceText";
+import { asList, asRecords, asText, recordsWithIds } from "../serviceText";
 
 const IMG = '<img src=x onerror="window.__pwned=1">';
 // Values of the wrong type where the service should send a text.
@@ -33,11 +33,7 @@ describe("asText", () => {
 describe("asList and asRecords", () => {
   it.each([
     [[1, "a", null], [1, "a", null], []],
-    [
-      [null, OBJECT, 7, IMG, LIST, undefined],
-      [null, OBJECT, 7, IMG, LIST, undefined],
-      [OBJECT, LIST],
-    ],
+    [[null, OBJECT, 7, IMG, LIST, undefined], [null, OBJECT, 7, IMG, LIST, undefined], [OBJECT]],
     [{ 0: OBJECT, length: 1 }, [], []],
     [IMG, [], []],
     [null, [], []],
@@ -46,6 +42,33 @@ describe("asList and asRecords", () => {
     expect(asList(value)).toEqual(list);
     expect(asRecords(value)).toEqual(records);
   });
+});
+
+describe("recordsWithIds", () => {
+  it.each<[string, unknown[], unknown[]]>([
+    ["an inbox with a list, a boolean, a null id and no id", [[], true, { id: null }, {}], []],
+    ["blocked senders as a list and an empty object", [[], {}], []],
+    [
+      "ids of the wrong type",
+      [{ id: "" }, { id: OBJECT }, { id: LIST }, { id: true }, { id: NaN }, { id: Infinity }, { id: undefined }],
+      [],
+    ],
+    ["a list that carries an id member", [Object.assign([1], { id: 5 })], []],
+    [
+      "text and number ids, with whatever else they hold",
+      [null, { id: "m1", subject: OBJECT }, 7, { id: 0 }, IMG, { id: 42, extra: LIST }],
+      [{ id: "m1", subject: OBJECT }, { id: 0 }, { id: 42, extra: LIST }],
+    ],
+  ])("keeps only records with a usable id: %s", (_name, items, kept) => {
+    expect(recordsWithIds(items)).toEqual(kept);
+  });
+
+  it.each([[{ 0: { id: 1 }, length: 1 }], [{ id: 1 }], [IMG], [null], [undefined]])(
+    "takes %j, which is no list, as none",
+    (value) => {
+      expect(recordsWithIds(value)).toEqual([]);
+    },
+  );
 });
 
 const noop = () => {};

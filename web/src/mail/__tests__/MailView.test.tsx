@@ -121,8 +121,8 @@ describe("mail view layout", () => {
     expect(queryButton("Klasörü Boşalt")).toBeNull();
   });
 
-  // Items that are no record (null, a number, a text) are left out; the others still show.
-  const ODD_ITEMS = [null, 7, "<b>metin</b>"];
+  // Items that are no record with an id (null, a number, a text, a list, an object without an id) are left out.
+  const ODD_ITEMS = [null, 7, "<b>metin</b>", [], true, { id: null }, {}, { id: {} }, { id: "" }];
 
   it.each([
     ["Gelen Kutusu", "/mail/inbox?", { id: "x1", from: "a@velto.example", subject: "Tek kayıt", readAt: null }],
@@ -546,7 +546,15 @@ describe("blocked senders", () => {
 
   it("skips blocked entries that are not records", async () => {
     await mount();
-    ipc.handle("api_get", [null, 7, "<b>metin</b>", { id: 9, eveltoAddress: "tek@velto.example" }]);
+    ipc.handle("api_get", [
+      null,
+      7,
+      "<b>metin</b>",
+      [],
+      {},
+      { id: [9] },
+      { id: 9, eveltoAddress: "tek@velto.example" },
+    ]);
     await userEvent.click(button("Engellenenler"));
     const dialog = screen.getByRole("dialog");
     await within(dialog).findByText("tek@velto.example");
