@@ -22,6 +22,13 @@ export const sendRawFrame = (address, frame) => call('POST', '/__test/notify/raw
 export const closeLive = async (address, code) =>
   (await call('POST', '/__test/notify/close', { address, code })).closed;
 
+/**
+ * Makes new live connections hang: 'upgrade' (the WebSocket upgrade is never
+ * answered), 'auth' (the socket opens, "auth" is never answered) or 'none'.
+ * Connections caught stay hung after the hold is lifted.
+ */
+export const holdHandshakes = (handshake) => call('POST', '/__test/notify/hold', { handshake });
+
 /** The authenticated live sockets: [{address, deviceId, since, unacked}]. */
 export const liveSockets = () => call('GET', '/__test/notify/live');
 

@@ -385,9 +385,10 @@ describe('service answers of the wrong shape', () => {
     assert.deepEqual(await app.driver.executeScript('return window.__hostileErrors'), []);
   });
 
-  test('mail lists, blocked senders and pending approvals skip items that are not records', async () => {
+  test('service lists skip items that are not records with an id: no row, no button, not counted', async () => {
     const { driver } = app;
-    const ODD = [null, 7, IMG, true];
+    // Values, lists, and records without a usable id.
+    const ODD = [null, 7, IMG, true, [], {}, { id: null }, { id: {} }, { id: '' }];
     const sentAt = '2025-03-01T09:30:00Z';
     await answer('GET', '/mail/inbox', [
       ...ODD,
@@ -403,6 +404,39 @@ describe('service answers of the wrong shape', () => {
       { id: 'r1', requestingDeviceName: 'Tek cihaz', requestingIp: '10.0.0.9', createdAt: sentAt },
     ]);
     await answer('GET', '/auth/login/approval/pending', ODD);
+    const realDevices = (await invoke(driver, 'api_get', { path: '/devices' })).value;
+    await answer('GET', '/devices', [...ODD, ...realDevices]);
+    await answer('GET', '/velto-os/crash-reports', [
+      ...ODD,
+      { id: report.id, title: 'Tek rapor', kind: 'panic', deviceName: 'Ev', version: '1.0', createdAt: sentAt },
+    ]);
+    await answer('GET', '/velto-os/education/boards', [
+      ...ODD,
+      {
+        id: 9,
+        sinif: '10-C',
+        kurumKodu: '34002',
+        locked: false,
+        deviceName: 'Tek tahta',
+        lastSeenAt: sentAt,
+        password: null,
+      },
+    ]);
+    const status = (await invoke(driver, 'api_get', { path: '/velto-os/status' })).value;
+    await answer('GET', '/velto-os/status', {
+      devices: [...ODD, status.devices[0]],
+      recentActivity: [
+        ...ODD,
+        {
+          ...(status.recentActivity[0] ?? {}),
+          id: 77,
+          packageName: 'tek-paket',
+          deviceName: 'Ev',
+          status: 'QUEUED',
+          requestedAt: sentAt,
+        },
+      ],
+    });
     const count = (selector) => driver.executeScript('return document.querySelectorAll(arguments[0]).length', selector);
 
     await clickNav(driver, 'Panel');
@@ -427,12 +461,29 @@ describe('service answers of the wrong shape', () => {
       'the blocked senders did not show',
     );
     assert.equal(await count('[role=dialog] .linked-row'), 1);
+    assert.equal(await count('[role=dialog] button'), 2, 'one "Engeli Kaldır" and "Kapat"');
     await clickButton(driver, 'Kapat', '[role=dialog]');
 
     assert.equal(await clickNav(driver, 'Cihazlar'), true);
-    await waitForView('devices with odd pending requests', ['Bekleyen Onaylar', 'Tek cihaz']);
+    await waitForView('devices with odd pending requests', ['Bekleyen Onaylar', 'Tek cihaz', 'Tek rapor', 'Tek tahta']);
     assert.equal(await count('.device-approvals-card .device-row'), 1);
     assert.equal(await count('.device-approvals-card button'), 2);
+    // One pending request, one crash report, one board and the real devices: nothing else makes a row.
+    assert.equal(await count('main.content .device-row'), 3 + realDevices.length);
+
+    assert.equal(await clickNav(driver, 'Velto Agent'), true);
+    await waitForView('agent with odd devices and activity', ['tek-paket']);
+    assert.equal(await count('.agent-device-row'), 1);
+    assert.equal(await count('.activity-table tbody tr'), 1);
+
+    assert.equal(await clickNav(driver, 'Panel'), true);
+    const approvalsTile = () =>
+      driver.executeScript(
+        `return [...document.querySelectorAll('.info-tile')].find((t) => t.querySelector('.info-tile-label')?.textContent === 'Bekleyen onay')?.querySelector('.info-tile-value')?.textContent ?? null`,
+      );
+    await driver.wait(async () => (await approvalsTile()) !== null, 15000, 'no pending-approvals tile');
+    await driver.sleep(500);
+    assert.equal(await approvalsTile(), '1', 'the dashboard counts the one real request');
     assert.deepEqual(await app.driver.executeScript('return window.__hostileErrors'), []);
   });
 });

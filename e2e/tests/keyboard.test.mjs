@@ -1,5 +1,6 @@
 // The keyboard in the program's dialogs, with real key presses: a dialog takes
-// focus when it opens, Escape closes the topmost one only, focus goes back to
+// focus when it opens, Escape closes the topmost one only and never one that
+// holds what the user typed, focus goes back to
 // the button that opened it, and while an overlay shows, Tab stays inside it:
 // nothing behind it takes focus, a press of Enter or a click.
 import assert from 'node:assert/strict';
@@ -122,16 +123,25 @@ describe('keyboard in dialogs', () => {
     // Back on the sidebar's downloads button, which opened the panel.
     assert.match((await focused(driver))?.text ?? '', /^İndirilenler/);
 
+    // The form holds a typed password: Escape leaves it, "Vazgeç" gives it up.
     await pressEscape(driver);
+    await driver.sleep(300);
+    assert.equal(
+      await driver.executeScript("return document.querySelector('#deletePassword')?.value ?? null"),
+      'yarım kalan',
+    );
+    await clickByText(driver, '.security-danger-card button', 'Vazgeç');
     await waitUntilGone(driver, '#deletePassword', 'the account-deletion form');
     assert.equal(await shows(driver, '.security-danger-card button.button-danger'), true);
   });
 
-  test('a draft in the compose form survives Tab past "Gönder" and Enter: focus wraps to "Kime", the sidebar is out of reach', async () => {
+  test('a draft in the compose form survives Tab past "Gönder", Enter and Escape: focus wraps to "Kime", the sidebar is out of reach', async () => {
     const { driver } = app;
     await openMail(driver);
     await openCompose(driver);
     await typeInto(driver, '#mail-to', 'ayse@velto.example');
+    await typeInto(driver, '#mail-body', 'Yarın görüşelim.');
+    // Focus ends in the subject, where the rounds of Tab below start.
     await typeInto(driver, '#mail-subject', 'Yarım kalan taslak');
 
     const stops = ['mail-to', 'mail-subject', 'mail-body', 'Dosya Ekle', 'Vazgeç', 'Gönder'];
@@ -151,7 +161,17 @@ describe('keyboard in dialogs', () => {
       'Yarım kalan taslak',
     );
 
+    // Escape throws nothing away: the form stays open with everything typed.
     await pressEscape(driver);
+    await driver.sleep(500);
+    assert.equal(await shows(driver, '.compose-overlay'), true, 'Escape closed a compose form holding a draft');
+    assert.deepEqual(
+      await driver.executeScript(
+        "return ['#mail-to', '#mail-subject', '#mail-body'].map((s) => document.querySelector(s)?.value ?? null)",
+      ),
+      ['ayse@velto.example', 'Yarım kalan taslak', 'Yarın görüşelim.'],
+    );
+    await clickByText(driver, '.compose-card button', 'Vazgeç');
     await waitUntilGone(driver, '.compose-overlay', 'the compose form');
     assert.deepEqual(await behindAnswers(driver), { tookFocus: true, inert: false });
   });
@@ -218,13 +238,17 @@ describe('keyboard in dialogs', () => {
     await waitForFocusOn(driver, 'Seç');
   });
 
-  test('devices: Escape in the name field cancels the rename and focus goes back to "Yeniden Adlandır"', async () => {
+  test('devices: Escape keeps a changed name; in the unchanged field it cancels the rename and focus goes back to "Yeniden Adlandır"', async () => {
     const { driver } = app;
     await goTo(driver, 'Cihazlar');
     await pressButton(driver, '.device-row button', 'Yeniden Adlandır');
     await driver.wait(async () => (await focused(driver))?.tag === 'input', TIMEOUT, 'the name field took no focus');
     const name = await driver.executeScript('return document.activeElement.value');
     await driver.actions().sendKeys(' yarım').perform();
+    await pressEscape(driver);
+    await driver.sleep(300);
+    assert.equal(await driver.executeScript('return document.activeElement.value'), `${name} yarım`);
+    for (let i = 0; i < ' yarım'.length; i++) await driver.actions().sendKeys(Key.BACK_SPACE).perform();
     await pressEscape(driver);
     await waitForFocusOn(driver, 'Yeniden Adlandır');
     assert.equal(await shows(driver, '.device-rename-input'), false);

@@ -11,6 +11,7 @@ import {
   closeLive,
   connectionStatus,
   deliverMail,
+  holdHandshakes,
   listedRows,
   liveSockets,
   mailOf,
@@ -29,6 +30,7 @@ import { DIRECT, resetService } from '../support/service.mjs';
 import { signIn, textOf, waitForScreen, waitForText } from '../support/ui.mjs';
 
 const LIVE = 'Canlı bağlı';
+const CONNECTING = 'Bağlanıyor…';
 const SERVICE_OFF = 'Bildirim servisi şu anda sunucuda kapalı.';
 // İhsan's demo notifications: 36, the newest six and one older one unread.
 const DEMO_UNREAD = 7;
@@ -259,6 +261,37 @@ describe('notifications, service on', () => {
     const titles = (await listedRows(driver)).map((r) => r.title);
     assert.deepEqual(titles.slice(0, 2), ['Yeniden bağlandı (4000)', 'Yeniden bağlandı (4002)']);
     assert.equal(await sidebarBadge(driver), String(DEMO_UNREAD + 2));
+  });
+
+  test('a handshake the service never finishes is given up and retried; pushes arrive again', async () => {
+    const { driver } = app;
+    for (const hold of ['auth', 'upgrade']) {
+      const socket = await waitForLiveSocket(DIRECT.address);
+      await holdHandshakes(hold);
+      try {
+        // The reconnect after this close (0.5-1 s) is caught by the hold.
+        assert.equal(await closeLive(DIRECT.address, 4000), 1);
+        await waitForValue(
+          () => connectionStatus(driver),
+          (s) => s === CONNECTING,
+          { what: `the status while the ${hold} hangs` },
+        );
+        await sleep(4000);
+        assert.equal(await connectionStatus(driver), CONNECTING);
+      } finally {
+        // The service is well again; the connection it caught stays hung.
+        await holdHandshakes('none');
+      }
+      await waitForLiveSocket(DIRECT.address, { not: socket, timeout: 40000 });
+      await waitForValue(
+        () => connectionStatus(driver),
+        (s) => s === LIVE,
+        { what: `the status after the ${hold} hang` },
+      );
+      const title = `Takılan bağlantıdan sonra (${hold})`;
+      await pushNotification(DIRECT.address, { title, body: hold });
+      await rowTitled(driver, title);
+    }
   });
 
   test('a backlog of 3,000 after a disconnection raises five desktop notifications and one summary', async () => {

@@ -1,4 +1,5 @@
 import type {} from "@fastify/websocket";
+import type { Duplex } from "node:stream";
 import type { RawData, WebSocket } from "ws";
 import { sendError } from "../http/json.js";
 import type { RoutePlugin } from "../service-context.js";
@@ -19,6 +20,9 @@ const CLOSE_GOING_AWAY = 1001;
 const STOP_GRACE_MS = 1000;
 
 /** The changes a "state" message tells the other clients about. */
+/** Where new connections stop (for the test control): nowhere, before the upgrade, or at "auth". */
+export type HandshakeHold = "none" | "upgrade" | "auth";
+
 export interface StateChange {
   read_ids?: number[];
   archived_ids?: number[];
@@ -48,6 +52,10 @@ export function parseNotificationId(value: unknown): number | null {
  */
 export class LiveConnections {
   private readonly connections = new Set<Connection>();
+  /** Set by the test control; connections caught by it stay stuck after it is lifted. */
+  handshakeHold: HandshakeHold = "none";
+  /** Connections whose upgrade was never answered, dropped only when the service stops. */
+  private readonly heldUpgrades = new Set<Duplex>();
 
   constructor(private readonly store: Store) {
     store.events.on("reset", this.onReset);
@@ -55,8 +63,15 @@ export class LiveConnections {
 
   // The tokens behind every authenticated socket are gone with the reset.
   private readonly onReset = () => {
+    this.handshakeHold = "none";
     for (const conn of this.connections) if (conn.auth) this.end(conn, CLOSE_TOKEN_EXPIRED, "token expired");
   };
+
+  /** Keeps a connection whose upgrade request is left unanswered. */
+  holdUpgrade(socket: Duplex): void {
+    this.heldUpgrades.add(socket);
+    socket.once("close", () => this.heldUpgrades.delete(socket));
+  }
 
   accept(socket: WebSocket): void {
     const conn: Connection = { socket, unacked: new Set() };
@@ -90,8 +105,9 @@ export class LiveConnections {
     }
     if (typeof message !== "object" || message === null || Array.isArray(message)) return;
     const fields = message as Record<string, unknown>;
-    if (fields.type === "auth" && !conn.auth) this.authenticate(conn, fields);
-    else if (fields.type === "ack" && conn.auth) {
+    if (fields.type === "auth" && !conn.auth) {
+      if (this.handshakeHold !== "auth") this.authenticate(conn, fields);
+    } else if (fields.type === "ack" && conn.auth) {
       const id = parseNotificationId(fields.notification_id);
       if (id !== null) conn.unacked.delete(id);
     }
@@ -198,6 +214,7 @@ export class LiveConnections {
   /** Closes every socket as the service stops; one that does not finish its handshake in time is dropped. */
   stop(): void {
     this.store.events.off("reset", this.onReset);
+    for (const socket of this.heldUpgrades) socket.destroy();
     for (const conn of [...this.connections]) {
       this.end(conn, CLOSE_GOING_AWAY, "service stopping");
       setTimeout(() => conn.socket.terminate(), STOP_GRACE_MS).unref();
@@ -210,6 +227,11 @@ export const liveRoutes: RoutePlugin = async (app) => {
   app.route({
     method: "GET",
     url: LIVE_ROUTE,
+    // While the test control holds upgrades the request is never answered: done is not called.
+    preHandler: (request, _reply, done) => {
+      if (live.handshakeHold === "upgrade") live.holdUpgrade(request.raw.socket);
+      else done();
+    },
     handler: (_request, reply) => sendError(reply, 426, "UPGRADE_REQUIRED"),
     wsHandler: (socket) => live.accept(socket),
   });

@@ -61,6 +61,12 @@ export const NotifyCloseBody = Type.Object({
 
 export const NotifyEnabledBody = Type.Object({ enabled: Flag });
 
+/** What new live connections get stuck on: nothing, the WebSocket upgrade, or the answer to "auth". */
+export const HANDSHAKE_HOLDS = ["none", "upgrade", "auth"] as const;
+export const NotifyHoldBody = Type.Object({
+  handshake: Type.Union(HANDSHAKE_HOLDS.map((hold) => Type.Literal(hold))),
+});
+
 /** A null count is one message, as a missing one. */
 export const MailDeliverBody = Type.Object({
   address: Address,

@@ -13,7 +13,8 @@ import { AccountBody, accountBody, HostileAnswerBody, invalid } from "./test-adm
  * notification tokens (under /notify/v1/) is rewritten before it leaves:
  * texts turn into markup and script, right-to-left and zero-width characters
  * and 100,000-character strings; ids and texts of every other list item into
- * values of the wrong type; objects gain a deeply nested member. The mail
+ * values of the wrong type; a list of records ends in items no row can stand
+ * on (a list, a flag, records without an id); objects gain a deeply nested member. The mail
  * unread count comes back nested deeper than the app accepts. The shapes stay
  * those of the real answers, so every screen meets them where it reads.
  * DELETE /__test/hostile {address} and POST /__test/reset end it.
@@ -43,6 +44,9 @@ export const NESTED_DEPTH = 100;
 export const TOO_DEEP = 100_000;
 export const TOO_DEEP_PATH = "/api/mail/inbox/unread-count";
 
+/** Appended to every list of records: items that are no record, or a record without an id. */
+export const PHANTOM_ITEMS: readonly unknown[] = [[], true, { id: null }, {}];
+
 /** Values of the wrong type, taken in turn where a text or an id belongs. */
 const ODD_VALUES: readonly unknown[] = [123456789, { html: IMG }, null, [IMG], true, -0.5];
 
@@ -67,7 +71,11 @@ type Variant = "text" | "long" | "odd";
 const variantOf = (index: number): Variant => (index % 2 === 1 ? "odd" : index % 4 === 2 ? "long" : "text");
 
 export function hostileValue(value: unknown, key = "", variant: Variant = "text", counter = { n: 0 }): unknown {
-  if (Array.isArray(value)) return value.map((item, i) => hostileValue(item, key, variantOf(i), counter));
+  if (Array.isArray(value)) {
+    const items = value.map((item, i) => hostileValue(item, key, variantOf(i), counter));
+    const ofRecords = value.some((item) => item !== null && typeof item === "object" && !Array.isArray(item));
+    return ofRecords ? [...items, ...structuredClone(PHANTOM_ITEMS)] : items;
+  }
   if (value !== null && typeof value === "object") {
     const out: Record<string, unknown> = {};
     for (const [k, v] of Object.entries(value)) out[k] = hostileValue(v, k, variant, counter);

@@ -13,6 +13,7 @@ import {
   NotifyAddBody,
   NotifyCloseBody,
   NotifyEnabledBody,
+  NotifyHoldBody,
   NotifyRawBody,
   NotifySignalBody,
   NotifyStateBody,
@@ -153,6 +154,16 @@ export const testAdminNotifyRoutes: RoutePlugin = async (app) => {
   app.post("/notify/expire-tokens", bodySchema(AccountBody), (request, reply) => {
     const { account } = accountBody(store, request, AccountBody);
     sendJson(reply, 200, live.expireTokens(account.eveltoAddress));
+  });
+
+  // Body: { handshake: "none" | "upgrade" | "auth" }: new live connections get no answer to
+  // their upgrade request, or none to their "auth"; those caught stay stuck when it is lifted.
+  app.post("/notify/hold", bodySchema(NotifyHoldBody), (request, reply) => {
+    const { handshake } = bodyOf(request, NotifyHoldBody, [
+      ["handshake", invalid("handshake none, upgrade ya da auth olmalı.")],
+    ]);
+    live.handshakeHold = handshake;
+    sendJson(reply, 200, { handshake });
   });
 
   // Off makes POST /api/notify/token answer 503.

@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
+import WebSocket from "ws";
 import { startNotificationFeed } from "../demo/notification-feed.js";
 import { LiveConnections } from "../routes/notify-live.js";
 import type { RunningServer } from "../server.js";
@@ -106,6 +107,44 @@ describe("live connection handshake", () => {
       client.send({ type: "auth", ...fields, access_token: accessToken, last_notification_id: null });
       assert.equal(await client.closeCode(), code, name);
     }
+  });
+});
+
+describe("handshakes held by the test control", () => {
+  it("leaves auth unanswered while held, for good on the sockets it caught; a new socket is answered once lifted", async () => {
+    const { token, deviceId } = await notifySession(server.origin);
+    const auth = { type: "auth", access_token: token.accessToken, device_id: deviceId, last_notification_id: null };
+    assert.deepEqual(await admin("hold", { handshake: "auth" }), { handshake: "auth" });
+    const caught = await open(token.wsUrl);
+    caught.send(auth);
+    await caught.silent(300);
+    assert.deepEqual(await admin("hold", { handshake: "none" }), { handshake: "none" });
+    await caught.silent(300);
+    assert.equal(caught.socket.readyState, caught.socket.OPEN);
+    await live(token, deviceId);
+  });
+
+  it("leaves the upgrade unanswered while held; a reset lifts the hold", async () => {
+    const { token } = await notifySession(server.origin);
+    await admin("hold", { handshake: "upgrade" });
+    const stuck = new WebSocket(token.wsUrl);
+    let opened = false;
+    stuck.on("open", () => (opened = true));
+    stuck.on("error", () => {});
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(opened, false);
+    assert.equal(stuck.readyState, stuck.CONNECTING);
+    await server.store.reset();
+    // The reset forgot the session and its token: a fresh one is answered.
+    const fresh = await notifySession(server.origin);
+    await live(fresh.token, fresh.deviceId);
+    assert.equal(stuck.readyState, stuck.CONNECTING);
+    stuck.terminate();
+  });
+
+  it("refuses a hold it does not know", async () => {
+    const res = await new AppClient(server.origin).request("POST", "/__test/notify/hold", { handshake: "forever" });
+    assert.equal(res.status, 400);
   });
 });
 

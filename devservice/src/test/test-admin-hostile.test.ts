@@ -6,6 +6,7 @@ import {
   JS_URL,
   LONG_TEXT,
   NESTED_DEPTH,
+  PHANTOM_ITEMS,
   TOO_DEEP,
   TOO_DEEP_PATH,
 } from "../routes/test-admin-hostile.js";
@@ -19,14 +20,15 @@ const isHostileText = (value: unknown) =>
   typeof value === "string" && value.includes("<img src=x") && value.includes("\u202E");
 
 describe("hostile answers", () => {
-  it("keep the answer's shape and turn texts, ids and urls hostile, every other list item of the wrong type", () => {
+  it("keep the answer's shape and turn texts, ids and urls hostile, every other list item of the wrong type, and end lists of records in items without an id", () => {
     const list = hostileAnswer([
       { id: 1, title: "a", avatarUrl: "https://x", read: false, createdAt: "2025-01-01T00:00:00Z" },
       { id: "2", title: "b", avatarUrl: null, read: true, size: 10 },
       { id: 3, title: "c", tags: ["x", "y"] },
       { id: 4, title: "d" },
     ]) as Record<string, unknown>[];
-    assert.equal(list.length, 4);
+    assert.equal(list.length, 4 + PHANTOM_ITEMS.length);
+    assert.deepEqual(list.slice(4), [[], true, { id: null }, {}]);
     const [first, second, third, fourth] = list;
     assert.ok(isHostileText(first.title) && isHostileText(first.id) && isHostileText(first.createdAt));
     assert.equal(first.avatarUrl, JS_URL);
@@ -42,6 +44,7 @@ describe("hostile answers", () => {
       (third.tags as unknown[]).some((t) => typeof t !== "string"),
       "nested lists alternate too",
     );
+    assert.equal((third.tags as unknown[]).length, 2, "a list of texts gains nothing");
     assert.notEqual(typeof fourth.title, "string");
   });
 
