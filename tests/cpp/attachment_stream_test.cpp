@@ -34,8 +34,10 @@ constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
 // the sizes sent here does not.
 constexpr std::size_t kHeadroom = 128 * MiB;
 
-// The capped cases need the address space to match what is really used;
-// AddressSanitizer reserves terabytes for its shadow and maps more as it goes.
+// The capped cases count on freed memory being reused: AddressSanitizer holds
+// freed blocks back (up to 256 MiB by default, twice the headroom) and maps
+// more for its own books as it goes, so under it the cap would measure the
+// sanitizer, not the send.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
@@ -140,7 +142,7 @@ class LargeAttachment : public ::testing::Test {
 
 // Holding the file whole would need four times the room the process has.
 TEST_F(LargeAttachment, IsSentWholeWithinAnAddressSpaceSmallerThanTheFile) {
-    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's shadow maps defeat the cap";
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer holds freed memory past the headroom";
     const std::uint64_t size = 4 * kHeadroom;
     const std::vector<std::pair<std::uint64_t, char>> marks = {
         {0, 'A'}, {size / 2 + 12345, 'M'}, {size - 1, 'Z'}};
@@ -171,7 +173,7 @@ TEST_F(LargeAttachment, IsSentWholeWithinAnAddressSpaceSmallerThanTheFile) {
 // page gets that answer as before, and the file is never held: three
 // gigabytes in a process with room for an eighth of one.
 TEST(LargeAttachmentRefused, GetsTheServicesAnswerWithoutHoldingTheFile) {
-    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's shadow maps defeat the cap";
+    if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer holds freed memory past the headroom";
     test::TempDir tmp;
     test::RefusingServer server;
     AppState state;
