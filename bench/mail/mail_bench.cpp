@@ -1,7 +1,8 @@
 // mail_send with one large attachment (25 MiB by default) against `curl -F`
 // posting the same form to the same loopback server in the same run, rounds
 // interleaved. Also the peak memory growth of this process during a send: the
-// attachment is read whole before sending, so one copy of it is the floor.
+// attachment is streamed from its file as it is sent, so the growth is the
+// client's and the server's buffers, whatever the attachment's size.
 #include "commands/commands.hpp"
 #include "commands/send_mail.hpp"
 #include "http/http_client.hpp"
@@ -93,9 +94,8 @@ int main(int argc, char** argv) {
     }
     const std::size_t size = static_cast<std::size_t>(size_mib) << 20;
     // Large blocks always get their own mapping and go back when freed, so
-    // every round pays for a fresh buffer as a first send does, and the peak
-    // growth shows what a send holds. glibc's default instead keeps a freed
-    // attachment buffer resident for the next one (--glibc-default).
+    // each round's peak growth shows what that send holds, not what an earlier
+    // one left with the allocator (--glibc-default keeps glibc's own rule).
     if (!glibc_default) ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     char dir_template[] = "/tmp/velto-mail-bench-XXXXXX";
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
 
     std::printf("POST %s/mail/send, one %d MiB attachment, %d rounds each (after a warm-up)%s\n",
                 base.c_str(), size_mib, rounds,
-                glibc_default ? ", glibc's default allocation" : ", fresh buffer each send");
+                glibc_default ? ", glibc's default allocation" : ", large blocks mapped fresh");
     print("mail_send through the core", core, size_mib);
     print("curl -F (separate process)", program, size_mib);
     auto med = [](const std::vector<Round>& rs) {

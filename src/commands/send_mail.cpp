@@ -1,5 +1,6 @@
 #include "commands/send_mail.hpp"
 
+#include "commands/attachment_file.hpp"
 #include "commands/command_errors.hpp"
 #include "commands/mail_attachment.hpp"
 #include "commands/service_reply.hpp"
@@ -7,24 +8,23 @@
 #include "lib/task_executor.hpp"
 #include "state/session_cookies.hpp"
 
+#include <memory>
 #include <vector>
 
 namespace velto {
 
 namespace {
 
-struct Attachment {
-    std::string file_name;
-    std::string content_type;
-    std::string bytes; // streamed from here: the file is held once
-};
-
-Result<std::string> read_off_thread(const std::string& path) {
+Result<std::unique_ptr<AttachmentFile>> open_off_thread(const std::string& path) {
     try {
-        return blocking_executor().run([&path] { return read_whole_file(path); }).get();
+        return blocking_executor().run([&path] { return AttachmentFile::open(path); }).get();
     } catch (...) {
         return Failure{"background task failed"};
     }
+}
+
+CommandResult file_read_failed(const std::string& why) {
+    return CommandResult::failure(coded_error("FILE_READ_FAILED", why));
 }
 
 } // namespace
@@ -36,13 +36,15 @@ CommandResult send_mail(AppState& state, const std::vector<std::string>& to_addr
     const std::string recipients = compact_json(Json(to_addresses));
 
     // One file at a time, off the command's thread; the first that cannot be
-    // read ends the send before anything goes out.
-    std::vector<Attachment> attachments;
+    // opened ends the send before anything goes out. The files stay open,
+    // and are closed on every way out, until the request is done: their bytes
+    // are read as the request is sent, never held whole (a file of gigabytes
+    // would take that much memory, or the program).
+    std::vector<std::unique_ptr<AttachmentFile>> files;
     for (const auto& path : attachment_paths) {
-        auto read = read_off_thread(path);
-        if (!read) return CommandResult::failure(coded_error("FILE_READ_FAILED", read.error()));
-        attachments.push_back(
-            {attachment_file_name(path), attachment_content_type(path), std::move(*read)});
+        auto opened = open_off_thread(path);
+        if (!opened) return file_read_failed(opened.error());
+        files.push_back(std::move(*opened));
     }
 
     HttpRequest request;
@@ -50,10 +52,19 @@ CommandResult send_mail(AppState& state, const std::vector<std::string>& to_addr
     request.url = base + "/mail/send";
     request.timeout = state.service.limits.mail;
     request.parts = {{"toEveltoAddresses", recipients}, {"subject", subject}, {"body", body}};
-    for (const auto& a : attachments)
-        request.parts.push_back({"file", a.bytes, a.file_name, a.content_type});
+    for (std::size_t i = 0; i < files.size(); ++i)
+        request.parts.push_back({"file",
+                                 {},
+                                 attachment_file_name(attachment_paths[i]),
+                                 attachment_content_type(attachment_paths[i]),
+                                 files[i].get()});
     send_in_session(state, request);
-    return service_reply(state.client->perform(request));
+    const HttpResult sent = state.client->perform(request);
+    // A file that failed while it was being sent cut the request short: the
+    // service got no whole form, and the fault is the file's, not the network's.
+    for (const auto& file : files)
+        if (!file->failure().empty()) return file_read_failed(file->failure());
+    return service_reply(sent);
 }
 
 } // namespace velto

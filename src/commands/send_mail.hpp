@@ -1,7 +1,7 @@
 #pragma once
 // The one sender behind mail_send and contact_support: the multipart mail form
 // (recipients as compact JSON, subject, body, then one "file" part per
-// attachment read whole from disk) posted once to the state's API base + "/mail/send".
+// attachment, streamed from its file) posted once to the state's API base + "/mail/send".
 #include "lib/command_result.hpp"
 #include "state/app_state.hpp"
 

@@ -126,45 +126,60 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
-// Where curl is reading in one part of a multipart body.
+// Where curl is reading in one part of a multipart body: the caller's bytes,
+// or its source.
 struct PartReader {
     std::string_view data;
-    std::size_t position = 0;
+    std::uint64_t position = 0;
+    HttpPartSource* source = nullptr;
+    HttpResult* result = nullptr;
 };
 
 size_t read_part(char* buffer, size_t size, size_t count, void* arg) {
     auto& p = *static_cast<PartReader*>(arg);
-    const std::size_t n = std::min(size * count, p.data.size() - p.position);
-    if (n > 0) std::memcpy(buffer, p.data.data() + p.position, n);
+    if (p.source) {
+        const auto n = p.source->read(buffer, size * count);
+        if (!n) {
+            p.result->aborted = true;
+            return CURL_READFUNC_ABORT;
+        }
+        p.position += *n;
+        return *n;
+    }
+    const std::size_t n =
+        std::min<std::size_t>(size * count, p.data.size() - static_cast<std::size_t>(p.position));
+    if (n > 0) std::memcpy(buffer, p.data.data() + static_cast<std::size_t>(p.position), n);
     p.position += n;
     return n;
 }
 
 int seek_part(void* arg, curl_off_t offset, int origin) {
     auto& p = *static_cast<PartReader*>(arg);
+    const auto size = static_cast<curl_off_t>(p.source ? p.source->size() : p.data.size());
     curl_off_t base = 0;
     if (origin == SEEK_CUR) base = static_cast<curl_off_t>(p.position);
-    if (origin == SEEK_END) base = static_cast<curl_off_t>(p.data.size());
+    if (origin == SEEK_END) base = size;
     const curl_off_t target = base + offset;
-    if (target < 0 || target > static_cast<curl_off_t>(p.data.size())) return CURL_SEEKFUNC_FAIL;
-    p.position = static_cast<std::size_t>(target);
+    if (target < 0 || target > size) return CURL_SEEKFUNC_FAIL;
+    if (p.source && !p.source->seek(static_cast<std::uint64_t>(target))) return CURL_SEEKFUNC_FAIL;
+    p.position = static_cast<std::uint64_t>(target);
     return CURL_SEEKFUNC_OK;
 }
 
 // The form of `parts` on handle `h`, each part read through its reader
 // (`readers` is sized once here: curl keeps their addresses).
-curl_mime* build_form(CURL* h, const std::vector<HttpPart>& parts,
-                      std::vector<PartReader>& readers) {
+curl_mime* build_form(CURL* h, const std::vector<HttpPart>& parts, std::vector<PartReader>& readers,
+                      HttpResult& result) {
     if (parts.empty()) return nullptr;
     readers.assign(parts.size(), PartReader{});
     curl_mime* form = curl_mime_init(h);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const HttpPart& p = parts[i];
-        readers[i].data = p.data;
+        readers[i] = {p.data, 0, p.source, &result};
+        const auto size = static_cast<curl_off_t>(p.source ? p.source->size() : p.data.size());
         curl_mimepart* part = curl_mime_addpart(form);
         curl_mime_name(part, p.name.c_str());
-        curl_mime_data_cb(part, static_cast<curl_off_t>(p.data.size()), &read_part, &seek_part,
-                          nullptr, &readers[i]);
+        curl_mime_data_cb(part, size, &read_part, &seek_part, nullptr, &readers[i]);
         if (!p.filename.empty()) curl_mime_filename(part, p.filename.c_str());
         if (!p.content_type.empty()) curl_mime_type(part, p.content_type.c_str());
     }
@@ -362,7 +377,7 @@ HttpResult HttpClient::perform(const HttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list);
 
     std::vector<PartReader> readers;
-    curl_mime* mime = build_form(h, request.parts, readers);
+    curl_mime* mime = build_form(h, request.parts, readers, result);
     apply_method(h, request, mime);
 
     const CURLcode code = curl_easy_perform(h);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,14 +45,35 @@ struct HttpResponse {
     std::vector<std::string> redirected_from = {};
 };
 
+// Where a part's bytes come from when they are too many to hold in memory:
+// pulled piece by piece as the request goes out, and again from the start
+// when the request has to be sent once more (a redirect, a retried connection).
+class HttpPartSource {
+  public:
+    virtual ~HttpPartSource() = default;
+    // Exactly how many bytes the part carries; the request announces it.
+    virtual std::uint64_t size() const = 0;
+    // Up to `capacity` of the next bytes into `buffer` and how many they are;
+    // nullopt ends the exchange (the source keeps why).
+    virtual std::optional<std::size_t> read(char* buffer, std::size_t capacity) = 0;
+    // Goes on from `offset` bytes after the part's start; false when it cannot.
+    virtual bool seek(std::uint64_t offset) = 0;
+
+  protected:
+    HttpPartSource() = default;
+    HttpPartSource(const HttpPartSource&) = default;
+    HttpPartSource& operator=(const HttpPartSource&) = default;
+};
+
 // One part of a multipart/form-data body. Its bytes are streamed from the
-// caller's memory, never copied, so they must outlive perform; the file name
-// and the type are sent only when set.
+// caller's memory, never copied, or pulled from `source` when that is set;
+// either must outlive perform. The file name and the type are sent only when set.
 struct HttpPart {
     std::string name;
     std::string_view data;
     std::string filename = {};
     std::string content_type = {};
+    HttpPartSource* source = nullptr;
 };
 
 struct HttpRequest {
@@ -87,7 +109,7 @@ struct HttpResult {
     // The client's failure text; empty when the whole exchange succeeded.
     // With head_received it means that reading the body failed or was ended.
     std::string error;
-    bool aborted = false;     // on_head, on_body or cancel ended it
+    bool aborted = false;     // on_head, on_body, cancel or a part's source ended it
     long new_connections = 0; // connections opened for this request
 };
 

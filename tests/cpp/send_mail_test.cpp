@@ -1,4 +1,5 @@
 #include "app/dispatcher.hpp"
+#include "commands/attachment_file.hpp"
 #include "commands/commands.hpp"
 #include "commands/mail_attachment.hpp"
 #include "commands/send_mail.hpp"
@@ -412,6 +413,18 @@ TEST(MailCommands, ArgumentErrorsLeaveTheRateLimitSlotsUntouched) {
     EXPECT_EQ(state->support_limit.get(), std::nullopt);
 }
 
+// Everything a file gives until it ends the send: its bytes, or its failure.
+Result<std::string> read_through(AttachmentFile& file, std::size_t piece) {
+    std::string bytes;
+    std::string buffer(piece, '\0');
+    for (;;) {
+        const auto n = file.read(buffer.data(), buffer.size());
+        if (!n) return Failure{file.failure()};
+        if (*n == 0) return bytes;
+        bytes.append(buffer, 0, *n);
+    }
+}
+
 // The size fstat gave when the file was opened is all that is read: a file
 // that ends sooner, goes on past it or is rewritten meanwhile is not sent.
 TEST(MailAttachment, ReadsExactlyTheSizeReportedWhenTheFileWasOpened) {
@@ -438,16 +451,20 @@ TEST(MailAttachment, ReadsExactlyTheSizeReportedWhenTheFileWasOpened) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         { std::ofstream(path, std::ios::trunc) << "0123456789"; }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        struct stat reported {};
-        ASSERT_EQ(::fstat(fd, &reported), 0);
+        auto file = AttachmentFile::open(path);
+        ASSERT_TRUE(file) << file.error();
+        EXPECT_EQ((*file)->size(), 10u);
         c.change();
-        const auto read = read_file_as_reported(fd, reported);
-        ::close(fd);
+        // In pieces that do not divide the size, so the last is a short one.
+        const auto read = read_through(**file, 4);
         if (c.ok) {
             ASSERT_TRUE(read) << read.error();
             EXPECT_EQ(*read, "0123456789");
+            // A resend starts over and gets the same bytes.
+            ASSERT_TRUE((*file)->seek(0));
+            const auto again = read_through(**file, 3);
+            ASSERT_TRUE(again) << again.error();
+            EXPECT_EQ(*again, "0123456789");
         } else {
             ASSERT_FALSE(read);
             EXPECT_EQ(read.error(), kFileChangedText);
@@ -460,10 +477,9 @@ TEST(MailAttachment, ReadsExactlyTheSizeReportedWhenTheFileWasOpened) {
     struct stat reported {};
     ASSERT_EQ(::fstat(fd, &reported), 0);
     ASSERT_EQ(reported.st_size, 0);
-    const auto read = read_file_as_reported(fd, reported);
-    ::close(fd);
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), kFileChangedText);
+    const auto adopted = AttachmentFile::adopt(fd, reported);
+    ASSERT_FALSE(adopted);
+    EXPECT_EQ(adopted.error(), kFileChangedText);
 }
 
 TEST(MailAttachment, FileNameIsTheLastOrdinaryComponent) {
