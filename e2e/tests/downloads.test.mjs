@@ -4,7 +4,7 @@
 // announced on a recording notification service.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
@@ -240,6 +240,49 @@ describe('downloads', () => {
     await sleep(300);
     assert.ok(existsSync(savePath), 'the finished file is still there');
     assert.ok((await readFile(savePath)).equals(patternBytes(bytes)), 'and whole');
+  });
+
+  test('saving over the file of a running download stops that one first: the file holds one whole body', async () => {
+    const { driver } = app;
+    const big = 20_000_000;
+    const small = 2_457_600;
+    const savePath = join(folder, 'rapor.pptx');
+    const first = await startDownload(driver, {
+      urlPath: generatedPath(big, { chunk: '32768', every: '20' }),
+      savePath,
+      filename: 'rapor.pptx',
+    });
+    assert.equal(first.ok, true, first.error);
+    // Written past the length of the body that will replace it, so that a
+    // write the first download makes afterwards leaves a hole in the file.
+    await waitForRow(
+      driver,
+      'rapor.pptx',
+      (r) => r.badge === 'İndiriliyor' && / MB \//.test(r.meta) && parseFloat(r.meta) >= 4,
+      'four megabytes written',
+      30000,
+    );
+
+    // Another mail's attachment, saved into the same file under another spelling of its path.
+    await mkdir(join(folder, 'ekler'));
+    const second = await startDownload(driver, {
+      urlPath: generatedPath(small),
+      savePath: `${folder}/ekler/../rapor.pptx`,
+      filename: 'sunum.pptx',
+    });
+    assert.equal(second.ok, true, second.error);
+    await waitForRow(driver, 'sunum.pptx', (r) => r.badge === 'Tamamlandı', 'the second download completed', 30000);
+    const stopped = await rowOf(driver, 'rapor.pptx');
+    assert.deepEqual([stopped.badge, stopped.buttons], ['Duraklatıldı', ['Devam Ettir', 'Kaldır']]);
+    const held = await readFile(savePath);
+    assert.equal(held.length, small, 'the file is as long as the second body');
+    assert.ok(held.equals(patternBytes(small)), 'and holds it alone');
+    assert.equal(await sidebarDownloadsCount(driver), '1', 'the stopped download still counts');
+
+    // Stopped, not lost: resumed, it writes its own body whole.
+    await pressRowButton(driver, 'rapor.pptx', 'Devam Ettir');
+    await waitForRow(driver, 'rapor.pptx', (r) => r.badge === 'Tamamlandı', 'the resumed download completed', 60000);
+    assert.ok((await readFile(savePath)).equals(patternBytes(big)), 'the first body, whole');
   });
 
   test('"Kaldır" on a paused or running download removes the row and the file', async () => {

@@ -1,5 +1,7 @@
 #include "commands/commands.hpp"
 #include "downloads/download_task.hpp"
+#include "downloads/save_file_handover.hpp"
+#include "state/save_path_writers.hpp"
 #include "state/session_cookies.hpp"
 
 #include <chrono>
@@ -20,14 +22,19 @@ CommandResult download_start(AppState& state, const std::string& url_path,
     entry.info.filename = filename;
     entry.info.save_path = save_path;
     entry.url = url_path;
+    entry.save_key = save_path_key(save_path); // before the lock: it asks the file system
     entry.stop_flag = task.stop_flag;
     entry.writer_done = task.writer_done.get_future().share();
     task.save_file = entry.save_file;
     const DownloadInfo info = entry.info;
 
     // The two locks one after the other, never together.
-    state.download_entries.with(
-        [&](DownloadEntries& entries) { entries.insert_or_assign(task.id, std::move(entry)); });
+    const auto stopped = state.download_entries.with([&](DownloadEntries& entries) {
+        auto [it, inserted] = entries.insert_or_assign(task.id, std::move(entry));
+        return hand_over_save_file(state, entries, it->second, task);
+    });
+    for (const auto& other : stopped)
+        emit_download_progress(state.app, other);
     task.cookie_header = state.cookies.with(build_cookie_header);
 
     spawn_download_task(state, std::move(task));

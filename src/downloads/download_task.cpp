@@ -128,7 +128,8 @@ class Attempt {
         }
         // Waiting before the record check: a cancel that comes meanwhile still
         // keeps this task from creating the file.
-        if (task_.previous_writer.valid()) task_.previous_writer.wait();
+        for (const auto& writer : task_.previous_writers)
+            writer.wait();
         const auto total = announced_length(head.headers);
         if (!update_record([&](DownloadInfo& info) { info.total_bytes = total; }, false)) {
             ended_ = true; // cancelled, dismissed or superseded: no file

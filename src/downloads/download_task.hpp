@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velto {
 
@@ -34,8 +35,10 @@ struct DownloadTask {
     std::uint64_t generation = 0;
     StopFlag stop_flag;
     std::optional<std::string> cookie_header; // read once, when the task was started
-    // The earlier generation's writer; waited for before the file is opened.
-    std::shared_future<void> previous_writer;
+    // Every earlier task that may still touch the file (an earlier generation,
+    // another download to the same file); all are waited for before the file
+    // is opened.
+    std::vector<std::shared_future<void>> previous_writers;
     // Set when this task has closed its file (or ended without one).
     std::promise<void> writer_done;
     std::shared_ptr<SaveFileClaim> save_file = std::make_shared<SaveFileClaim>(); // the entry's

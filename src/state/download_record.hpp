@@ -57,11 +57,12 @@ struct SaveFileClaim {
 struct DownloadEntry {
     DownloadInfo info;
     std::string url; // service path; the task requests the state's API base + url
+    // save_path_key of the save path, taken when the download was started.
+    std::string save_key;
     StopFlag stop_flag;
     std::uint64_t generation = 0;
     // Ready once the task of this generation has closed its file (or ended
-    // without one). A resumed task waits for it before it opens the file, so
-    // two generations never write the same file at once.
+    // without one).
     std::shared_future<void> writer_done;
     std::shared_ptr<SaveFileClaim> save_file = std::make_shared<SaveFileClaim>();
 };

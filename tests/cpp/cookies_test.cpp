@@ -4,9 +4,13 @@
 #include "support/file_text.hpp"
 #include "support/temp_dir.hpp"
 
+#include <barrier>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace velto {
 namespace {
@@ -184,6 +188,38 @@ TEST_F(SessionLifecycle, RememberMeOffDeletesAtOnceAndOnEveryCapture) {
     EXPECT_FALSE(std::filesystem::exists(file));
     answer({"velto_device=d"});
     EXPECT_EQ(test::file_text(file), R"({"session":"s2","device":"d"})");
+}
+
+// A capture that read the flag while it was still on must not write the file
+// after the user turned it off: the next start would sign them in again.
+TEST_F(SessionLifecycle, RememberMeTurnedOffDuringACaptureLeavesNoFile) {
+    constexpr int kRounds = 2000;
+    std::barrier both(2); // the two calls start together, and both have ended before the check
+    std::thread capturing([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            both.arrive_and_wait();
+            answer({"velto_session=s" + std::to_string(round)});
+            both.arrive_and_wait();
+        }
+    });
+    int kept = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        EXPECT_TRUE(set_remember_me(state, true).ok);
+        both.arrive_and_wait();
+        // Turned off at a different moment of the capture each round, from its
+        // start to past the end of its file work.
+        const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 200);
+        while (std::chrono::steady_clock::now() < at) {
+        }
+        EXPECT_TRUE(set_remember_me(state, false).ok);
+        both.arrive_and_wait();
+        if (std::filesystem::exists(file)) {
+            ++kept;
+            std::filesystem::remove(file);
+        }
+    }
+    capturing.join();
+    EXPECT_EQ(kept, 0) << "rounds of " << kRounds << " that left session.json behind";
 }
 
 TEST_F(SessionLifecycle, HandWrittenEmptySessionCountsAsSignedIn) {

@@ -111,18 +111,20 @@ class Downloads : public ::testing::Test {
                   res.status = std::stoi(req.matches[1]);
                   res.set_content("the server's own words", "text/plain");
               });
-        // ?bytes=N&piece=P&gap=MS: N bytes with Content-Length, P at a time, MS apart.
+        // ?bytes=N&piece=P&gap=MS: N bytes with Content-Length, P at a time, MS
+        // apart; &from=K: the body_bytes from K on, so two bodies differ.
         s.Get("/api/files/paced", [](const httplib::Request& req, httplib::Response& res) {
             const auto bytes = std::stoul(req.get_param_value("bytes"));
             const auto piece = std::stoul(req.get_param_value("piece"));
             const auto gap = std::chrono::milliseconds(std::stoi(req.get_param_value("gap")));
-            res.set_content_provider(
-                bytes, "application/octet-stream",
-                [piece, gap](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                    if (offset > 0) std::this_thread::sleep_for(gap);
-                    const auto n = std::min(piece, length);
-                    return sink.write(body_bytes(offset, n).data(), n);
-                });
+            const auto from = req.has_param("from") ? std::stoul(req.get_param_value("from")) : 0;
+            res.set_content_provider(bytes, "application/octet-stream",
+                                     [piece, gap, from](std::size_t offset, std::size_t length,
+                                                        httplib::DataSink& sink) {
+                                         if (offset > 0) std::this_thread::sleep_for(gap);
+                                         const auto n = std::min(piece, length);
+                                         return sink.write(body_bytes(from + offset, n).data(), n);
+                                     });
         });
         // No Content-Length: the body ends when the server closes the connection.
         s.Get("/api/files/unsized", [](const httplib::Request&, httplib::Response& res) {
@@ -265,6 +267,29 @@ class Downloads : public ::testing::Test {
             });
         });
         return events;
+    }
+    // Waits until an event gives the record named `filename` the status
+    // `status`; answers that record (null when none came in time).
+    Json wait_for_named(const std::string& filename, const std::string& status,
+                        std::chrono::milliseconds limit = 30s) {
+        std::unique_lock lock(events_mutex);
+        Json found;
+        events_changed.wait_for(lock, limit, [&] {
+            for (const auto& e : events)
+                if (e.record["filename"] == filename && e.record["status"] == status) {
+                    found = e.record;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+    // The last event about the record `id`, or null.
+    Json last_event_of(const std::string& id) {
+        Json last;
+        for (const auto& e : events_now())
+            if (e.record["id"] == id) last = e.record;
+        return last;
     }
     std::vector<Event> wait_for_events(std::size_t count, std::chrono::milliseconds limit = 30s) {
         std::unique_lock lock(events_mutex);
@@ -798,6 +823,136 @@ TEST_F(Downloads, CancelWhileAResumedAttemptWaitsForTheEarlierOneLeavesNoFile) {
             EXPECT_EQ(r["status"], "DOWNLOADING") << seen[i].text;
         }
     }
+}
+
+// --- one writer per file ---
+
+// Two downloads to one file would each write at their own offset after the
+// other's truncation: the file would hold neither body, and both would
+// complete. Starting the second stops the first, however the path is spelled.
+TEST_F(Downloads, StartingADownloadToAFileAnotherIsWritingStopsThatOneFirst) {
+    const auto folder = tmp.path() / "Belgeler";
+    std::filesystem::create_directories(folder / "alt");
+    std::filesystem::create_directory_symlink(folder, tmp.path() / "bağ");
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& name)> second_path;
+    };
+    const std::vector<Case> cases = {
+        {"the same text", [&](const std::string& n) { return (folder / n).string(); }},
+        {"with . and ..",
+         [&](const std::string& n) { return (folder / "alt/.././" / n).string(); }},
+        {"through a linked folder",
+         [&](const std::string& n) { return (tmp.path() / "bağ" / n).string(); }},
+        {"relative to the working folder",
+         [&](const std::string& n) {
+             return std::filesystem::relative(folder / n, std::filesystem::current_path()).string();
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "rapor" + std::to_string(n++) + ".pptx";
+        const auto save = (folder / name).string();
+        const std::string first_name = "ilk-" + name;
+        const std::string second_name = "ikinci-" + name;
+        std::atomic<bool> second_started{false};
+        on_event = [&](const Json& record) { // at the first one's first progress event
+            if (record["status"] != "DOWNLOADING" || record["filename"] != first_name ||
+                second_started.exchange(true))
+                return;
+            EXPECT_TRUE(download_start(state, "/files/small", c.second_path(name), second_name).ok);
+        };
+        const auto first = start("/files/paced?bytes=100000&piece=1000&gap=10", save, first_name);
+        const Json done = wait_for_named(second_name, "COMPLETED");
+        ASSERT_FALSE(done.is_null()) << "the second download did not complete";
+        const std::string second = done["id"];
+        track(second);
+        settle();
+        on_event = nullptr;
+
+        EXPECT_TRUE(same_bytes(file_bytes(save), "hello world")) << "the second body, alone";
+        EXPECT_EQ(record_of(second)["status"], "COMPLETED");
+        const auto stopped = record_of(first);
+        EXPECT_EQ(stopped["status"], "PAUSED");
+        EXPECT_EQ(stopped["error"], nullptr);
+        EXPECT_LT(stopped["downloaded_bytes"].get<std::uint64_t>(), 100000u);
+        // Its row learns of it, and nothing of it follows.
+        EXPECT_EQ(last_event_of(first), Json::parse(stopped.dump()));
+
+        // Stopped, not lost: resumed, it writes its own body whole.
+        ASSERT_TRUE(resume(first).ok);
+        settle();
+        EXPECT_EQ(record_of(first)["status"], "COMPLETED");
+        EXPECT_TRUE(same_bytes(file_bytes(save), body_bytes(0, 100000)));
+        download_dismiss(state, first);
+        download_dismiss(state, second);
+    }
+}
+
+// The earlier download holds a piece in its buffer and writes it out when it
+// stops, which it does only when its next piece comes: here after the later
+// download already has its answer. The later one opens the file only then.
+TEST_F(Downloads, ALaterDownloadOpensTheFileOnlyOnceTheEarlierOneHasStoppedTouchingIt) {
+    const auto save = path_of("fatura.pdf");
+    const auto first = start("/files/versioned", save, "ilk");
+    wait_until_first_attempt_holds_its_piece();
+    const auto second = start("/files/versioned", save, "ikinci");
+    while (flaky_requests < 2) // the later request has reached the service
+        std::this_thread::sleep_for(5ms);
+    gate.open();
+    settle();
+    EXPECT_TRUE(same_bytes(file_bytes(save), std::string(20000, 'B')));
+    EXPECT_EQ(record_of(second)["status"], "COMPLETED");
+    EXPECT_EQ(record_of(first)["status"], "PAUSED");
+    EXPECT_EQ(last_event_of(first)["status"], "PAUSED");
+}
+
+// Resuming the stopped download takes the file back the same way.
+TEST_F(Downloads, ResumingADownloadStopsTheOneThatTookItsFile) {
+    const auto save = path_of("fatura.pdf");
+    std::atomic<bool> second_started{false};
+    on_event = [&](const Json& record) { // the second download takes the file...
+        if (record["status"] != "DOWNLOADING" || record["filename"] != "ilk" ||
+            second_started.exchange(true))
+            return;
+        EXPECT_TRUE(download_start(state, "/files/paced?bytes=100000&piece=1000&gap=10&from=7",
+                                   save, "ikinci")
+                        .ok);
+    };
+    const auto first = start("/files/paced?bytes=100000&piece=1000&gap=10", save, "ilk");
+    const Json taken = wait_for_named("ikinci", "DOWNLOADING");
+    ASSERT_FALSE(taken.is_null());
+    const std::string second = taken["id"];
+    track(second);
+    ASSERT_EQ(record_of(first)["status"], "PAUSED");
+
+    const auto resumed = resume(first); // ...and the first takes it back
+    ASSERT_TRUE(resumed.ok);
+    settle();
+    EXPECT_TRUE(same_bytes(file_bytes(save), body_bytes(0, 100000)));
+    EXPECT_EQ(record_of(first)["status"], "COMPLETED");
+    EXPECT_EQ(record_of(second)["status"], "PAUSED");
+    EXPECT_EQ(last_event_of(second)["status"], "PAUSED");
+}
+
+// A download dismissed while it runs still writes its file: a later download
+// to that file stops it as well, though no row shows it any more.
+TEST_F(Downloads, ADismissedDownloadStillWritingIsStoppedToo) {
+    const auto save = path_of("fatura.pdf");
+    std::atomic<bool> second_started{false};
+    on_event = [&](const Json& record) {
+        if (record["status"] != "DOWNLOADING" || second_started.exchange(true)) return;
+        download_dismiss(state, record["id"]);
+        EXPECT_TRUE(download_start(state, "/files/small", save, "ikinci").ok);
+    };
+    start("/files/paced?bytes=100000&piece=1000&gap=10", save, "ilk");
+    const Json done = wait_for_named("ikinci", "COMPLETED");
+    ASSERT_FALSE(done.is_null());
+    track(done["id"]);
+    settle();
+    on_event = nullptr;
+    EXPECT_TRUE(same_bytes(file_bytes(save), "hello world"));
 }
 
 } // namespace
