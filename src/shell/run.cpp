@@ -6,7 +6,9 @@
 #include "fatal.hpp"
 #include "g_object_ptr.hpp"
 #include "inspector_guard.hpp"
+#include "lib/theme_colours.hpp"
 #include "page_scripts.hpp"
+#include "popup_theme.hpp"
 #include "process_control.hpp"
 #include "quit.hpp"
 #include "render_guard.hpp"
@@ -139,6 +141,7 @@ void run(int argc, char** argv) {
     if (icon && !themed_icon) gtk_window_set_default_icon(icon.get());
     install_status_icon(icon.get());
     install_quit_signals();
+    theme_popups(theme_colours().front().bg); // the default theme's, until a page names its own
     if (!listen_for_second_starts(data_dir, [](const std::string& startup_id) {
             if (ShellWindow* main = find_window("main")) bring_to_front(*main, startup_id);
         }))
