@@ -28,7 +28,10 @@ function geometryOf(window) {
   return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
 }
 
-/** The colours of an image, most frequent first: [[r, g, b], share]. */
+/**
+ * The colours of an image, most frequent first: [[r, g, b], share].
+ * @returns {Array<[number[], number]>}
+ */
 function colours(image) {
   const counts = new Map();
   for (let i = 0; i < image.data.length; i += 4) {
@@ -38,7 +41,7 @@ function colours(image) {
   const pixels = image.data.length / 4;
   return [...counts]
     .sort((a, b) => b[1] - a[1])
-    .map(([key, n]) => [[key >> 16, (key >> 8) & 0xff, key & 0xff], n / pixels]);
+    .map(([key, n]) => /** @type {[number[], number]} */ ([[key >> 16, (key >> 8) & 0xff, key & 0xff], n / pixels]));
 }
 
 describe("the store's select list", () => {

@@ -200,6 +200,7 @@ describe('a started program', () => {
       window.__VELTO_IPC__.listen('window://visibility', (p) => window.__shown.push(p.shown)).then(() => done());`);
     const lastShown = () => driver.executeScript('return window.__shown.at(-1)');
     const mainWindow = () => windowsOf(pid, '^Velto Panel$', { visible: true })[0];
+    /** @type {Array<[string, () => unknown]>} */
     const cases = [
       ['closed to the tray', () => op(driver, 'e2e:request_close', { label: 'main' })],
       ['minimised', () => execFileSync('xdotool', ['windowminimize', '--sync', mainWindow()])],

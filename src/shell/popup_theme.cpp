@@ -2,6 +2,7 @@
 
 #include "lib/theme_colours.hpp"
 
+#include <cmath>
 #include <gtk/gtk.h>
 #include <string>
 
@@ -36,7 +37,7 @@ Colour over(Colour top, Colour under) {
 }
 
 std::string css(Colour c) {
-    const auto byte = [](double v) { return std::to_string(static_cast<int>(v * 255 + 0.5)); };
+    const auto byte = [](double v) { return std::to_string(std::lround(v * 255)); };
     return "rgb(" + byte(c.r) + "," + byte(c.g) + "," + byte(c.b) + ")";
 }
 
