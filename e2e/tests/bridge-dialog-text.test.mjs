@@ -43,9 +43,11 @@ describe('dialog text', () => {
       await new Promise((resolve) => setTimeout(resolve, 50));
   });
 
-  test('controls in a message neither widen the dialog nor draw as boxes', async (t) => {
+  test('controls and unbreakable runs in a message neither widen the dialog nor draw as boxes', async (t) => {
     // [name, message, the text laid out (when it is short)]
     const cases = [
+      // One grapheme cluster, which the layout would not break (4,900 px).
+      ['280 emoji joined by zero-width joiners', 'Önce ' + '\u{1F469}\u200D'.repeat(280) + '\u{1F469} sonra'],
       ['plain text', 'Sütun sonu', 'Sütun sonu'],
       ['1,999 tabs', 'Sütun' + '\t'.repeat(1999) + 'sonu'],
       ['vertical tab, form feed, NEL', 'bir\vsatır\fdaha\u0085ve son', 'bir\nsatır\ndaha\nve son'],
@@ -68,6 +70,30 @@ describe('dialog text', () => {
       } finally {
         // Closed even when a check failed, so that the next test starts without it.
         press(shownWindow, 'Return');
+      }
+      await app.driver.wait(async () => (await op(app.driver, 'e2e:dialogs')).value.length === 0, 10000);
+    }
+  });
+
+  test('controls in a title show as spaces, on one line', async () => {
+    // [operation, title, the title shown]
+    const cases = [
+      ['dialog:message', 'Başlık\t\tiki\r\nüç\u0085dört\u2028beş\u001b[31m', 'Başlık  iki üç dört beş [31m'],
+      ['dialog:confirm', '\t'.repeat(196) + 'son', ' '.repeat(196) + 'son'],
+    ];
+    for (const [operation, title, shown] of cases) {
+      await app.driver.executeScript(
+        `window.__VELTO_IPC__.op(arguments[0], { title: arguments[1], message: 'Başlıklı' });`,
+        operation,
+        title,
+      );
+      const dialog = await waitForWindow(pid, '.', { known });
+      try {
+        assert.equal(windowName(dialog), shown, operation);
+        const [described] = (await op(app.driver, 'e2e:dialogs')).value;
+        assert.equal(described.title, shown, operation);
+      } finally {
+        press(dialog, 'Return');
       }
       await app.driver.wait(async () => (await op(app.driver, 'e2e:dialogs')).value.length === 0, 10000);
     }

@@ -1,10 +1,11 @@
 // A window left alone rests (here, painted without a GPU): its endless
-// motion pauses and the focused field's caret is hidden by its colour, so
-// nothing repaints it; the field itself stays editable all along, and the
-// first input brings the motion and the caret back.
+// motion pauses, while the focused field keeps showing its caret; the field
+// itself stays editable all along, and the first input brings the motion
+// back.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
+import { grabScreen } from '../../scripts/lib/screen.mjs';
 import { startApp } from '../support/app.mjs';
 import { NEEDS_APPROVAL, resetService } from '../support/service.mjs';
 import { clickByText, signIn, typeInto, waitForScreen } from '../support/ui.mjs';
@@ -34,6 +35,45 @@ async function waitForMotion(driver, motion) {
   return state;
 }
 
+// The focused field's inside on the screen, its border and focus ring left out.
+const FIELD_INSIDE = `const r = document.activeElement.getBoundingClientRect();
+  return { x: Math.round(screenX + r.left + 4), y: Math.round(screenY + r.top + 4),
+           width: Math.floor(r.width - 8), height: Math.floor(r.height - 8) };`;
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const nextFrames = (driver) =>
+  driver.executeAsyncScript(
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+  );
+const differingPixels = (a, b) => {
+  let count = 0;
+  for (let i = 0; i < a.data.length; i += 4)
+    if (Math.max(...[0, 1, 2].map((c) => Math.abs(a.data[i + c] - b.data[i + c]))) > 40) count++;
+  return count;
+};
+
+/**
+ * The focused field shows its caret, on the screen itself: over more than
+ * one blink the field as drawn differs, by a line of pixels, from the same
+ * field with its caret made transparent.
+ */
+async function assertCaretShown(driver) {
+  const inside = await driver.executeScript(FIELD_INSIDE);
+  await driver.executeScript("document.activeElement.style.caretColor = 'transparent'");
+  let without;
+  try {
+    await nextFrames(driver);
+    await pause(300);
+    without = grabScreen(inside);
+  } finally {
+    await driver.executeScript("document.activeElement.style.caretColor = ''");
+  }
+  await nextFrames(driver);
+  const caret = [];
+  for (let i = 0; i < 9; i++, await pause(200)) caret.push(differingPixels(without, grabScreen(inside)));
+  assert.ok(Math.max(...caret) >= 6, `the caret covers at most ${Math.max(...caret)} pixels of the field`);
+}
+
 describe('a window left alone', () => {
   let app;
   before(async () => {
@@ -55,10 +95,11 @@ describe('a window left alone', () => {
       motion: 'rest',
       focused: 'identifier',
       readOnly: false,
-      caretHidden: true,
+      caretHidden: false,
       glow: ['paused'],
       ring: null,
     });
+    await assertCaretShown(driver);
     // Text that comes without a key press (an input method, a paste from a
     // menu) reaches the resting field and leaves it resting.
     await driver.executeScript("document.execCommand('insertText', false, 'el@')");

@@ -1,12 +1,52 @@
 // The program starts, serves its page from its own origin under its policy and
 // answers the page's bridge.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { lstat } from 'node:fs/promises';
+import { createConnection } from 'node:net';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { invoke, op, SERVICE, startApp } from '../support/app.mjs';
+import { appPid, invoke, op, SERVICE, startApp } from '../support/app.mjs';
+import { windowsOf } from '../support/x11.mjs';
+
+/** Sends `message` on the running program's socket and reads what comes back until it closes. */
+async function ring(socket, message) {
+  const connection = createConnection(socket);
+  await once(connection, 'connect');
+  const closed = new Promise((resolve) => connection.on('close', resolve));
+  connection.on('error', () => {}); // the program may close before it has read all
+  connection.end(message);
+  let answer = '';
+  connection.setEncoding('utf8').on('data', (text) => (answer += text));
+  await closed;
+  return answer;
+}
 
 describe('a started program', () => {
   let app;
+  /** Starts the program again as its user would, on the same home: {code, stdout, stderr}. */
+  const startSecond = () =>
+    new Promise((resolve, reject) => {
+      const child = spawn(process.env.VELTO_E2E_APP, [], {
+        env: {
+          ...process.env,
+          HOME: app.home,
+          XDG_DATA_HOME: `${app.home}/.local/share`,
+          XDG_CACHE_HOME: `${app.home}/.cache`,
+        },
+      });
+      let stdout = '';
+      let stderr = '';
+      child.stdout.setEncoding('utf8').on('data', (text) => (stdout += text));
+      child.stderr.setEncoding('utf8').on('data', (text) => (stderr += text));
+      const timer = setTimeout(() => child.kill('SIGKILL'), 15000);
+      child.once('error', reject);
+      child.once('close', (code) => {
+        clearTimeout(timer);
+        resolve({ code, stdout, stderr });
+      });
+    });
   before(async () => {
     app = await startApp();
   });
@@ -152,19 +192,59 @@ describe('a started program', () => {
     }
   });
 
-  test('a second start of the program exits at once and leaves the first alone', () => {
-    const second = spawnSync(process.env.VELTO_E2E_APP, [], {
-      env: {
-        ...process.env,
-        HOME: app.home,
-        XDG_DATA_HOME: `${app.home}/.local/share`,
-        XDG_CACHE_HOME: `${app.home}/.cache`,
-      },
-      encoding: 'utf8',
-      timeout: 10000,
-    });
-    assert.equal(second.status, 0, second.stderr);
-    assert.match(second.stdout, /already running/);
+  test('a second start brings the hidden or minimised main window to the front and exits', async () => {
+    const { driver } = app;
+    const pid = await appPid(app.home);
+    await driver.executeAsyncScript(`const done = arguments[0];
+      window.__shown = [];
+      window.__VELTO_IPC__.listen('window://visibility', (p) => window.__shown.push(p.shown)).then(() => done());`);
+    const lastShown = () => driver.executeScript('return window.__shown.at(-1)');
+    const mainWindow = () => windowsOf(pid, '^Velto Panel$', { visible: true })[0];
+    /** @type {Array<[string, () => unknown]>} */
+    const cases = [
+      ['closed to the tray', () => op(driver, 'e2e:request_close', { label: 'main' })],
+      ['minimised', () => execFileSync('xdotool', ['windowminimize', '--sync', mainWindow()])],
+    ];
+    for (const [name, putAway] of cases) {
+      await putAway();
+      await driver.wait(async () => (await lastShown()) === false, 10000, `${name}: the window stayed shown`);
+      const second = await startSecond();
+      assert.deepEqual(
+        { code: second.code, stdout: second.stdout },
+        { code: 0, stdout: '' },
+        `${name}: ${second.stderr}`,
+      );
+      await driver.wait(async () => (await lastShown()) === true, 10000, `${name}: the window did not come back`);
+      assert.deepEqual(await op(driver, 'e2e:window_visible', { label: 'main' }), { ok: true, value: true }, name);
+      const active = execFileSync('xdotool', ['getactivewindow'], { encoding: 'utf8' }).trim();
+      assert.equal(active, mainWindow(), `${name}: the main window is not the active one`);
+    }
+  });
+
+  test('a ring on the socket that is not a second start changes nothing and holds no start up', async () => {
+    const { driver } = app;
+    const socket = join(app.home, '.local/share/com.velto.panel/instance.socket');
+    assert.equal((await lstat(socket)).isSocket(), true);
+    await op(driver, 'e2e:request_close', { label: 'main' });
+    // Neither a message that is no startup id nor one longer than any has an answer.
+    for (const message of ['x'.repeat(300), 'id\u0001\n', 'yarım']) {
+      const answer = await ring(socket, message);
+      assert.equal(answer, '', JSON.stringify(message.slice(0, 20)));
+    }
+    assert.deepEqual(await op(driver, 'e2e:window_visible', { label: 'main' }), { ok: true, value: false });
+    // A caller that connects and says nothing does not keep a second start waiting.
+    const silent = createConnection(socket);
+    await once(silent, 'connect');
+    let dropped = false;
+    silent.on('close', () => (dropped = true));
+    try {
+      const second = await startSecond();
+      assert.equal(second.code, 0, second.stderr);
+      assert.equal(dropped, false, 'the second start was answered only once the silent caller was dropped');
+      assert.deepEqual(await op(driver, 'e2e:window_visible', { label: 'main' }), { ok: true, value: true });
+    } finally {
+      silent.destroy();
+    }
   });
 
   test('the first program still answers', async () => {

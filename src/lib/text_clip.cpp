@@ -162,6 +162,12 @@ std::string display_text(std::string_view text) {
     return shown;
 }
 
+std::string title_text(std::string_view text) {
+    std::string shown = display_text(text);
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    return shown;
+}
+
 std::string plain_file_name(std::string_view suggested, std::size_t max_bytes) {
     const std::size_t separator = suggested.find_last_of("/\\");
     if (separator != std::string_view::npos) suggested.remove_prefix(separator + 1);

@@ -23,6 +23,10 @@ std::string clip_for_display(std::string_view text, std::size_t max_bytes, std::
 // draws the other controls as missing-character boxes.
 std::string display_text(std::string_view text);
 
+// `text` as a window title should show it: display_text, with each line break
+// a space too, since a title is one line.
+std::string title_text(std::string_view text);
+
 // A name that another party suggests for a file, reduced to a plain name in
 // whatever folder the user picks: the part after the last "/" or "\", without
 // control, line-separator or bidirectional-formatting characters, ill-formed

@@ -4,6 +4,7 @@
 // follow the system's language, not the program's.
 #include "dialogs.hpp"
 
+#include "breakable_text.hpp"
 #include "g_object_ptr.hpp"
 #include "lib/config.hpp"
 #include "lib/text_clip.hpp"
@@ -87,7 +88,8 @@ GtkWindow* parent_of(const OpCall& call) {
 
 std::string title_of(const OpCall& call, std::string_view fallback = PRODUCT_NAME) {
     std::string title = string_arg(call.args, "title");
-    return title.empty() ? std::string(fallback) : clip_utf8(title, kMaxTitleBytes);
+    // Cut first: the cleaning then reads no more than a title's worth.
+    return title.empty() ? std::string(fallback) : title_text(clip_utf8(title, kMaxTitleBytes));
 }
 
 bool bool_arg(const Json& args, const char* key) {
@@ -97,8 +99,8 @@ bool bool_arg(const Json& args, const char* key) {
 
 void show_message_dialog(OpCall&& call, GtkMessageType type, GtkButtonsType buttons,
                          bool answer_with_choice) {
-    const std::string message = clip_for_display(display_text(string_arg(call.args, "message")),
-                                                 kMaxMessageBytes, kMaxMessageLines);
+    const std::string message = breakable_text(clip_for_display(
+        display_text(string_arg(call.args, "message")), kMaxMessageBytes, kMaxMessageLines));
     GtkWidget* dialog = gtk_message_dialog_new(parent_of(call), GTK_DIALOG_MODAL, type,
                                                GTK_BUTTONS_NONE, "%s", message.c_str());
     if (buttons == GTK_BUTTONS_OK_CANCEL)

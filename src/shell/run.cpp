@@ -6,11 +6,14 @@
 #include "fatal.hpp"
 #include "g_object_ptr.hpp"
 #include "inspector_guard.hpp"
+#include "lib/theme_colours.hpp"
 #include "page_scripts.hpp"
+#include "popup_theme.hpp"
 #include "process_control.hpp"
 #include "quit.hpp"
 #include "render_guard.hpp"
 #include "render_mode.hpp"
+#include "second_start.hpp"
 #include "shell.hpp"
 #include "single_instance.hpp"
 #include "state/app_data_dir.hpp"
@@ -86,7 +89,10 @@ void run(int argc, char** argv) {
         std::fprintf(stderr, "velto: restrict app cache dir: %s\n", restricted.error().c_str());
     shell.data_dir = data_dir;
     if (!acquire_instance_lock(data_dir)) {
-        std::printf("%s is already running.\n", std::string(shell.app.product.name).c_str());
+        // Started again from the menu, say, while it sits closed to the tray:
+        // the running copy shows its window. Said here only when it could not.
+        if (!ask_running_copy_to_show(data_dir))
+            std::printf("%s is already running.\n", std::string(shell.app.product.name).c_str());
         std::exit(0);
     }
     // An update download that the program's end cut short leaves its file
@@ -135,6 +141,11 @@ void run(int argc, char** argv) {
     if (icon && !themed_icon) gtk_window_set_default_icon(icon.get());
     install_status_icon(icon.get());
     install_quit_signals();
+    theme_popups(theme_colours().front().bg); // the default theme's, until a page names its own
+    if (!listen_for_second_starts(data_dir, [](const std::string& startup_id) {
+            if (ShellWindow* main = find_window("main")) bring_to_front(*main, startup_id);
+        }))
+        std::fprintf(stderr, "velto: a second start cannot reach this one: it will only say so\n");
 
     g_idle_add_full(G_PRIORITY_HIGH, on_first_ready, nullptr, nullptr);
     gtk_main();

@@ -11,6 +11,12 @@
 #include "window_visibility.hpp"
 
 #include <algorithm>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 namespace velto::shell {
 
@@ -192,6 +198,29 @@ Result<ShellWindow*> create_window(const WindowSpec& spec) {
 
 void page_rendered(ShellWindow& window) {
     show_first_time(window.window);
+}
+
+void bring_to_front(ShellWindow& window, const std::string& startup_id) {
+    GtkWindow* gtk_window = window.window;
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(gtk_window));
+    // As a desktop application does when its running copy is started again:
+    // the id carries the time of the user's click, which focus-stealing
+    // prevention weighs, and names the launch whose busy pointer ends.
+    if (!startup_id.empty()) {
+#ifdef GDK_WINDOWING_X11
+        if (GDK_IS_X11_DISPLAY(display))
+            gdk_x11_display_set_startup_notification_id(display, startup_id.c_str());
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+        if (GDK_IS_WAYLAND_DISPLAY(display))
+            gdk_wayland_display_set_startup_notification_id(display, startup_id.c_str());
+#endif
+    }
+    if (!g_object_get_data(G_OBJECT(gtk_window), kFirstShowKey)) {
+        gtk_window_deiconify(gtk_window);
+        gtk_window_present(gtk_window);
+    }
+    gdk_notify_startup_complete();
 }
 
 void request_close(ShellWindow& window) {

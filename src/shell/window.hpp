@@ -15,6 +15,12 @@ Result<ShellWindow*> create_window(const WindowSpec& spec);
 // still waiting for that (not when it was shown, hidden or closed meanwhile).
 void page_rendered(ShellWindow& window);
 
+// Brings the window to the front: shown, out of the dock, raised and focused.
+// `startup_id` is the launcher's startup-notification id of the start that
+// asked (may be empty): with it the desktop lets the window take the focus.
+// A window still waiting for its page's first render shows when that comes.
+void bring_to_front(ShellWindow& window, const std::string& startup_id);
+
 // The shell's close request: the main window is only hidden; any other window
 // is destroyed (and window://destroyed is emitted).
 void request_close(ShellWindow& window);

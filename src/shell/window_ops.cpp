@@ -4,6 +4,7 @@
 #include "backdrop.hpp"
 #include "ops.hpp"
 #include "page_scripts.hpp"
+#include "popup_theme.hpp"
 #include "shell.hpp"
 #include "window.hpp"
 #include "window_controls.hpp"
@@ -70,6 +71,8 @@ void install_window_ops(OpTable& ops) {
         }
         if (ShellWindow* window = find_window(call.label))
             set_backdrop_colour(window->window, *colour);
+        // The same theme for GTK's popups over the pages.
+        theme_popups(string_arg(call.args, "color"));
         call.reply(CommandResult::success(nullptr));
     };
     // The page's top band the window buttons sit in: centred on the in-window

@@ -195,6 +195,11 @@ TEST(DisplayText, MakesEveryControlASpaceOrALineBreak) {
     EXPECT_EQ(display_text(std::string(1999, '\t')), std::string(1999, ' '));
 }
 
+TEST(TitleText, PutsEveryControlAndLineBreakOnOneLine) {
+    EXPECT_EQ(title_text("Başlık\t\tiki\r\nüç\xE2\x80\xA8son\x1b"), "Başlık  iki üç son ");
+    EXPECT_EQ(title_text(std::string(196, '\t')), std::string(196, ' '));
+}
+
 TEST(EscapeMarkup, WritesTheThreeMarkupCharactersAsEntities) {
     EXPECT_EQ(escape_markup("<b>1 & 2</b> <a href=\"file:///etc/passwd\">x</a>"),
               "&lt;b&gt;1 &amp; 2&lt;/b&gt; &lt;a href=\"file:///etc/passwd\"&gt;x&lt;/a&gt;");

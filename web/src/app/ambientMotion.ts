@@ -1,12 +1,11 @@
 // Endless motion (the sign-in and hero glows, the approval ring, the strip's
-// dots) and a text field's blinking caret each repaint the window again and
-// again; without a GPU that costs far more than an idle window may use. The
-// window counts as in use while it is shown, focused or under the pointer,
-// and touched within the last few seconds. Otherwise it rests: the root
-// element's `data-motion` attribute reads "rest", and the style sheet
-// (motion.css) pauses what need not move and hides the caret by its colour.
-// The field itself is left as it is: a field that turned read-only would be
-// announced as such and would refuse text that comes without a key press.
+// dots) repaints the window again and again; without a GPU that costs far
+// more than an idle window may use. The window counts as in use while it is
+// shown, focused or under the pointer, and touched within the last few
+// seconds. Otherwise it rests: the root element's `data-motion` attribute
+// reads "rest", and the style sheet (motion.css) pauses what need not move.
+// A focused field's caret stays: it shows where typing goes, and its blink
+// repaints only the caret's own few pixels.
 
 export const AMBIENT_IDLE_MS = 8000;
 
