@@ -13,7 +13,7 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // A link and an address as a service may send them: one word, far wider than
 // the narrowest pane.
 const LONG_LINK = `https://indir.velto.example/paylasim/${'a1b2c3d4e5f6'.repeat(12)}?oturum=${'z9'.repeat(30)}`;
-const LONG_SENDER = `${'cok-uzun-bir-gonderen-adi-'.repeat(3)}tek-kelime@velto.example`;
+const LONG_SENDER = `${'cokuzunbirgonderenadi'.repeat(4)}@velto.example`;
 const LONG_SUBJECT = `Bağlantı: ${'Uzunkonubaşlığıboşluksuz'.repeat(3)}`;
 const LONG_TITLE = 'Paylaşım bağlantısı hazır';
 
@@ -51,7 +51,11 @@ export async function showCompose(driver, count) {
   await openMail(driver);
   await openCompose(driver);
   if (count > 0) {
-    const paths = Array.from({ length: count }, (_, i) => `/tmp/velto-ek-${i + 1}-rapor.pdf`);
+    // Names as long as a user's own files may have: a chip to a row.
+    const paths = Array.from(
+      { length: count },
+      (_, i) => `/tmp/2026-yillik-butce-raporu-ve-tum-ekleri-son-hali-onaylanmis-${i + 1}.pdf`,
+    );
     await op(driver, 'e2e:answer_dialogs', { open: paths });
     await pressButton(driver, 'Dosya Ekle', '.compose-card');
     await driver.wait(

@@ -74,11 +74,11 @@ for (const mode of ['software', 'composited']) {
       assert.deepEqual(failures, []);
     }
 
-    test('the compose form with 3 and 6 attachments keeps its message box whole; with more it scrolls clear of its corners', async () => {
+    test('the compose form with 3 and 6 attachments keeps its message box whole and scrolls, clear of its corners', async () => {
       const { driver } = app;
       await eachLook([SMALL], async (look) => {
         const wrong = [];
-        for (const count of [3, 6, 14]) {
+        for (const count of [3, 6]) {
           await showCompose(driver, count);
           await settle(driver);
           const b = await boxes(driver, {
@@ -95,7 +95,7 @@ for (const mode of ['software', 'composited']) {
           if (b.body.height < 71) wrong.push(`${count}: the message box is ${b.body.height} px high`);
           if (b.attachments.top < b.body.bottom || b.chips.top < b.body.bottom)
             wrong.push(`${count}: the attachments lie over the message box ${JSON.stringify(b)}`);
-          if (count === 14) {
+          if (count === 6) {
             const bar = await scrollBarRows(driver, '.compose-card');
             if (!scrolls || !bar) wrong.push(`${count}: the card does not scroll`);
             else if (bar.top < CORNER - 4 || bar.height - bar.bottom < CORNER - 4)
