@@ -14,6 +14,8 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // the narrowest pane.
 const LONG_LINK = `https://indir.velto.example/paylasim/${'a1b2c3d4e5f6'.repeat(12)}?oturum=${'z9'.repeat(30)}`;
 const LONG_SENDER = `${'cokuzunbirgonderenadi'.repeat(4)}@velto.example`;
+// Its mail would go to SPAM once it were blocked: another one is.
+const LONG_BLOCKED = `${'engellenenuzunadres'.repeat(4)}@velto.example`;
 const LONG_SUBJECT = `Bağlantı: ${'Uzunkonubaşlığıboşluksuz'.repeat(3)}`;
 const LONG_TITLE = 'Paylaşım bağlantısı hazır';
 
@@ -111,7 +113,7 @@ export async function showLongMail(driver) {
 /** The blocked-senders dialog listing a long address. */
 export async function showBlocked(driver) {
   // Blocked once for the account; a second look finds it blocked already.
-  await call('POST', '/__test/mail/block', { address: DIRECT.address, sender: LONG_SENDER }).catch(() => {});
+  await call('POST', '/__test/mail/block', { address: DIRECT.address, sender: LONG_BLOCKED }).catch(() => {});
   await openMail(driver);
   await pressButton(driver, 'Engellenenler', '.view-toolbar');
   await driver.wait(
