@@ -189,6 +189,12 @@ async function pageOrigin(driver) {
   }
   await driver.executeScript('document.getElementById("e2e-look-origin")?.remove()');
   if (!found) throw new Error('the page marker did not show on the screen');
+  // Gone from the screen too before anything is grabbed.
+  const spot = { x: found.x + x, y: found.y + y, width: size, height: size };
+  for (const end = Date.now() + 5000; Date.now() < end; await pause(100)) {
+    const image = grabScreen(spot);
+    if (!(image.data[0] > 247 && image.data[1] < 8 && image.data[2] > 247)) break;
+  }
   return found;
 }
 
