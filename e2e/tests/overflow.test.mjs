@@ -2,7 +2,8 @@
 // painted without a GPU and composited: a compose form full of attachments
 // keeps its message box and scrolls instead, long words from the service
 // break inside their panes and rows, the scroll bars of the dialogs keep off
-// their rounded corners, and a select-all takes none of the program's own
+// their rounded corners, a press on the strip's text reaches the strip (which
+// moves the window), and a select-all takes none of the program's own
 // interface while a mail stays selectable.
 import assert from 'node:assert/strict';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
@@ -178,6 +179,21 @@ for (const mode of ['software', 'composited']) {
         if (bar.top < CORNER - 4 || bar.height - bar.bottom < CORNER - 4)
           return `the scroll bar runs into the rounded corners ${JSON.stringify(bar)}`;
       });
+    });
+
+    test("a press on the strip's text reaches the strip, which moves the window", async () => {
+      const hit = await app.driver.executeScript(`
+        const strip = document.querySelector('.app-shell > .ribbon');
+        if (!strip) return null;
+        const s = strip.getBoundingClientRect();
+        return [...strip.querySelectorAll('.ribbon-item')].map((item) => {
+          const r = item.getBoundingClientRect();
+          const x = r.left + r.width / 2, y = r.top + r.height / 2;
+          if (x < s.left + 60 || x > s.right - 60) return null;
+          return document.elementFromPoint(x, y)?.hasAttribute('data-velto-drag-region') ?? false;
+        }).filter((onStrip) => onStrip !== null);`);
+      assert.ok(hit && hit.length > 0, 'no strip text in sight');
+      assert.ok(hit.every(Boolean), `presses on the strip's text land on the text: ${JSON.stringify(hit)}`);
     });
 
     test("Ctrl+A selects none of the program's own interface; a mail's text stays selectable", async () => {
