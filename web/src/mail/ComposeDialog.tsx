@@ -156,12 +156,7 @@ export function ComposeDialog({ onClose, onSent }: ComposeDialogProps) {
                 </button>
               </span>
             ))}
-            <button
-              type="button"
-              className="button-secondary button"
-              disabled={sending}
-              onClick={() => void addFiles()}
-            >
+            <button type="button" className="button-secondary button" onClick={() => void addFiles()}>
               Dosya Ekle
             </button>
           </div>

@@ -145,7 +145,7 @@ describe("sending", () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
-  it("shows Gönderiliyor… with Vazgeç and Dosya Ekle disabled while sending; the fields stay usable", async () => {
+  it("shows Gönderiliyor… with both buttons disabled while sending; the fields, the chips and Dosya Ekle stay usable", async () => {
     const reply = deferred<unknown>();
     ipc.handle("mail_send", () => reply.promise);
     mount();
@@ -154,15 +154,22 @@ describe("sending", () => {
     expect(button("Gönderiliyor…")).toBeDisabled();
     expect(button("Vazgeç")).toBeDisabled();
     expect(field("Konu")).toBeEnabled();
-    // The send has taken the attachments already: a file added now would not go.
-    expect(button("Dosya Ekle")).toBeDisabled();
+    expect(button("Dosya Ekle")).toBeEnabled();
     fireEvent.submit(screen.getByRole("dialog"));
     expect(sends()).toHaveLength(1);
+
+    // A file added meanwhile shows as a chip and goes with the next send only.
+    ipc.handleOp("dialog:open", "/tmp/sonra.pdf");
+    await userEvent.click(button("Dosya Ekle"));
+    expect(chips()).toEqual(["sonra.pdf"]);
+    expect(sends()[0].attachmentPaths).toEqual([]);
 
     await act(async () => reply.reject(NETWORK_FAILURE));
     expect(button("Gönder")).toBeEnabled();
     expect(button("Vazgeç")).toBeEnabled();
-    expect(button("Dosya Ekle")).toBeEnabled();
+    ipc.handle("mail_send", () => new Promise(() => {}));
+    await userEvent.click(button("Gönder"));
+    expect(sends()[1].attachmentPaths).toEqual(["/tmp/sonra.pdf"]);
   });
 
   it.each([

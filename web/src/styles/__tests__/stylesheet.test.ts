@@ -295,6 +295,46 @@ describe("small parts that must stand out in every theme", () => {
   );
 });
 
+// A dialog's card (the compose form, the blocked senders) lies over the view
+// dimmed by its overlay; without a GPU its glass is that tint exactly, and
+// composited it blurs the same dimmed view.
+describe("dialog cards", () => {
+  const { root, blocks } = parseThemes(read("tokens.css"));
+  const sheet = ["screens/compose.css", "shared.css", "base.css"].map(read).join("\n");
+  const dim = ruleValue(read("screens/compose.css"), ".compose-overlay", "--overlay-dim")!;
+  /** The value of the first selector that has one, a theme's own rule first; tokens resolved. */
+  const colour = (theme: string, selectors: string[], property: string, tokens: Map<string, string>) => {
+    const raw = [...selectors.map((s) => `[data-theme="${theme}"] ${s}`), ...selectors]
+      .map((s) => ruleValue(sheet, s, property))
+      .find((value) => value !== undefined);
+    expect(raw, `${selectors.at(-1)} { ${property} }`).toBeDefined();
+    return raw!.replace(/^var\((--[\w-]+)\)$/, (_, name: string) => tokens.get(name)!);
+  };
+
+  it.each(THEMES.map((t) => t.key))(
+    "%s: labels and quiet buttons read 4.5:1 on the card, a field's placeholder 3:1",
+    (key) => {
+      const tokens = new Map([...root, ...(blocks.get(key) ?? [])]);
+      const card = over(tokens.get("--velto-surface-2")!, over(dim, over(tokens.get("--velto-bg")!, [0, 0, 0])));
+      const field = over(colour(key, ["textarea"], "background", tokens), card);
+      const failing: string[] = [];
+      const check = (name: string, text: string, ground: [number, number, number], least: number) => {
+        const ratio = contrast(over(text, ground), ground);
+        if (ratio < least) failing.push(`${name} ${text}: ${ratio.toFixed(2)}`);
+      };
+      check("label", colour(key, [".compose-card .field label", ".field label"], "color", tokens), card, 4.5);
+      check("ghost button", colour(key, [".compose-card .button-ghost", ".button-ghost"], "color", tokens), card, 4.5);
+      check(
+        "placeholder",
+        colour(key, [".compose-card input::placeholder", "input::placeholder"], "color", tokens),
+        field,
+        3,
+      );
+      expect(failing).toEqual([]);
+    },
+  );
+});
+
 describe("font faces", () => {
   const faces = [...read("fonts.css").matchAll(/@font-face\s*\{([^}]*)\}/g)].map((m) => ({
     family: /font-family:\s*"([^"]+)"/.exec(m[1])![1],
