@@ -112,7 +112,7 @@ describe('the pinned status strip', () => {
       if (run) {
         run.pause();
         run.currentTime = t;
-      } else track.style.transform = 'translateX(' + (-t / 34000) * (track.scrollWidth / 2) + 'px)';
+      } else track.style.transform = 'translateX(' + (-t / 34000) * track.firstElementChild.getBoundingClientRect().width + 'px)';
       const b = document.querySelector('.ribbon-close').getBoundingClientRect();
       return { x: screenX + b.x + 4, y: screenY + b.y + 4, width: b.width - 8, height: b.height - 8,
         onTop: document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2) === document.querySelector('.ribbon-close') };`;
