@@ -186,6 +186,20 @@ const SEEK = `
 
 /** The glide of the strip `css` never bares its track and moves one copy a cycle. */
 async function fillsTheStrip(driver, css, { minCopies }) {
+  // The copies follow a change of width at the page's next frame.
+  await driver
+    .wait(
+      () =>
+        driver.executeScript(
+          `const ribbon = document.querySelector(arguments[0]);
+          const track = ribbon.querySelector('.ribbon-track');
+          const need = Math.ceil(ribbon.clientWidth / track.firstElementChild.getBoundingClientRect().width) + 1;
+          return track.querySelectorAll(':scope > .ribbon-set').length >= need;`,
+          css,
+        ),
+      5000,
+    )
+    .catch(() => {});
   const glide = await driver.executeScript(SEEK, css);
   assert.ok(glide.copies >= minCopies, `${css}: ${JSON.stringify(glide)}`);
   assert.ok(glide.emptyTrack <= 0, `${css}: empty track showed: ${JSON.stringify(glide)}`);
