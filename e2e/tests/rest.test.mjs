@@ -1,17 +1,21 @@
 // A window left alone rests (here, painted without a GPU): its endless
 // motion pauses, while the focused field keeps showing its caret; the field
 // itself stays editable all along, and the first input brings the motion
-// back.
+// back. The approval ring is the exception: it keeps turning on screen while
+// the sign-in waits, painted either way.
 import assert from 'node:assert/strict';
+import { rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { By } from 'selenium-webdriver';
 import { grabScreen } from '../../scripts/lib/screen.mjs';
 import { startApp } from '../support/app.mjs';
 import { NEEDS_APPROVAL, resetService } from '../support/service.mjs';
-import { clickByText, signIn, typeInto, waitForScreen } from '../support/ui.mjs';
+import { clickByText, makeHome, signIn, typeInto, waitForScreen } from '../support/ui.mjs';
 
 // The window rests after 8 s without input.
 const REST_TIMEOUT = 15000;
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const STATE = `
   const field = document.activeElement;
@@ -40,7 +44,6 @@ const FIELD_INSIDE = `const r = document.activeElement.getBoundingClientRect();
   return { x: Math.round(screenX + r.left + 4), y: Math.round(screenY + r.top + 4),
            width: Math.floor(r.width - 8), height: Math.floor(r.height - 8) };`;
 
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nextFrames = (driver) =>
   driver.executeAsyncScript(
     'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
@@ -72,6 +75,26 @@ async function assertCaretShown(driver) {
   const caret = [];
   for (let i = 0; i < 9; i++, await pause(200)) caret.push(differingPixels(without, grabScreen(inside)));
   assert.ok(Math.max(...caret) >= 6, `the caret covers at most ${Math.max(...caret)} pixels of the field`);
+}
+
+/**
+ * Once the window rests (8 s and more after the last input), the ring as the
+ * screen shows it: grabs a fraction of a turn apart must differ, and the
+ * motion must not have woken meanwhile.
+ */
+async function ringTurnsAtRest(driver) {
+  assert.deepEqual((await waitForMotion(driver, 'rest')).ring, ['running']);
+  const ring =
+    await driver.executeScript(`const r = document.querySelector('.login-approval-ring').getBoundingClientRect();
+    return { x: Math.round(screenX + r.x), y: Math.round(screenY + r.y), width: Math.ceil(r.width), height: Math.ceil(r.height) };`);
+  const frames = new Set();
+  // 8 grabs 170 ms apart: never a whole number of .8 s turns between two.
+  for (let i = 0; i < 8; i++) {
+    if (i > 0) await pause(170);
+    frames.add(grabScreen(ring).data.toString('base64'));
+  }
+  assert.ok(frames.size >= 3, `the resting ring showed only ${frames.size} different frames in 8 grabs`);
+  assert.deepEqual(await driver.executeScript(STATE).then((s) => [s.motion, s.ring]), ['rest', ['running']]);
 }
 
 describe('a window left alone', () => {
@@ -120,7 +143,7 @@ describe('a window left alone', () => {
     assert.deepEqual(await driver.executeScript('return window.__readOnlyChanges'), []);
   });
 
-  test('the approval ring turns while the window is in use and rests with it', async () => {
+  test('the approval ring turns while the window is in use and goes on turning at rest', async () => {
     const { driver } = app;
     await signIn(driver, { identifier: NEEDS_APPROVAL.address, password: NEEDS_APPROVAL.password });
     await waitForScreen(driver, 'approval');
@@ -129,13 +152,27 @@ describe('a window left alone', () => {
       .move({ origin: await driver.findElement(By.css('.login-approval-ring')) })
       .perform();
     assert.deepEqual((await driver.executeScript(STATE)).ring, ['running']);
-    assert.deepEqual((await waitForMotion(driver, 'rest')).ring, ['paused']);
-    await driver
-      .actions()
-      .move({ origin: await driver.findElement(By.css('.login-fallback-code')) })
-      .perform();
-    assert.deepEqual(await driver.executeScript(STATE).then((s) => [s.motion, s.ring]), ['on', ['running']]);
+    await ringTurnsAtRest(driver);
     await clickByText(driver, 'button', 'Vazgeç');
     await waitForScreen(driver, 'login');
+  });
+});
+
+describe('the approval wait, composited', () => {
+  test('the ring goes on turning at rest', async () => {
+    await resetService();
+    const home = await makeHome();
+    await writeFile(join(home, 'rendering'), 'composited');
+    const app = await startApp({ home });
+    try {
+      const { driver } = app;
+      assert.equal(await driver.executeScript('return document.documentElement.dataset.render ?? null'), null);
+      await signIn(driver, { identifier: NEEDS_APPROVAL.address, password: NEEDS_APPROVAL.password });
+      await waitForScreen(driver, 'approval');
+      await ringTurnsAtRest(driver);
+    } finally {
+      await app.quit();
+      await rm(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    }
   });
 });

@@ -35,7 +35,7 @@ const WATCH = `
   const right = box.right - parseFloat(getComputedStyle(ribbon, '::after').width);
   const track = ribbon.querySelector('.ribbon-track');
   const sets = [...ribbon.querySelectorAll('.ribbon-set')];
-  const watch = (window.__marquee = { seen: new Set(), transforms: new Set() });
+  const watch = (window.__marquee = { seen: new Set(), transforms: new Set(), emptyTrack: 0 });
   const look = () => {
     for (const set of sets)
       [...set.querySelectorAll('.ribbon-item')].forEach((item, i) => {
@@ -43,6 +43,8 @@ const WATCH = `
         if (r.left >= left && r.right <= right) watch.seen.add(i);
       });
     watch.transforms.add(getComputedStyle(track).transform);
+    // The strip's right end past the last copy: bare track.
+    watch.emptyTrack = Math.max(watch.emptyTrack, box.right - track.lastElementChild.getBoundingClientRect().right);
   };
   look();
   watch.timer = setInterval(look, 250);`;
@@ -51,7 +53,8 @@ const WATCHED = `
   const watch = window.__marquee;
   const items = [...document.querySelector(arguments[0]).querySelector('.ribbon-set').querySelectorAll('.ribbon-item')];
   return { unseen: items.filter((_, i) => !watch.seen.has(i)).map((e) => e.textContent),
-    items: items.length, transforms: watch.transforms.size, motion: document.documentElement.dataset.motion };`;
+    items: items.length, transforms: watch.transforms.size, motion: document.documentElement.dataset.motion,
+    emptyTrack: Math.round(watch.emptyTrack) };`;
 
 /** Watches the strip `css` of the current window, untouched, until every item has shown. */
 async function everyItemComesIntoView(driver, css) {
@@ -67,6 +70,7 @@ async function everyItemComesIntoView(driver, css) {
   }
   assert.ok(state.items >= 5, `${css}: only ${state.items} items`);
   assert.ok(state.transforms > 1, `${css}: the track never moved`);
+  assert.ok(state.emptyTrack <= 0, `${css}: ${state.emptyTrack} px of empty track showed at the strip's end`);
   assert.equal(state.motion, 'rest', `${css}: the window was woken meanwhile`);
 }
 
@@ -155,5 +159,99 @@ describe('a resting window, composited', () => {
     } finally {
       await app.quit();
     }
+  });
+});
+
+// Holds the glide of the strip `css` at one moment of its cycle after another:
+// the widest stretch of bare track at the strip's right end, and how far one
+// whole cycle moves the track (one copy of the item set, so that the next
+// copy takes the first one's place without a jump).
+const SEEK = `
+  const ribbon = document.querySelector(arguments[0]);
+  const track = ribbon.querySelector('.ribbon-track');
+  const run = track.getAnimations().find((a) => a.animationName === 'ribbon-scroll');
+  const right = ribbon.getBoundingClientRect().right;
+  run.pause();
+  let emptyTrack = -Infinity;
+  for (let t = 0; t < 34000; t += 100) {
+    run.currentTime = t;
+    emptyTrack = Math.max(emptyTrack, right - track.lastElementChild.getBoundingClientRect().right);
+  }
+  run.currentTime = 33999;
+  const cycle = -new DOMMatrix(getComputedStyle(track).transform).m41;
+  run.play();
+  return { strip: ribbon.clientWidth, set: Math.round(track.firstElementChild.getBoundingClientRect().width),
+    copies: track.querySelectorAll(':scope > .ribbon-set').length, emptyTrack: Math.round(emptyTrack),
+    cycleOff: Math.round(Math.abs(cycle - track.firstElementChild.getBoundingClientRect().width)) };`;
+
+/** The glide of the strip `css` never bares its track and moves one copy a cycle. */
+async function fillsTheStrip(driver, css, { minCopies }) {
+  // The copies follow a change of width at the page's next frame.
+  await driver
+    .wait(
+      () =>
+        driver.executeScript(
+          `const ribbon = document.querySelector(arguments[0]);
+          const track = ribbon.querySelector('.ribbon-track');
+          const need = Math.ceil(ribbon.clientWidth / track.firstElementChild.getBoundingClientRect().width) + 1;
+          return track.querySelectorAll(':scope > .ribbon-set').length >= need;`,
+          css,
+        ),
+      5000,
+    )
+    .catch(() => {});
+  const glide = await driver.executeScript(SEEK, css);
+  assert.ok(glide.copies >= minCopies, `${css}: ${JSON.stringify(glide)}`);
+  assert.ok(glide.emptyTrack <= 0, `${css}: empty track showed: ${JSON.stringify(glide)}`);
+  assert.equal(glide.cycleOff, 0, `${css}: a cycle did not move the track by one copy: ${JSON.stringify(glide)}`);
+}
+
+describe('the strip on a wide screen, composited', () => {
+  let app, driver, main;
+  before(async () => {
+    const home = await makeHome();
+    await writeFile(join(home, 'rendering'), 'composited');
+    app = await startSignedIn({ home });
+    driver = app.driver;
+    main = await driver.getWindowHandle();
+  });
+  after(async () => {
+    await app?.quit();
+  });
+
+  test('the in-window strip, the window as wide as the screen, never runs out of items', async () => {
+    await driver.manage().window().setRect({ x: 0, width: 1600, height: 900 });
+    await driver.wait(() => driver.executeScript('return innerWidth === 1600'), 5000, 'the window did not widen');
+    await fillsTheStrip(driver, '.app-shell > .ribbon', { minCopies: 2 });
+  });
+
+  test('the pinned strip never runs out of items, also when few segments make its set narrow', async () => {
+    assert.equal((await op(driver, 'e2e:ribbon', { action: 'open' })).ok, true);
+    await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 10000, 'no strip window');
+    await driver.switchTo().window((await driver.getAllWindowHandles()).find((h) => h !== main));
+    await waitForPage(driver);
+    await driver.wait(() => driver.executeScript('return !!document.querySelector(".ribbon-window > .ribbon")'), 5000);
+    // The profile's session and device items are in: the set is at its widest.
+    await driver.wait(
+      () => driver.executeScript('return document.querySelector(".ribbon-set").children.length === 13'),
+      10000,
+      'the profile items did not come',
+    );
+    await fillsTheStrip(driver, '.ribbon-window > .ribbon', { minCopies: 3 });
+
+    // Two segments only, switched in the main window.
+    const strip = await driver.getWindowHandle();
+    await driver.switchTo().window(main);
+    await driver.executeScript(
+      `localStorage.setItem('velto.ribbonSegments', JSON.stringify({ connection: false, api: false, latency: true,
+        speed: false, session: false, device: false, version: true }))`,
+    );
+    await driver.switchTo().window(strip);
+    await driver.wait(
+      () => driver.executeScript('return document.querySelector(".ribbon-set").children.length === 3'),
+      5000,
+      'the segments did not change',
+    );
+    await fillsTheStrip(driver, '.ribbon-window > .ribbon', { minCopies: 5 });
   });
 });

@@ -57,10 +57,18 @@ describe('the pinned status strip', () => {
     );
     assert.match(texts.at(-1), /^Velto Panel v\d+\.\d+\.\d+/);
     assert.match(texts[1], /^Velto API: (çalışıyor|erişilemiyor)$/);
-    assert.equal(
-      await driver.executeScript('return document.querySelectorAll(".ribbon-track > .ribbon-set").length'),
-      2,
-    );
+    // As many copies of the item set as it takes to fill the strip twice
+    // over; they follow a change of the set's width at the page's next frame.
+    /** @type {any} */ let copies;
+    await driver
+      .wait(async () => {
+        copies = await driver.executeScript(`const ribbon = document.querySelector('.ribbon');
+          const sets = ribbon.querySelectorAll('.ribbon-track > .ribbon-set');
+          return { copies: sets.length,
+            need: Math.max(2, Math.ceil(ribbon.clientWidth / sets[0].getBoundingClientRect().width) + 1) };`);
+        return copies.copies === copies.need;
+      }, 5000)
+      .catch(() => assert.fail(`the strip's copies: ${JSON.stringify(copies)}`));
     // Painted without a GPU, the track jumps by items (ribbon-marquee.test.mjs) instead of gliding.
     assert.deepEqual(
       await driver.executeScript(`const s = getComputedStyle(document.querySelector(".ribbon-track"));
@@ -112,7 +120,7 @@ describe('the pinned status strip', () => {
       if (run) {
         run.pause();
         run.currentTime = t;
-      } else track.style.transform = 'translateX(' + (-t / 34000) * (track.scrollWidth / 2) + 'px)';
+      } else track.style.transform = 'translateX(' + (-t / 34000) * track.firstElementChild.getBoundingClientRect().width + 'px)';
       const b = document.querySelector('.ribbon-close').getBoundingClientRect();
       return { x: screenX + b.x + 4, y: screenY + b.y + 4, width: b.width - 8, height: b.height - 8,
         onTop: document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2) === document.querySelector('.ribbon-close') };`;

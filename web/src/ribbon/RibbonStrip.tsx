@@ -1,9 +1,10 @@
-import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
+import { Fragment, useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { networkProbe } from "../lib/bridge";
 import { appVersion } from "../lib/shell";
 import { RIBBON_SEGMENTS, type RibbonSegment } from "../settings/preferences";
 import { useSettings } from "../settings/SettingsProvider";
 import { RIBBON_PROBE_INTERVAL_MS, formatMbps, latencyLevel, type RibbonLevel } from "./ribbonItems";
+import { useMarqueeCopies } from "./useMarqueeCopies";
 import { useSteppedMarquee } from "./useSteppedMarquee";
 import { useWindowShown } from "./useWindowShown";
 
@@ -193,11 +194,15 @@ export function RibbonStrip({ deviceName, eveltoAddress, onClose }: RibbonStripP
   const view = useProbeLoop();
   const version = useAppVersion();
   const items = ribbonItems(view, version, deviceName, eveltoAddress).filter((item) => segments[item.key]);
+  const stripRef = useRef<HTMLDivElement>(null);
   const trackRef = useRef<HTMLDivElement>(null);
   useSteppedMarquee(trackRef);
+  const copies = useMarqueeCopies(stripRef, trackRef);
+  // The style sheet's glide moves the track by one copy's share of its width.
+  const trackStyle = { "--ribbon-copies": copies } as CSSProperties;
 
   const set = (copy: number) => (
-    <div className="ribbon-set" aria-hidden={copy === 1 ? true : undefined}>
+    <div key={copy} className="ribbon-set" aria-hidden={copy > 0 ? true : undefined}>
       {items.map((item) => (
         <Fragment key={item.key}>
           <span className={item.level ? `ribbon-item ${item.level}` : "ribbon-item"}>{item.content}</span>
@@ -208,10 +213,9 @@ export function RibbonStrip({ deviceName, eveltoAddress, onClose }: RibbonStripP
   );
 
   return (
-    <div className="ribbon" data-velto-drag-region="">
-      <div className="ribbon-track" ref={trackRef}>
-        {set(0)}
-        {set(1)}
+    <div className="ribbon" data-velto-drag-region="" ref={stripRef}>
+      <div className="ribbon-track" ref={trackRef} style={trackStyle}>
+        {Array.from({ length: copies }, (_, copy) => set(copy))}
       </div>
       {onClose && (
         <button type="button" className="ribbon-close" title="Sabitlemeyi kaldır" onClick={onClose}>

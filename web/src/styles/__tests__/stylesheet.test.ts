@@ -413,9 +413,11 @@ describe("endless animations", () => {
     expect(endless.filter((selector) => !PROGRESS.includes(selector) && !quiet.includes(selector))).toEqual([]);
   });
 
-  it("never stop the strip's marquee, and composited only the approval ring rests", () => {
-    expect(held(ANY_REST, PAUSED)).toEqual([".login-approval-ring"]);
-    expect([...held(SOFTWARE_REST, PAUSED), ...held(ANY_REST, PAUSED)]).not.toContain(".ribbon-track");
+  it("never stop the strip's marquee or the approval ring, and composited nothing rests", () => {
+    expect(held(ANY_REST, PAUSED)).toEqual([]);
+    const resting = held(SOFTWARE_REST, PAUSED);
+    expect(resting).not.toContain(".ribbon-track");
+    expect(resting.filter((selector) => /login-approval|spin/.test(selector))).toEqual([]);
     expect(held(`${SOFTWARE} `, /animation:\s*none/)).toEqual([".ribbon-track"]);
   });
 });
