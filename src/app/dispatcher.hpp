@@ -22,9 +22,8 @@ class CommandArgs;
 // dispatch_command holds the state it was dispatched with.
 struct DispatchContext {
     std::shared_ptr<AppState> state;
-    TaskExecutor& tasks = task_executor();        // where task commands run
-    TaskExecutor& blocking = blocking_executor(); // file work of the commands
-    AppHandle app;                                // for the commands without state
+    TaskExecutor& tasks = task_executor(); // where task commands run
+    AppHandle app;                         // for the commands without state
 
     // Sets the state once (main thread): a state set before stays, and
     // `value` is then released.

@@ -116,8 +116,8 @@ void run(int argc, char** argv) {
     shell.page_scripts = {page_scripts::ipc, page_scripts::opener, page_scripts::dialogs,
                           page_scripts::notifications, page_scripts::drag_regions};
     shell.handle = make_app_handle();
-    shell.dispatch = std::make_unique<DispatchContext>(
-        DispatchContext{nullptr, task_executor(), blocking_executor(), shell.handle});
+    shell.dispatch =
+        std::make_unique<DispatchContext>(DispatchContext{nullptr, task_executor(), shell.handle});
     shell.automation = VELTO_AUTOMATION;
     shell.software_rendering = renders_without_gpu();
 #if VELTO_AUTOMATION
