@@ -1,5 +1,7 @@
 #include "commands/mail_attachment.hpp"
 
+#include "lib/glib_ptr.hpp"
+
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -41,10 +43,7 @@ std::optional<std::string_view> extension(std::string_view path) {
     return name->substr(dot + 1);
 }
 
-struct GFreeDeleter {
-    void operator()(gchar* p) const { g_free(p); }
-};
-using GText = std::unique_ptr<gchar, GFreeDeleter>;
+using GText = g_string_ptr;
 
 // Faulting a large buffer in page by page can cost more than reading the file
 // into it; huge pages, where the system grants them, make that a few faults.
