@@ -125,8 +125,8 @@ void call_service(const char* method, GVariant* parameters, const GVariantType* 
             [](GObject* source, GAsyncResult* res, gpointer inner) {
                 const std::unique_ptr<Reply> reply_fn(static_cast<Reply*>(inner));
                 g_error_ptr call_error;
-                const g_variant_ptr reply(g_dbus_connection_call_finish(
-                    G_DBUS_CONNECTION(source), res, call_error.out()));
+                const g_variant_ptr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source),
+                                                                        res, call_error.out()));
                 (*reply_fn)(reply.get(), call_error.message_or(nullptr));
             },
             pending.release());

@@ -77,8 +77,7 @@ Arguments documented_arguments(const std::string& markdown) {
     const std::regex key(R"(`([A-Za-z_]+)`: (texts|text|boolean|bytes|JSON\?))");
     for (const auto& cells : documented_rows(markdown)) {
         auto& keys = arguments[command_cell(cells[0])];
-        for (std::sregex_iterator it(cells[1].begin(), cells[1].end(), key), last; it != last;
-             ++it)
+        for (std::sregex_iterator it(cells[1].begin(), cells[1].end(), key), last; it != last; ++it)
             keys.push_back((*it)[1].str() + ": " + (*it)[2].str());
     }
     return arguments;
@@ -88,7 +87,7 @@ Arguments documented_arguments(const std::string& markdown) {
 // order: a.text("path"), a.optional_json("body"), …
 Arguments table_arguments(const std::string& source) {
     const std::map<std::string, std::string> type_words = {
-        {"text", "text"},   {"boolean", "boolean"},         {"texts", "texts"},
+        {"text", "text"},   {"boolean", "boolean"},     {"texts", "texts"},
         {"bytes", "bytes"}, {"optional_json", "JSON?"},
     };
     std::map<std::string, std::vector<std::string>> by_function;
@@ -96,13 +95,14 @@ Arguments table_arguments(const std::string& source) {
     const std::regex decode(R"re(\ba\.([a-z_]+)\("([^"]*)"\))re");
     for (std::sregex_iterator it(source.begin(), source.end(), function), last; it != last; ++it) {
         const auto body_start = static_cast<std::size_t>(it->position() + it->length());
-        const std::string body = source.substr(body_start, source.find("\n}", body_start) - body_start);
+        const std::string body =
+            source.substr(body_start, source.find("\n}", body_start) - body_start);
         auto& keys = by_function[(*it)[1]];
         for (std::sregex_iterator d(body.begin(), body.end(), decode), end; d != end; ++d) {
             const auto word = type_words.find((*d)[1]);
-            keys.push_back((*d)[2].str() + ": " +
-                           (word == type_words.end() ? "unknown decoder " + (*d)[1].str()
-                                                     : word->second));
+            keys.push_back(
+                (*d)[2].str() + ": " +
+                (word == type_words.end() ? "unknown decoder " + (*d)[1].str() : word->second));
         }
     }
     // The rows: {"api_get", M::task, true, run_api_get},
