@@ -84,9 +84,31 @@ export default defineConfig([
     },
   },
 
-  // The layers of the page point one way: the feature folders (and app/) take
-  // what they share from lib/, and lib/ reaches none of them, so that a shared
-  // helper never drags a screen (or a circle of imports) in with it.
+  // The layers of the page point one way: main.tsx → app/ → the feature
+  // folders → lib/. app/ composes the feature folders, so a feature folder (or
+  // a test helper) that imported app/ would close a circle; what both need
+  // goes to lib/.
+  {
+    files: ['web/src/**/*.{ts,tsx}'],
+    ignores: ['web/src/main.tsx', 'web/src/app/**', 'web/src/lib/**'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              regex: '^(\\.\\./)+app(/|$)',
+              message:
+                'app/ composes the feature folders and only main.tsx imports it: take what a feature shares with app/ from src/lib.',
+            },
+          ],
+        },
+      ],
+    },
+  },
+
+  // lib/ reaches none of the folders above it, so that a shared helper never
+  // drags a screen (or a circle of imports) in with it.
   {
     files: ['web/src/lib/**/*.{ts,tsx}'],
     ignores: ['web/src/lib/__tests__/**'],

@@ -1,6 +1,6 @@
-# Generated sources of velto_core: compiled-in settings and permission table,
-# the embedded web build, and the icons. Included from src/CMakeLists.txt after
-# velto_core is defined.
+# Generated sources of the core's bottom layer (velto_lib): compiled-in
+# settings and permission table, the embedded web build, and the icons.
+# Included from src/CMakeLists.txt after velto_lib is defined.
 
 find_package(PNG REQUIRED)
 find_program(VELTO_RSVG_CONVERT rsvg-convert)
@@ -92,12 +92,12 @@ add_custom_command(
 add_custom_target(velto_icons ALL
   DEPENDS ${VELTO_ICON_PNGS} ${VELTO_ICONS_DIR}/icon.ico ${VELTO_ICONS_DIR}/icon.icns)
 
-# --- into the core -----------------------------------------------------------
+# --- into the bottom layer ----------------------------------------------------
 set(VELTO_GENERATED_SOURCES
   ${VELTO_GENERATED_DIR}/permissions_table.cpp
   ${VELTO_GENERATED_DIR}/embedded_assets.cpp
   ${VELTO_GENERATED_DIR}/window_icon.cpp)
-target_sources(velto_core PRIVATE ${VELTO_GENERATED_DIR}/velto_build_config.hpp ${VELTO_GENERATED_SOURCES})
+target_sources(velto_lib PRIVATE ${VELTO_GENERATED_DIR}/velto_build_config.hpp ${VELTO_GENERATED_SOURCES})
 # Generated tables are data; our warning set is for hand-written code.
 set_source_files_properties(${VELTO_GENERATED_SOURCES} PROPERTIES COMPILE_OPTIONS "-w")
-add_dependencies(velto_core velto_icons)
+add_dependencies(velto_lib velto_icons)

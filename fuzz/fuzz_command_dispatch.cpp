@@ -39,7 +39,7 @@ CommandResult skip_body(CommandArgs&, AppState*, AppHandle&) {
 }
 
 struct Harness {
-    DispatchContext ctx{nullptr, task_executor(), blocking_executor(), {}};
+    DispatchContext ctx{nullptr, task_executor(), {}};
     std::vector<CommandEntry> table;
 
     Harness() {

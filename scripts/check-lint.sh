@@ -14,5 +14,7 @@ npx --no-install tsc -p tsconfig.scripts.json
 npm run --silent format:check
 # An export nothing imports, or a file nothing reaches, is dead code that still
 # has to be read and kept in step (knip.json says where each workspace starts).
+# wire is no published package: its exports count as used only where the page
+# or the development service imports them (includeEntryExports).
 npx --no-install knip --no-progress
 echo "lint: web, devservice and the scripts pass ESLint and the type check, are formatted, and export nothing unused"

@@ -27,7 +27,8 @@ bench() { # label, then the command
 # Programs of their own against loopback servers.
 bench "api" bench/api/run.sh --requests 20 --rounds 1
 bench "avatar" bench/avatar/run.sh --size-mib 1 --rounds 1
-# Exit status 1 says only that a target was missed; anything else is a fault.
+# Exit status 1 says only that a target was missed; anything else (2: it could
+# not run) is a fault.
 bench "downloads" bash -c 'VELTO_BENCH_SHARED_CPUS=1 bench/downloads/run.sh 4 1 || [ $? -eq 1 ]'
 bench "mail send" bench/mail/run.sh --size-mib 1 --rounds 1
 # The page's notification client under Node.

@@ -3,7 +3,8 @@
 // process's peak RSS growth, the progress event rate (also with 1-byte pieces)
 // and api_get latency while 20 downloads run at once (the api_get goes to a
 // second server process, as the service's API would not share our CPUs).
-// Prints one line per figure; exits 1 when a target is missed.
+// Prints one line per figure; exits 1 when a target is missed, 2 on a fault
+// (see run.sh).
 //   velto_download_bench <static_server> [size_mib=1024] [rounds=3]
 // VELTO_BENCH_SERVER_CPUS / VELTO_BENCH_API_SERVER_CPUS: taskset CPU lists for
 // the two servers (run.sh keeps them off the benchmark's own CPUs).

@@ -6,6 +6,8 @@
 #include "commands/commands.hpp"
 #include "lib/command_args.hpp"
 
+#include <algorithm>
+
 namespace velto {
 
 namespace {
@@ -130,6 +132,11 @@ constexpr CommandEntry kCommands[] = {
     {"close_ribbon_window", M::sync, false, run_close_ribbon_window},
     {"restart_app", M::sync, false, run_restart_app},
 };
+
+// A name outside the lookup bounds could never be called.
+static_assert(std::ranges::all_of(kCommands, [](const CommandEntry& entry) {
+    return entry.name.size() >= kShortestCommandName && entry.name.size() <= kLongestCommandName;
+}));
 
 } // namespace
 

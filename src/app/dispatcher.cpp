@@ -10,12 +10,8 @@ namespace velto {
 
 namespace {
 
-// Every command name is 7 to 19 bytes long; anything else is not looked up.
-constexpr std::size_t kShortestName = 7;
-constexpr std::size_t kLongestName = 19;
-
 const CommandEntry* find_command(std::span<const CommandEntry> table, std::string_view name) {
-    if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
+    if (name.size() < kShortestCommandName || name.size() > kLongestCommandName) return nullptr;
     for (const CommandEntry& entry : table) {
         if (entry.name == name) return &entry;
     }

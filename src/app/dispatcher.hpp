@@ -7,6 +7,7 @@
 #include "lib/invoke.hpp"
 #include "lib/task_executor.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,9 +23,8 @@ class CommandArgs;
 // dispatch_command holds the state it was dispatched with.
 struct DispatchContext {
     std::shared_ptr<AppState> state;
-    TaskExecutor& tasks = task_executor();        // where task commands run
-    TaskExecutor& blocking = blocking_executor(); // file work of the commands
-    AppHandle app;                                // for the commands without state
+    TaskExecutor& tasks = task_executor(); // where task commands run
+    AppHandle app;                         // for the commands without state
 
     // Sets the state once (main thread): a state set before stays, and
     // `value` is then released.
@@ -36,6 +36,11 @@ struct DispatchContext {
 };
 
 enum class CommandMode { sync, task };
+
+// Every command name is this many bytes long or more, and no longer than
+// kLongestCommandName: the dispatcher does not look up any other name.
+inline constexpr std::size_t kShortestCommandName = 7;
+inline constexpr std::size_t kLongestCommandName = 19;
 
 // One row of a command table. `run` decodes the arguments through `args` (in
 // the command's key order) and runs the body; `state` is null unless

@@ -1,7 +1,8 @@
 #pragma once
 // The program's own commands, one function each (one file each, named after
-// it). Synchronous commands run on the main thread inside the invoke; task
-// commands run on a worker thread of the task executor and may block.
+// it). Whether one runs on the main thread inside the invoke (sync) or on a
+// worker thread of the task executor (task, and may block) is set in the
+// command table (src/app/command_table.cpp) alone.
 #include "lib/app_handle.hpp"
 #include "lib/command_result.hpp"
 #include "state/app_state.hpp"
@@ -14,8 +15,8 @@
 namespace velto {
 
 // Session and service gateway
-CommandResult has_session(AppState& state);                   // sync
-CommandResult set_remember_me(AppState& state, bool enabled); // sync
+CommandResult has_session(AppState& state);
+CommandResult set_remember_me(AppState& state, bool enabled);
 CommandResult api_get(AppState& state, const std::string& path);
 CommandResult api_post(AppState& state, const std::string& path, const std::optional<Json>& body);
 CommandResult api_patch(AppState& state, const std::string& path, const std::optional<Json>& body);
@@ -28,11 +29,11 @@ CommandResult notify_request(AppState& state, const std::string& method, const s
 // Downloads
 CommandResult download_start(AppState& state, const std::string& url_path,
                              const std::string& save_path, const std::string& filename);
-CommandResult download_pause(AppState& state, const std::string& id);   // sync
-CommandResult download_resume(AppState& state, const std::string& id);  // sync
-CommandResult download_cancel(AppState& state, const std::string& id);  // sync
-CommandResult download_dismiss(AppState& state, const std::string& id); // sync
-CommandResult download_list(AppState& state);                           // sync
+CommandResult download_pause(AppState& state, const std::string& id);
+CommandResult download_resume(AppState& state, const std::string& id);
+CommandResult download_cancel(AppState& state, const std::string& id);
+CommandResult download_dismiss(AppState& state, const std::string& id);
+CommandResult download_list(AppState& state);
 
 // Mail
 CommandResult mail_send(AppState& state, const std::vector<std::string>& to_addresses,
@@ -46,9 +47,9 @@ CommandResult avatar_fetch(AppState& state, const std::string& path);
 
 // Settings, strip and status
 CommandResult network_probe(AppState& state);
-CommandResult system_status();                     // task: runs outside tools
-CommandResult open_ribbon_window(AppHandle& app);  // task
-CommandResult close_ribbon_window(AppHandle& app); // sync
-CommandResult restart_app(AppHandle& app);         // sync; does not return normally
+CommandResult system_status(); // runs outside tools: never on the main thread
+CommandResult open_ribbon_window(AppHandle& app);
+CommandResult close_ribbon_window(AppHandle& app);
+CommandResult restart_app(AppHandle& app); // does not return normally
 
 } // namespace velto

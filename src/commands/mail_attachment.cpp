@@ -1,5 +1,7 @@
 #include "commands/mail_attachment.hpp"
 
+#include "lib/glib_ptr.hpp"
+
 #include <gio/gio.h>
 #include <memory>
 #include <optional>
@@ -32,10 +34,7 @@ std::optional<std::string_view> extension(std::string_view path) {
     return name->substr(dot + 1);
 }
 
-struct GFreeDeleter {
-    void operator()(gchar* p) const { g_free(p); }
-};
-using GText = std::unique_ptr<gchar, GFreeDeleter>;
+using GText = g_string_ptr;
 
 } // namespace
 

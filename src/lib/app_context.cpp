@@ -1,10 +1,7 @@
 #include "lib/app_context.hpp"
 
 #include "lib/config.hpp"
-#include "lib/thread_with_stack.hpp"
 #include "lib/window_icon.hpp"
-
-#include <optional>
 
 namespace velto {
 
@@ -38,13 +35,6 @@ AppContext build_app_context() {
     ctx.assets = &embedded_assets();
     ctx.permissions = &granted_permissions();
     return ctx;
-}
-
-Result<AppContext> build_app_context_on_big_stack() {
-    std::optional<AppContext> context;
-    if (!run_with_stack(kContextThreadStack, [&] { context = build_app_context(); }))
-        return Failure{"unable to create thread with 8MiB stack"};
-    return std::move(*context);
 }
 
 } // namespace velto

@@ -5,7 +5,6 @@
 #include "lib/assets.hpp"
 #include "lib/csp.hpp"
 #include "lib/permissions.hpp"
-#include "lib/result.hpp"
 #include "lib/window_spec.hpp"
 
 #include <cstdint>
@@ -49,11 +48,5 @@ struct AppContext {
 
 // Builds the context from the compiled-in data. Cannot fail with a correct build.
 AppContext build_app_context();
-
-inline constexpr std::size_t kContextThreadStack = 8'388'608;
-
-// Runs build_app_context on a thread of its own with an 8 MiB stack and joins
-// it; fails only when no such thread can be started.
-Result<AppContext> build_app_context_on_big_stack();
 
 } // namespace velto

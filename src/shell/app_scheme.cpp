@@ -1,9 +1,9 @@
 #include "app_scheme.hpp"
 
 #include "app_origin.hpp"
-#include "g_object_ptr.hpp"
 #include "lib/assets.hpp"
 #include "lib/config.hpp"
+#include "lib/glib_ptr.hpp"
 #include "shell.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "breakable_text.hpp"
 
-#include "g_object_ptr.hpp"
+#include "lib/glib_ptr.hpp"
 
 #include <pango/pango.h>
 #include <vector>

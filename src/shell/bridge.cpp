@@ -2,8 +2,8 @@
 
 #include "app_origin.hpp"
 #include "fatal.hpp"
-#include "g_object_ptr.hpp"
 #include "lib/bridge_message.hpp"
+#include "lib/glib_ptr.hpp"
 #include "lib/permissions.hpp"
 #include "ops.hpp"
 #include "page_scripts.hpp"

@@ -5,8 +5,8 @@
 #include "dialogs.hpp"
 
 #include "breakable_text.hpp"
-#include "g_object_ptr.hpp"
 #include "lib/config.hpp"
+#include "lib/glib_ptr.hpp"
 #include "lib/text_clip.hpp"
 #include "ops.hpp"
 #include "shell.hpp"
@@ -108,16 +108,15 @@ void show_message_dialog(OpCall&& call, GtkMessageType type, GtkButtonsType butt
     gtk_dialog_add_button(GTK_DIALOG(dialog), kOk, GTK_RESPONSE_OK);
     // A word longer than a line breaks between letters instead of widening
     // the dialog past the screen, and the lines it wraps into count too.
-    GList* parts = gtk_container_get_children(
-        GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
-    for (GList* part = parts; part; part = part->next) {
+    const g_list_ptr parts(gtk_container_get_children(
+        GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)))));
+    for (GList* part = parts.get(); part; part = part->next) {
         if (!GTK_IS_LABEL(part->data)) continue;
         GtkLabel* label = GTK_LABEL(part->data);
         gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
         gtk_label_set_ellipsize(label, PANGO_ELLIPSIZE_END);
         gtk_label_set_lines(label, static_cast<gint>(kMaxMessageLines));
     }
-    g_list_free(parts);
     gtk_window_set_title(GTK_WINDOW(dialog), title_of(call).c_str());
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     struct Pending {

@@ -1,13 +1,14 @@
 // Desktop notifications over the freedesktop notification service (D-Bus,
 // asynchronous through GIO). Linux has no per-application permission: it counts
 // as granted whenever a notification service answers.
-#include "g_object_ptr.hpp"
 #include "lib/config.hpp"
+#include "lib/glib_ptr.hpp"
 #include "lib/text_clip.hpp"
 #include "ops.hpp"
 #include "shell.hpp"
 
 #include <gio/gio.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,29 +107,29 @@ void with_connection(Done done) {
 // Calls one method of the notification service; `done` gets the reply or null.
 void call_service(const char* method, GVariant* parameters, const GVariantType* reply_type,
                   std::function<void(GVariant*, const char* error)> done) {
-    if (parameters) g_variant_ref_sink(parameters);
-    with_connection([method, parameters, reply_type,
+    // Shared: the callback must be copyable, and the parameters are released
+    // whether or not a connection comes.
+    std::shared_ptr<GVariant> held(parameters ? g_variant_ref_sink(parameters) : nullptr,
+                                   GVariantUnref{});
+    with_connection([method, held = std::move(held), reply_type,
                      done = std::move(done)](GDBusConnection* connection, const char* error) {
         if (!connection) {
             done(nullptr, error ? error : "no session bus");
-            if (parameters) g_variant_unref(parameters);
             return;
         }
         using Reply = std::function<void(GVariant*, const char*)>;
+        auto pending = std::make_unique<Reply>(done);
         g_dbus_connection_call(
-            connection, kBusName, kObjectPath, kBusName, method, parameters, reply_type,
+            connection, kBusName, kObjectPath, kBusName, method, held.get(), reply_type,
             G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
             [](GObject* source, GAsyncResult* res, gpointer inner) {
-                auto* reply_fn = static_cast<Reply*>(inner);
+                const std::unique_ptr<Reply> reply_fn(static_cast<Reply*>(inner));
                 g_error_ptr call_error;
-                GVariant* reply =
-                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, call_error.out());
-                (*reply_fn)(reply, call_error.message_or(nullptr));
-                if (reply) g_variant_unref(reply);
-                delete reply_fn;
+                const g_variant_ptr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source),
+                                                                        res, call_error.out()));
+                (*reply_fn)(reply.get(), call_error.message_or(nullptr));
             },
-            new Reply(done));
-        if (parameters) g_variant_unref(parameters);
+            pending.release());
     });
 }
 

@@ -1,6 +1,6 @@
 #include "opener.hpp"
 
-#include "g_object_ptr.hpp"
+#include "lib/glib_ptr.hpp"
 #include "lib/permissions.hpp"
 #include "ops.hpp"
 #include "shell.hpp"

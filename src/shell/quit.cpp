@@ -1,6 +1,6 @@
 #include "quit.hpp"
 
-#include "g_object_ptr.hpp"
+#include "lib/glib_ptr.hpp"
 
 #include <csignal>
 #include <glib-unix.h>

@@ -4,8 +4,8 @@
 #include "app_setup.hpp"
 #include "bridge.hpp"
 #include "fatal.hpp"
-#include "g_object_ptr.hpp"
 #include "inspector_guard.hpp"
+#include "lib/glib_ptr.hpp"
 #include "lib/theme_colours.hpp"
 #include "page_scripts.hpp"
 #include "popup_theme.hpp"
@@ -57,17 +57,14 @@ void run(int argc, char** argv) {
     refuse_remote_inspector(VELTO_AUTOMATION);
     Shell& shell = the_shell();
 
-    // The context is built off the main thread's stack, on a thread of 8 MiB.
-    auto built = build_app_context_on_big_stack();
-    if (!built) fatal_stop(built.error());
-    shell.app = std::move(*built);
+    shell.app = build_app_context();
 
     // Resolved once here: the lock file, WebKit's storage and the session
     // file always agree on one folder.
     const auto data = resolve_app_data_dir();
     if (!data) fatal_stop("resolve app data dir: " + data.error());
     const auto cache = resolve_app_cache_dir();
-    if (!cache) fatal_stop("resolve app data dir: " + cache.error());
+    if (!cache) fatal_stop("resolve app cache dir: " + cache.error());
     const std::string data_dir = data->string();
     const std::string cache_dir = cache->string();
     // The data folder holds the session and the instance lock: one that is
@@ -122,8 +119,8 @@ void run(int argc, char** argv) {
     shell.page_scripts = {page_scripts::ipc, page_scripts::opener, page_scripts::dialogs,
                           page_scripts::notifications, page_scripts::drag_regions};
     shell.handle = make_app_handle();
-    shell.dispatch = std::make_unique<DispatchContext>(
-        DispatchContext{nullptr, task_executor(), blocking_executor(), shell.handle});
+    shell.dispatch =
+        std::make_unique<DispatchContext>(DispatchContext{nullptr, task_executor(), shell.handle});
     shell.automation = VELTO_AUTOMATION;
     shell.software_rendering = renders_without_gpu();
 #if VELTO_AUTOMATION

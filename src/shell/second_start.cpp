@@ -1,6 +1,6 @@
 #include "second_start.hpp"
 
-#include "g_object_ptr.hpp"
+#include "lib/glib_ptr.hpp"
 
 #include <cstdlib>
 #include <gio/gio.h>

@@ -3,9 +3,9 @@
 // and the portable core's dispatch context. One per process, used on the main
 // thread only (other threads reach it through AppHandle::run_on_main).
 #include "app/dispatcher.hpp"
-#include "g_object_ptr.hpp"
 #include "lib/app_context.hpp"
 #include "lib/app_handle.hpp"
+#include "lib/glib_ptr.hpp"
 #include "lib/invoke.hpp"
 #include "ops.hpp"
 

@@ -1,7 +1,7 @@
 // Operations for the end-to-end tests only: they exist in velto-panel-e2e and
 // are absent (refused by the permission table) in the shipped program.
 #include "dialogs.hpp"
-#include "g_object_ptr.hpp"
+#include "lib/glib_ptr.hpp"
 #include "lib/task_executor.hpp"
 #include "ops.hpp"
 #include "shell.hpp"
@@ -83,11 +83,10 @@ void answer_from_queue(OpTable& ops, const std::string& name,
 // chooser), as a person would see them.
 std::vector<GtkDialog*> open_dialogs() {
     std::vector<GtkDialog*> dialogs;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item; item = item->next)
+    const g_list_ptr windows(gtk_window_list_toplevels());
+    for (GList* item = windows.get(); item; item = item->next)
         if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
             dialogs.push_back(GTK_DIALOG(item->data));
-    g_list_free(windows);
     return dialogs;
 }
 
@@ -114,16 +113,15 @@ OrderedJson describe_dialog(GtkDialog* dialog) {
     if (GTK_IS_MESSAGE_DIALOG(dialog)) {
         std::string text;
         int unknown_glyphs = 0;
-        GList* parts = gtk_container_get_children(
-            GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
-        for (GList* part = parts; part; part = part->next) {
+        const g_list_ptr parts(gtk_container_get_children(
+            GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)))));
+        for (GList* part = parts.get(); part; part = part->next) {
             if (!GTK_IS_LABEL(part->data) || !gtk_widget_get_visible(GTK_WIDGET(part->data)))
                 continue;
             text += gtk_label_get_text(GTK_LABEL(part->data));
             unknown_glyphs +=
                 pango_layout_get_unknown_glyphs_count(gtk_label_get_layout(GTK_LABEL(part->data)));
         }
-        g_list_free(parts);
         description["message"] = text;
         description["unknownGlyphs"] = unknown_glyphs;
     }

@@ -2,7 +2,7 @@
 
 #include "app_scheme.hpp"
 #include "automation.hpp"
-#include "g_object_ptr.hpp"
+#include "lib/glib_ptr.hpp"
 
 namespace velto::shell {
 

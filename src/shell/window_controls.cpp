@@ -1,6 +1,6 @@
 #include "window_controls.hpp"
 
-#include "g_object_ptr.hpp"
+#include "lib/glib_ptr.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -98,12 +98,11 @@ void place_window_controls(GtkWindow* window, std::optional<double> centre_y) {
         // A button's drawn height once laid out; before that, the least it
         // asks for (its natural height keeps the desktop theme's padding).
         int height = 0;
-        GList* buttons = gtk_container_get_children(GTK_CONTAINER(controls));
+        const g_list_ptr buttons(gtk_container_get_children(GTK_CONTAINER(controls)));
         if (buttons) {
             auto* button = static_cast<GtkWidget*>(buttons->data);
             height = gtk_widget_get_allocated_height(button);
             if (height <= 1) gtk_widget_get_preferred_height(button, &height, nullptr);
-            g_list_free(buttons);
         }
         const double centre = std::clamp(*centre_y, 0.0, kMaxCentre);
         top = std::max(0, static_cast<int>(std::lround(centre - height / 2.0)));

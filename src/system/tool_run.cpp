@@ -1,9 +1,10 @@
 #include "system/tool_run.hpp"
 
+#include "lib/glib_ptr.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <glib.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -90,10 +91,8 @@ bool wait_exit(pid_t pid, Clock::time_point deadline) {
 }
 
 std::string valid_utf8(const std::string& bytes) {
-    gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-    std::string text(valid);
-    g_free(valid);
-    return text;
+    const g_string_ptr valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
+    return valid.get();
 }
 
 } // namespace
@@ -133,10 +132,8 @@ std::optional<std::string> run_tool(const std::vector<std::string>& argv,
 }
 
 bool tool_exists(const std::string& name) {
-    gchar* path = g_find_program_in_path(name.c_str());
-    const bool found = path != nullptr;
-    g_free(path);
-    return found;
+    const g_string_ptr path(g_find_program_in_path(name.c_str()));
+    return path != nullptr;
 }
 
 } // namespace velto

@@ -1,13 +1,10 @@
 #include "lib/app_context.hpp"
 #include "lib/config.hpp"
-#include "lib/thread_with_stack.hpp"
 #include "state/service_endpoints.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <sodium.h>
-#include <thread>
 
 namespace velto {
 namespace {
@@ -76,31 +73,6 @@ TEST(AppContext, CompiledInWindowIcon) {
     auto alpha = [&](int x, int y) { return ctx.window_icon.rgba[(y * 32 + x) * 4 + 3]; };
     EXPECT_EQ(alpha(0, 0), 0);    // rounded tile: transparent corner
     EXPECT_EQ(alpha(16, 3), 255); // opaque tile
-}
-
-TEST(AppContext, BuildsOnAThreadOfItsOwn) {
-    const auto built = build_app_context_on_big_stack();
-    ASSERT_TRUE(built) << built.error();
-    EXPECT_EQ(built->product.identifier, build_app_context().product.identifier);
-    EXPECT_EQ(built->assets, &embedded_assets());
-}
-
-TEST(ThreadWithStack, RunsTheWorkOnAThreadWithTheStackAskedFor) {
-    for (const std::size_t asked : {kContextThreadStack, std::size_t{1} << 20}) {
-        std::size_t stack = 0;
-        std::thread::id ran_on;
-        ASSERT_TRUE(run_with_stack(asked, [&] {
-            ran_on = std::this_thread::get_id();
-            pthread_attr_t attr;
-            ASSERT_EQ(pthread_getattr_np(pthread_self(), &attr), 0);
-            pthread_attr_getstacksize(&attr, &stack);
-            pthread_attr_destroy(&attr);
-        }));
-        EXPECT_NE(ran_on, std::this_thread::get_id());
-        EXPECT_GE(stack, asked);
-        EXPECT_LT(stack, asked + (std::size_t{1} << 20));
-    }
-    EXPECT_EQ(kContextThreadStack, std::size_t{8} << 20);
 }
 
 } // namespace

@@ -520,8 +520,7 @@ TEST_F(Avatar, PictureOfTheLargestSizeComesBackByteForByte) {
 
 TEST(AvatarCommands, AreRoutedToTheirBodies) {
     TaskExecutor tasks;
-    TaskExecutor blocking;
-    DispatchContext ctx{std::make_shared<AppState>(), tasks, blocking, {}};
+    DispatchContext ctx{std::make_shared<AppState>(), tasks, {}};
     const auto result = call_command(ctx, "avatar_fetch", Json{{"path", "/account/avata"}});
     ASSERT_FALSE(result.ok);
     EXPECT_EQ(result.error, kInvalidPath);

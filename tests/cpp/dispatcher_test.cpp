@@ -14,11 +14,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A dispatcher with its own executors, as the shell would set up.
+// A dispatcher with its own task executor, as the shell would set up.
 struct Harness {
     TaskExecutor tasks;
-    TaskExecutor blocking;
-    DispatchContext ctx{nullptr, tasks, blocking, {}};
+    DispatchContext ctx{nullptr, tasks, {}};
 
     CommandResult call(std::string name, Json args = Json::object()) {
         return call_command(ctx, std::move(name), std::move(args));

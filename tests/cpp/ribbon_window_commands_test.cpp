@@ -7,7 +7,7 @@ namespace {
 
 // The commands hand the window work to the shell and pass its answer on.
 TEST(RibbonWindowCommands, PassTheShellsAnswerOn) {
-    DispatchContext ctx{nullptr, task_executor(), blocking_executor(), {}};
+    DispatchContext ctx{nullptr, task_executor(), {}};
     int closes = 0;
     ctx.app.open_ribbon_window = [] { return CommandResult::failure("NO_MONITOR"); };
     ctx.app.close_ribbon_window = [&closes] {
@@ -28,7 +28,7 @@ TEST(RibbonWindowCommands, PassTheShellsAnswerOn) {
 }
 
 TEST(RibbonWindowCommands, WithoutAShell) {
-    DispatchContext ctx{nullptr, task_executor(), blocking_executor(), {}};
+    DispatchContext ctx{nullptr, task_executor(), {}};
     EXPECT_EQ(call_command(ctx, "open_ribbon_window", Json::object()).error, "NO_MAIN_WINDOW");
     EXPECT_TRUE(call_command(ctx, "close_ribbon_window", Json::object()).ok);
     EXPECT_EQ(call_command(ctx, "restart_app", Json::object()).error,

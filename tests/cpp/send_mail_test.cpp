@@ -392,8 +392,7 @@ TEST_F(SendMail, NoAnswerIsANetworkError) {
 TEST(MailCommands, ArgumentErrorsLeaveTheRateLimitSlotsUntouched) {
     auto state = std::make_shared<AppState>();
     TaskExecutor tasks;
-    TaskExecutor blocking;
-    DispatchContext ctx{state, tasks, blocking, {}};
+    DispatchContext ctx{state, tasks, {}};
     const std::vector<std::pair<std::string, Json>> calls = {
         {"mail_send", Json{{"toEveltoAddresses", {"a"}}, {"subject", "s"}, {"body", "b"}}},
         {"mail_send", Json{{"toEveltoAddresses", "a"},

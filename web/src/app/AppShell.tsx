@@ -5,6 +5,7 @@ import { GreetingToast } from "../components/GreetingToast";
 import type { SectionKey } from "../components/navItems";
 import { Sidebar } from "../components/Sidebar";
 import { DownloadsPanel, useDownloadsActiveCount } from "../downloads";
+import { paintsWithoutGpu } from "../lib/renderMode";
 import { asText } from "../lib/serviceText";
 import type { NotificationItem } from "../lib/types";
 import { useNotify } from "../notify/NotifyContext";
@@ -16,7 +17,7 @@ import { UpdateBanner } from "../update/UpdateBanner";
 import { openAndRoute } from "./notificationRouting";
 import { PROFILE_SIGNAL_TOPICS, refreshProfileAfterSignal } from "./profileSignals";
 import { SECTION_VIEWS } from "./sectionViews";
-import { paintsWithoutGpu, SoftwareBackdrop } from "./SoftwareBackdrop";
+import { SoftwareBackdrop } from "./SoftwareBackdrop";
 
 export function AppShell() {
   const { me, logout, refreshMe } = useAuth();

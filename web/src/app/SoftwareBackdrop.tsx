@@ -1,9 +1,6 @@
 import { useLayoutEffect, useRef } from "react";
 import { paintBackdrop, readBackdropColors } from "./backdropPainting";
 
-/** The shell marks the root when this window is painted without a GPU. */
-export const paintsWithoutGpu = () => document.documentElement.dataset.render === "software";
-
 /**
  * The frame's backdrop as a bitmap under the page, where the window is
  * painted without a GPU (software.css then drops the style sheet's own). It

@@ -1,5 +1,5 @@
 import { useEffect, type RefObject } from "react";
-import { paintsWithoutGpu } from "../app/SoftwareBackdrop";
+import { paintsWithoutGpu } from "../lib/renderMode";
 
 /** How long the strip holds still between two steps of its marquee. */
 export const MARQUEE_STEP_MS = 3000;

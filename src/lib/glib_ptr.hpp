@@ -1,13 +1,15 @@
 #pragma once
 // Owning handles for what GLib hands out: a GObject reference (held by one
-// owner, or by every copy of a shared handle), a string, a GBytes and a GError.
-// Each is released when its handle goes, so that no path can leak it or
-// release it twice.
+// owner, or by every copy of a shared handle), a string, a GBytes, a GVariant,
+// a GList's cells and a GError. Each is released when its handle goes, so that
+// no path can leak it or release it twice. Here in lib/ so that every layer
+// that calls GLib (system, commands, shell) owns what it gets the same way;
+// header only, and a layer that includes it links GLib itself.
 #include <glib-object.h>
 #include <memory>
 #include <utility>
 
-namespace velto::shell {
+namespace velto {
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -73,6 +75,25 @@ struct GBytesUnref {
 
 using g_bytes_ptr = std::unique_ptr<GBytes, GBytesUnref>;
 
+// Null-safe: a std::shared_ptr calls its deleter on null as well.
+struct GVariantUnref {
+    void operator()(GVariant* variant) const {
+        if (variant) g_variant_unref(variant);
+    }
+};
+
+// One reference to a GVariant (taken with g_variant_ref_sink when it may be
+// floating).
+using g_variant_ptr = std::unique_ptr<GVariant, GVariantUnref>;
+
+struct GListFree {
+    void operator()(GList* list) const { g_list_free(list); }
+};
+
+// A list whose cells the caller owns but whose elements it does not
+// (gtk_container_get_children, gtk_window_list_toplevels).
+using g_list_ptr = std::unique_ptr<GList, GListFree>;
+
 // A GError, received through out() or adopted; freed with the handle.
 class g_error_ptr {
   public:
@@ -98,4 +119,4 @@ class g_error_ptr {
     GError* error_ = nullptr;
 };
 
-} // namespace velto::shell
+} // namespace velto
