@@ -5,7 +5,8 @@
 # one of them failed it does not run and fails too. Each step has a time limit:
 # a step that hangs is ended, with everything it started, and fails.
 #
-# Usage: step_add NAME "AFTER..." TIME_LIMIT NICENESS COMMAND [ARG...]
+# Usage: step_add NAME AFTER TIME_LIMIT NICENESS COMMAND [ARG...]
+#        (AFTER: names of steps, separated by commas; names may hold spaces)
 #        steps_run   (fails when any step failed)
 # NAME is what the output calls the step; COMMAND runs from the current folder.
 
@@ -59,22 +60,23 @@ _step_report() { # name, exit status
 # Starts every waiting step whose steps before it have passed; a step after
 # one that failed fails without running (which may let others fail in turn).
 _steps_start_ready() {
-  local name dep ready changed=1
+  local name dep deps ready changed=1
   while ((changed)); do
     changed=0
     for name in "${_step_order[@]}"; do
       [ "${_step_state[$name]}" = waiting ] || continue
       ready=1
-      for dep in ${_step_after[$name]}; do
+      IFS=, read -ra deps <<<"${_step_after[$name]}"
+      for dep in "${deps[@]}"; do
         case ${_step_state[$dep]:-unknown} in
         passed) ;;
-        failed | skipped)
+        failed | skipped | unknown)
           ready=0
           _step_state[$name]=skipped
           _step_took[$name]=0
           changed=1
           echo "==> $name"
-          echo "$name: FAILED: not run, because $dep failed"
+          echo "$name: FAILED: not run, because step \"$dep\" ${_step_state[$dep]:-does not exist}"
           echo "<== $name: 0 s"
           break
           ;;
