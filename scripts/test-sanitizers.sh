@@ -5,6 +5,8 @@
 # test program and what it links are built: no shell, no benchmarks, no web
 # build. BUILD_DIR (default build) names the folders, so that builds of
 # several folders side by side never share one; ASAN_DIR and TSAN_DIR override.
+# --builds-only builds both and runs nothing (the test command builds them
+# beside its main build, then runs this script, which then only tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/env.sh
@@ -36,6 +38,9 @@ if [ "${1:-}" = --build-only ]; then
     exit
 fi
 
+builds_only=false
+if [ "${1:-}" = --builds-only ]; then builds_only=true; fi
+
 status=0
 step() { echo "==> $*"; "$@"; }
 
@@ -45,7 +50,7 @@ step() { echo "==> $*"; "$@"; }
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if step build "$ASAN_DIR" address,undefined; then
-    step ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$JOBS" || status=1
+    $builds_only || step ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$JOBS" || status=1
 else
     status=1
 fi
@@ -62,7 +67,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/t
 norand=(setarch "$(uname -m)" -R)
 "${norand[@]}" true 2>/dev/null || norand=()
 if step "${norand[@]}" "$PWD/scripts/test-sanitizers.sh" --build-only "$TSAN_DIR" thread; then
-    step "${norand[@]}" ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$JOBS" -R "$TSAN_TESTS" || status=1
+    $builds_only || step "${norand[@]}" ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$JOBS" -R "$TSAN_TESTS" || status=1
 else
     status=1
 fi

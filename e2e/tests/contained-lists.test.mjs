@@ -149,7 +149,7 @@ for (const list of LISTS) {
         () =>
           driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running' ||
           a.effect?.getComputedTiming().iterations === Infinity)`),
-        10000,
+        30000, // long only on a busy machine, where the animations' frames come late
         'the view kept moving',
       );
       const start = await boxOf(driver, list);

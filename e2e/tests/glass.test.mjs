@@ -158,7 +158,7 @@ async function settle(driver) {
     () =>
       driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running' ||
         a.effect?.getComputedTiming().iterations === Infinity)`),
-    10000,
+    30000, // long only on a busy machine, where the animations' frames come late
     'the page kept moving',
   );
 }

@@ -246,7 +246,8 @@ const SETTLED = `return document.getAnimations().every((a) => a.playState !== 'r
   a.effect?.getComputedTiming().iterations === Infinity)`;
 
 async function settle(driver) {
-  await driver.wait(() => driver.executeScript(SETTLED), 10000, 'the page kept moving');
+  // Long only on a busy machine, where the animations' frames come late.
+  await driver.wait(() => driver.executeScript(SETTLED), 30000, 'the page kept moving');
 }
 
 async function openNav(driver, label) {

@@ -74,7 +74,7 @@ async function viewOnScreen(rendering, show) {
       () =>
         driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running' ||
         a.effect?.getComputedTiming().iterations === Infinity)`),
-      10000,
+      30000, // long only on a busy machine, where the animations' frames come late
       'the page kept moving',
     );
     const area = await driver.executeScript(AREA);

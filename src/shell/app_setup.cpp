@@ -13,6 +13,7 @@ constexpr int kMainCornerRadius = 12;
 void setup_app(Shell& shell) {
     auto prepared = prepare_app_state(shell.handle, shell.data_dir);
     if (!prepared) fatal_stop(prepared.error());
+    (*prepared)->service = shell.service;
     // A state set before stays; the new one is released.
     shell.dispatch->adopt_state(std::move(*prepared));
 

@@ -17,6 +17,7 @@
 #include "shell.hpp"
 #include "single_instance.hpp"
 #include "state/app_data_dir.hpp"
+#include "test_service_origin.hpp"
 #include "update/install.hpp"
 #include "web_context.hpp"
 #include "window.hpp"
@@ -58,6 +59,10 @@ void run(int argc, char** argv) {
     Shell& shell = the_shell();
 
     shell.app = build_app_context();
+#if VELTO_AUTOMATION
+    // Test runs side by side each have a service of their own.
+    aim_at_test_service(shell);
+#endif
 
     // Resolved once here: the lock file, WebKit's storage and the session
     // file always agree on one folder.

@@ -8,6 +8,7 @@
 #include "lib/glib_ptr.hpp"
 #include "lib/invoke.hpp"
 #include "ops.hpp"
+#include "state/service_endpoints.hpp"
 
 #include <cstdint>
 #include <gtk/gtk.h>
@@ -39,6 +40,9 @@ struct ShellWindow {
 
 struct Shell {
     AppContext app;
+    // The commands' addresses, handed to the state at setup (a test build may
+    // move them to a service of its own).
+    ServiceEndpoints service = compiled_service_endpoints();
     WebKitWebContext* context = nullptr;
     std::string data_dir;
     std::vector<std::unique_ptr<ShellWindow>> windows;

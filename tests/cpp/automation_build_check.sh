@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The WebDriver automation code is in the test program and nowhere in the
-# shipped one: neither its functions, nor WebKit's automation switch among the
-# imports, nor the label of the windows it opens. Checking the test program
+# The WebDriver automation code, and the service origin taken from the
+# environment, are in the test program and nowhere in the shipped one: neither
+# its functions, nor WebKit's automation switch among the imports, nor the
+# label of the windows it opens, nor the variable's name. Checking the test program
 # too keeps the markers true to what the automation code is.
 # Usage: automation_build_check.sh SHIPPED_PROGRAM TEST_PROGRAM
 set -u # a pipe ends at the first match: its status is the match
@@ -15,6 +16,7 @@ markers=(
   "webkit_web_context_set_automation_allowed|imported"
   "webkit_automation_session_set_application_info|imported"
   "webdriver-|text"
+  "VELTO_E2E_SERVICE_ORIGIN|text"
 )
 
 # Whether program $1 carries marker $2 in the way $3 says.
