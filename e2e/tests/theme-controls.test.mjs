@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { clickNav, settle } from '../support/look.mjs';
 import { openCompose, openMail } from '../support/mail.mjs';
 import { screenshot } from '../support/screenshot.mjs';
 import { startWithUpdateOffered } from '../support/update-offer.mjs';
@@ -20,28 +21,6 @@ const SIZES = [
 const ACCENTS = { karbon: [0xe5, 0xe7, 0xeb], kagit: [0xe2, 0x50, 0x2f] };
 const SHOTS = process.env.VELTO_E2E_SHOTS;
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-const clickNav = (driver, label) =>
-  driver.executeScript(
-    `const item = [...document.querySelectorAll('.sidebar-nav-item')]
-       .find((e) => e.querySelector('.sidebar-nav-label')?.firstChild?.textContent.trim() === arguments[0]);
-     item?.click();
-     return !!item;`,
-    label,
-  );
-
-/** Waits until nothing but endless motion runs, so a grab shows the view at rest. */
-async function settle(driver) {
-  await driver
-    .wait(
-      () =>
-        driver.executeScript(`return document.getAnimations().every((a) => a.playState !== 'running' ||
-          a.effect?.getComputedTiming().iterations === Infinity)`),
-      10000,
-    )
-    .catch(() => {});
-  await pause(300);
-}
 
 async function shoot(driver, name) {
   if (!SHOTS) return;
