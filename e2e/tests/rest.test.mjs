@@ -88,12 +88,17 @@ async function ringTurnsAtRest(driver) {
     await driver.executeScript(`const r = document.querySelector('.login-approval-ring').getBoundingClientRect();
     return { x: Math.round(screenX + r.x), y: Math.round(screenY + r.y), width: Math.ceil(r.width), height: Math.ceil(r.height) };`);
   const frames = new Set();
-  // 8 grabs 170 ms apart: never a whole number of .8 s turns between two.
-  for (let i = 0; i < 8; i++) {
-    if (i > 0) await pause(170);
+  // Grabs 170 ms apart (never a whole number of .8 s turns between two),
+  // until three frames differ: on a loaded machine painting without a GPU the
+  // ring may show a new frame only every second or so, while a ring that
+  // stands still never shows a second one. Grabbing the screen is no input:
+  // the window stays at rest throughout, as the check below confirms.
+  let grabs = 0;
+  while (frames.size < 3 && grabs < 40) {
+    if (grabs++ > 0) await pause(170);
     frames.add(grabScreen(ring).data.toString('base64'));
   }
-  assert.ok(frames.size >= 3, `the resting ring showed only ${frames.size} different frames in 8 grabs`);
+  assert.ok(frames.size >= 3, `the resting ring showed only ${frames.size} different frames in ${grabs} grabs`);
   assert.deepEqual(await driver.executeScript(STATE).then((s) => [s.motion, s.ring]), ['rest', ['running']]);
 }
 
