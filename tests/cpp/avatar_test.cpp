@@ -4,6 +4,7 @@
 #include "http/http_client.hpp"
 #include "support/gate.hpp"
 #include "support/loopback_server.hpp"
+#include "support/loopback_socket.hpp"
 #include "support/multipart_form.hpp"
 #include "support/temp_dir.hpp"
 
@@ -37,15 +38,9 @@ using test::Gate;
 class CannedServer {
   public:
     CannedServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-            ::listen(fd_, 8) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len))
-            throw std::runtime_error("cannot listen on loopback");
-        port_ = ntohs(addr.sin_port);
+        const test::LoopbackSocket socket = test::listen_on_loopback(8);
+        fd_ = socket.fd;
+        port_ = socket.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~CannedServer() {

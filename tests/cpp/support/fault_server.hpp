@@ -1,4 +1,5 @@
 #pragma once
+#include "loopback_socket.hpp"
 // A loopback HTTP peer that misbehaves in one chosen way, written on raw
 // sockets: the library server behind LoopbackServer always frames its answers
 // properly, and these faults are about framing and timing it never produces.
@@ -72,15 +73,9 @@ class FaultServer {
     // `elsewhere` is the origin RedirectElsewhere sends clients to.
     explicit FaultServer(Fault fault, std::string elsewhere = {})
         : fault_(fault), elsewhere_(std::move(elsewhere)) {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-            ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            throw std::runtime_error("cannot bind a loopback port");
-        port_ = ntohs(addr.sin_port);
+        const LoopbackSocket socket = bind_loopback();
+        listen_fd_ = socket.fd;
+        port_ = socket.port;
         if (fault_ == Fault::NothingListening) {
             // Bound but never listening: the port stays ours and refuses.
             return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "loopback_socket.hpp"
 // A loopback HTTP peer that refuses every request as too large the moment its
 // head is in, before any of the body, as the service does with a form whose
 // announced length is over its limit. What the client still sends is read
@@ -22,16 +23,9 @@ class RefusingServer {
     static constexpr const char* kBody = R"({"error":"PAYLOAD_TOO_LARGE"})";
 
     RefusingServer() {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-            ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-            ::listen(listen_fd_, 16) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        port_ = ntohs(addr.sin_port);
+        const LoopbackSocket socket = listen_on_loopback(16);
+        listen_fd_ = socket.fd;
+        port_ = socket.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~RefusingServer() {
